@@ -1,0 +1,37 @@
+# Cross toolchain: clang 14 + lld targeting 64-bit Windows (MinGW-w64 headers and CRT,
+# libstdc++ of the posix-threads MinGW GCC), everything linked statically so that the
+# built modules import only system DLLs. Programs run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(MINGW_TRIPLE x86_64-w64-mingw32)
+set(MINGW_GCC_DIR /usr/lib/gcc/${MINGW_TRIPLE}/12-posix)
+
+set(CMAKE_C_COMPILER clang-14)
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_C_COMPILER_TARGET ${MINGW_TRIPLE})
+set(CMAKE_CXX_COMPILER_TARGET ${MINGW_TRIPLE})
+set(CMAKE_AR llvm-ar-14)
+set(CMAKE_RANLIB llvm-ranlib-14)
+set(CMAKE_RC_COMPILER llvm-rc-14)
+set(PHONEAPI_DLLTOOL llvm-dlltool-14)
+set(PHONEAPI_READOBJ llvm-readobj-14)
+
+# __try/__except needs -fms-extensions; it is what turns processor faults into result codes.
+set(CMAKE_C_FLAGS_INIT "-fms-extensions")
+set(CMAKE_CXX_FLAGS_INIT
+    "-fms-extensions -isystem ${MINGW_GCC_DIR}/include/c++ -isystem ${MINGW_GCC_DIR}/include/c++/${MINGW_TRIPLE}")
+# libstdc++ needs winpthreads; lld resolves archives regardless of their position on the
+# command line, so naming it among the flags is enough.
+set(_link_flags "-fuse-ld=lld -static -L${MINGW_GCC_DIR} -lpthread")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link_flags}")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Test programs and tools run under Wine; the wrapper picks the build tree's own prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

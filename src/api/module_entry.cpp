@@ -1,0 +1,3 @@
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) { return TRUE; }
