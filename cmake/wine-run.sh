@@ -10,5 +10,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=$dir/wineprefix
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
+# Freed system strings are not cached, so tests that count string allocations see every
+# leak and double free.
+export OANOCACHE=${OANOCACHE:-1}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 exec /usr/lib/wine/wine64 "$@"
