@@ -1,0 +1,43 @@
+#pragma once
+// The DXIF message link of one handler: one link handle to one phone, and the six calls
+// every DXIF handler makes on it. The handler owns the DxifLink; the link does not close
+// itself on destruction, because closing is the handler's Close operation with its own
+// order of steps (unregister first, then close).
+//
+// Typical usage (a handler's Open and Close):
+//   if (uint32_t rc = link_.Open(serial, media)) return rc;
+//   ... link_.RegisterNotification(this) ...
+//   link_.UnregisterNotification(this); return link_.Close();
+//
+// Threading: calls may come from any client thread; the link handle is written only by
+// Open and a successful Close, which the handler does not run concurrently.
+#include <cstdint>
+
+#include "binding/dxif_message.h"
+#include "binding/dxif_notification.h"
+
+namespace phoneapi {
+
+class DxifLink {
+ public:
+  // Opens the link to the phone; 0 means open. The media value is the lookup's choice.
+  uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
+  // Registers the handler's callback interface; the library calls it from then on.
+  uint32_t RegisterNotification(IDXIFAPINotification* notification);
+  // One request; returns when the reply has been written into the same record.
+  uint32_t Send(DxifMessageHeader* message);
+  // Releases the payload the reply attached to the record, once it has been copied.
+  uint32_t Free(DxifMessageHeader* message);
+  // Stops the callbacks to the handler's interface.
+  uint32_t UnregisterNotification(IDXIFAPINotification* notification);
+  // Closes the link; on 0 the handle is cleared, otherwise the link stays open.
+  uint32_t Close();
+
+  bool IsOpen() const { return handle_ != nullptr; }
+  DxifLinkHandle handle() const { return handle_; }
+
+ private:
+  DxifLinkHandle handle_ = nullptr;
+};
+
+}  // namespace phoneapi

@@ -1,0 +1,179 @@
+#include "binding/service_binding.h"
+
+#include "binding/configuration_key.h"
+
+namespace phoneapi {
+
+namespace {
+
+// Room for a path of MAX_PATH bytes plus a terminating zero that the registry does not
+// guarantee: the read is told 260 bytes, the last byte always stays zero.
+constexpr DWORD kPathValueBytes = 260;
+
+// How long a binding waits for its watcher thread to end before it lets go of it.
+constexpr DWORD kWatcherStopMilliseconds = 1000;
+
+// Starts a wait for `thread` after signalling `stopEvent`; closes both either way.
+void StopWatcher(UniqueHandle stopEvent, UniqueHandle thread) {
+  if (!thread) return;
+  ::SetEvent(stopEvent.get());
+  ::WaitForSingleObject(thread.get(), kWatcherStopMilliseconds);
+}
+
+}  // namespace
+
+// Reads "Options" from the configuration key; only a REG_DWORD counts, anything else is 0.
+uint32_t ReadOptionsValue() {
+  UniqueRegKey key;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKeyA, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  LSTATUS status = ::RegQueryValueExA(key.get(), "Options", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  if (status != ERROR_SUCCESS || type != REG_DWORD) return 0;
+  return value;
+}
+
+// Loads the library from its registered path, falling back to the default file name.
+// Runs under the binding's lock.
+uint32_t ServiceBinding::LoadServiceModule() {
+  char path[kPathValueBytes + 1] = {};
+  bool pathRead = false;
+  {
+    UniqueRegKey key;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKeyA, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
+      DWORD size = kPathValueBytes;
+      pathRead = ::RegQueryValueExA(key.get(), description_.registryValue, nullptr, nullptr,
+                                    reinterpret_cast<BYTE*>(path), &size) == ERROR_SUCCESS;
+    }
+  }
+  HMODULE module = nullptr;
+  if (pathRead) {
+    module = ::LoadLibraryA(path);
+    if (module == nullptr) module = ::LoadLibraryA(description_.defaultFileName);
+  } else {
+    if (module_.load() != nullptr) return RC_OK;
+    module = ::LoadLibraryA(description_.defaultFileName);
+  }
+  module_.store(module);
+  return module != nullptr ? RC_OK : RC_LIBRARY_NOT_FOUND;
+}
+
+// Counts an acquisition and, when the library is not loaded, loads and initializes it
+// and (re)starts the watcher.
+uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
+  UniqueHandle oldStopEvent;
+  UniqueHandle oldThread;
+  {
+    std::lock_guard<SrwLock> guard(lock_);
+    ++referenceCount_;
+    if (module_.load() != nullptr) return RC_OK;
+    uint32_t loaded = LoadServiceModule();
+    if (loaded != RC_OK) return loaded;
+    FARPROC initialize = ::GetProcAddress(module_.load(), description_.initializeEntry);
+    if (initialize == nullptr) return RC_ENTRY_POINT_MISSING;
+    initializeVersion_ = version;
+    uint32_t initialized = EntryInvoker{initialize}(version, reserved);
+    if (static_cast<int32_t>(initialized) < 0) {
+      UnloadModule(nullptr, 0);
+      return initialized;
+    }
+    TakeWatcher(oldStopEvent, oldThread);
+  }
+  StopWatcher(std::move(oldStopEvent), std::move(oldThread));
+  if (ReadOptionsValue() & kOptionNoWatcher) return RC_OK;
+  std::lock_guard<SrwLock> guard(lock_);
+  // Another thread may have started one while the lock was free; one is enough.
+  if (!watcherThread_ && module_.load() != nullptr) StartWatcher();
+  return RC_OK;
+}
+
+// Counts a release; the last one terminates and unloads the library and stops the watcher.
+uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
+  UniqueHandle oldStopEvent;
+  UniqueHandle oldThread;
+  {
+    std::lock_guard<SrwLock> guard(lock_);
+    if (referenceCount_ == 0) return RC_SERVICE_NOT_LOADED;
+    if (--referenceCount_ > 0) return RC_OK;
+    if (HMODULE module = module_.load()) {
+      UnloadModule(::GetProcAddress(module, description_.terminateEntry), argument);
+    }
+    if (referenceCount_ != 0) return RC_OK;
+    TakeWatcher(oldStopEvent, oldThread);
+  }
+  StopWatcher(std::move(oldStopEvent), std::move(oldThread));
+  return RC_OK;
+}
+
+// Clears the module so that no new call is admitted, waits for the calls inside, then
+// terminates (when `terminate` was found) and frees the library. Runs under the lock.
+void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument) {
+  UniqueModule module(module_.exchange(nullptr));
+  WaitForCallsToLeave();
+  if (terminate != nullptr) EntryInvoker{terminate}(argument);
+}
+
+// Blocks until every wrapper call admitted before the module was cleared has returned.
+void ServiceBinding::WaitForCallsToLeave() {
+  if (!drainedOwner_) {
+    drainedOwner_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    drained_.store(drainedOwner_.get());
+  }
+  unloading_.store(true);
+  // The event only shortens the wait; the counter decides. Without the event (creation
+  // failed) the loop still ends, one second at a time.
+  while (callsInside_.load() != 0) {
+    if (drainedOwner_) ::WaitForSingleObject(drainedOwner_.get(), kWatcherStopMilliseconds);
+    else ::Sleep(1);
+  }
+  unloading_.store(false);
+}
+
+// Admits a wrapper call: counted first, then the module read, so an unload that clears
+// the module either is seen here or waits for this call.
+HMODULE ServiceBinding::EnterCall() {
+  callsInside_.fetch_add(1);
+  return module_.load();
+}
+
+// Ends a wrapper call; the last one out wakes an unload waiting for it.
+void ServiceBinding::LeaveCall() {
+  if (callsInside_.fetch_sub(1) == 1 && unloading_.load()) {
+    if (HANDLE drained = drained_.load()) ::SetEvent(drained);
+  }
+}
+
+// Moves the watcher's handles out of the binding so that it can be stopped unlocked.
+void ServiceBinding::TakeWatcher(UniqueHandle& stopEvent, UniqueHandle& thread) {
+  stopEvent = std::move(watcherStopEvent_);
+  thread = std::move(watcherThread_);
+}
+
+uint32_t ServiceBinding::ReferenceCount() {
+  std::lock_guard<SrwLock> guard(lock_);
+  return referenceCount_;
+}
+
+bool ServiceBinding::HasWatcher() {
+  std::lock_guard<SrwLock> guard(lock_);
+  return static_cast<bool>(watcherThread_);
+}
+
+namespace {
+
+constexpr ServiceDescription kDeviceManagement{"OVMAPI64", "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate"};
+constexpr ServiceDescription kDxif{"DXIFAPI", "TDMY_DXIFAPI.dll", "DXIFAPI_Initialize", "DXIFAPI_Terminate"};
+constexpr ServiceDescription kKel{"KelAPI64", "KelAPI64.dll", "KelAPI_Initialize", "KelAPI_Terminate"};
+
+ServiceBinding gDeviceManagement(kDeviceManagement);
+ServiceBinding gDxif(kDxif);
+ServiceBinding gKel(kKel);
+
+}  // namespace
+
+ServiceBinding& DeviceManagementBinding() { return gDeviceManagement; }
+ServiceBinding& DxifBinding() { return gDxif; }
+ServiceBinding& KelBinding() { return gKel; }
+
+}  // namespace phoneapi

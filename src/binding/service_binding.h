@@ -1,0 +1,142 @@
+#pragma once
+// Run-time binding of one service library: located through the registry, loaded,
+// initialized, reference-counted, terminated and unloaded, with a watcher thread that
+// answers the system-wide unload and reload requests of other processes.
+//
+// Typical usage (a handler's constructor and destructor, a device lookup):
+//   DxifBinding().AcquireBinding(10, 0);    // whatever it returns, release once later
+//   ...  dxif::DXIFAPI_SendMessage(link, &record, 0);   // generated wrapper, see below
+//   DxifBinding().ReleaseBinding(0);
+//
+// Balance rule: every AcquireBinding is matched by exactly one ReleaseBinding, also when
+// the acquisition failed (the count stays raised on failure). The first acquisition
+// loads and initializes the library and starts the watcher; the last release terminates
+// and unloads it and stops the watcher.
+//
+// Threading: AcquireBinding and ReleaseBinding run on client threads, the watcher on its
+// own thread; one lock per binding serializes them and the watcher's unload and reload,
+// so that the count, the module and the watcher fields change together. The lock is not
+// held while a watcher is being stopped (the watcher may be waiting for it).
+//
+// Calls into the library (CallEntryPoint, used by the generated wrappers) take no lock.
+// They are admitted through a counter of calls inside the library: unloading first
+// clears the module, so every call that starts afterwards answers 0x80100004 at once,
+// and then waits until the calls already inside have returned before the library's
+// Terminate runs and the module is freed. A call that blocks inside the library
+// therefore delays the unload (and, meanwhile, acquisitions and releases of the same
+// binding), never the other way round.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "binding/srw_lock.h"
+
+#include "binding/win_handles.h"
+#include "phoneapi.h"
+
+namespace phoneapi {
+
+// The fixed part of a binding: where its library is found and how it is started.
+struct ServiceDescription {
+  const char* registryValue;    // value under HKLM\SOFTWARE\Tandemy\API\ naming the file
+  const char* defaultFileName;  // loaded when the registered path is missing or fails
+  const char* initializeEntry;
+  const char* terminateEntry;
+};
+
+// Hands an entry point's address to a generated wrapper, typed by the arguments passed.
+struct EntryInvoker {
+  FARPROC entry;
+  template <typename... Args>
+  uint32_t operator()(Args... args) const {
+    return reinterpret_cast<uint32_t (*)(Args...)>(entry)(args...);
+  }
+};
+
+class ServiceBinding {
+ public:
+  explicit constexpr ServiceBinding(const ServiceDescription& description) : description_(description) {}
+  ServiceBinding(const ServiceBinding&) = delete;
+  ServiceBinding& operator=(const ServiceBinding&) = delete;
+
+  // Counts an acquisition; loads and initializes the library if it is not loaded.
+  uint32_t AcquireBinding(uint32_t version, uintptr_t reserved);
+  // Counts a release; the last one terminates and unloads the library.
+  uint32_t ReleaseBinding(uintptr_t argument);
+
+  // Calls the named entry point through `invoke` if the library is loaded and has it:
+  // 0x80100004 when not loaded, 0x80100101 when the entry point is missing. The module
+  // cannot be freed while the call runs. Looked up anew on every call.
+  template <typename Invoke>
+  uint32_t CallEntryPoint(const char* entryName, Invoke invoke);
+
+  // Observers for tests and diagnostics; each is a snapshot.
+  uint32_t ReferenceCount();
+  bool IsLoaded() const { return module_.load() != nullptr; }
+  bool HasWatcher();
+
+ private:
+  friend DWORD WINAPI BindingWatcher(void* start);
+
+  uint32_t LoadServiceModule();
+  void UnloadModule(FARPROC terminate, uintptr_t argument);
+  void WaitForCallsToLeave();
+  void StartWatcher();
+  void TakeWatcher(UniqueHandle& stopEvent, UniqueHandle& thread);
+  void WatcherUnload();
+  void WatcherReload();
+
+  HMODULE EnterCall();
+  void LeaveCall();
+
+  const ServiceDescription description_;
+  SrwLock lock_;
+  uint32_t referenceCount_ = 0;
+  uint32_t initializeVersion_ = 0;
+  UniqueHandle watcherStopEvent_;
+  UniqueHandle watcherThread_;
+
+  // The call gate: `module_` is what wrappers read without the lock; `callsInside_`
+  // counts wrapper calls between admission and return; `drained_` is signalled by the
+  // last call to leave while an unload waits (`unloading_`).
+  std::atomic<HMODULE> module_{nullptr};
+  std::atomic<long> callsInside_{0};
+  std::atomic<bool> unloading_{false};
+  std::atomic<HANDLE> drained_{nullptr};
+  UniqueHandle drainedOwner_;
+};
+
+// Reads bit-field "Options" from the configuration key; 0 unless it is a REG_DWORD.
+uint32_t ReadOptionsValue();
+
+// The three process-wide bindings.
+ServiceBinding& DeviceManagementBinding();
+ServiceBinding& DxifBinding();
+ServiceBinding& KelBinding();
+
+template <typename Invoke>
+uint32_t ServiceBinding::CallEntryPoint(const char* entryName, Invoke invoke) {
+  // No C++ object with a destructor may live in this function: the __finally is what
+  // lets a call out even when a processor fault inside the library unwinds through here.
+  HMODULE module = EnterCall();
+  if (module == nullptr) {
+    LeaveCall();
+    return RC_SERVICE_NOT_LOADED;
+  }
+  FARPROC entry = ::GetProcAddress(module, entryName);
+  if (entry == nullptr) {
+    LeaveCall();
+    return RC_ENTRY_POINT_MISSING;
+  }
+  uint32_t result = 0;
+  __try {
+    result = invoke(EntryInvoker{entry});
+  } __finally {
+    LeaveCall();
+  }
+  return result;
+}
+
+}  // namespace phoneapi
