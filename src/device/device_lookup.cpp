@@ -1,0 +1,282 @@
+// FindDevice: the phone's lookup through the device-management library. It binds the
+// library for the length of one lookup and opens its device manager each time; every
+// structure the library hands out is released, the manager closed and the binding
+// released on every way out, exceptions included (the holders below).
+#include <cstdlib>
+#include <utility>
+
+#include "api/pointer_check.h"
+#include "binding/entry_points.h"
+#include "device/device_info.h"
+#include "device/platforms.h"
+#include "device/property_request.h"
+#include "phoneapi.h"
+
+namespace phoneapi {
+
+namespace {
+
+using namespace devicemanagement;
+
+constexpr uint32_t kDeviceManagementVersion = 30;
+constexpr uint32_t kMediaAny = 1;
+
+bool IsFailure(uint32_t result) { return static_cast<int32_t>(result) < 0; }
+
+// Holds one acquisition of the device-management binding; released whatever it returned.
+class DeviceManagementHold {
+ public:
+  DeviceManagementHold() : result_(DeviceManagementBinding().AcquireBinding(kDeviceManagementVersion, 0)) {}
+  ~DeviceManagementHold() { DeviceManagementBinding().ReleaseBinding(0); }
+  DeviceManagementHold(const DeviceManagementHold&) = delete;
+  DeviceManagementHold& operator=(const DeviceManagementHold&) = delete;
+  uint32_t result() const { return result_; }
+
+ private:
+  uint32_t result_;
+};
+
+// Holds an open device manager; closes it when the lookup ends.
+class DeviceManagerHold {
+ public:
+  DeviceManagerHold() : result_(QENAOpenDM(&manager_)) {}
+  ~DeviceManagerHold() {
+    if (!IsFailure(result_)) QENACloseDM(manager_);
+  }
+  DeviceManagerHold(const DeviceManagerHold&) = delete;
+  DeviceManagerHold& operator=(const DeviceManagerHold&) = delete;
+  uint32_t result() const { return result_; }
+  QenManagerHandle get() const { return manager_; }
+
+ private:
+  QenManagerHandle manager_ = nullptr;
+  uint32_t result_;
+};
+
+// Holds the device structure that "QENAGetDevice" filled until it has been freed.
+class DeviceStructureHold {
+ public:
+  DeviceStructureHold(QenManagerHandle manager, const wchar_t* serialNumber)
+      : result_(QENAGetDevice(manager, serialNumber, &device_)) {}
+  ~DeviceStructureHold() { Free(); }
+  DeviceStructureHold(const DeviceStructureHold&) = delete;
+  DeviceStructureHold& operator=(const DeviceStructureHold&) = delete;
+  uint32_t result() const { return result_; }
+  const QenDeviceStructure& get() const { return device_; }
+  void Free() {
+    if (IsFailure(result_) || freed_) return;
+    freed_ = true;
+    QENAFreeDeviceStructure(kQenFreeDeviceStructureKind, &device_);
+  }
+
+ private:
+  QenDeviceStructure device_{};
+  uint32_t result_;
+  bool freed_ = false;
+};
+
+// Holds the library's general information structure until it has been freed.
+class GeneralInformationHold {
+ public:
+  GeneralInformationHold(QenManagerHandle manager, const wchar_t* serialNumber)
+      : result_(QENAGetDeviceInfo(manager, serialNumber, kQenGeneralInformation, &information_)) {}
+  ~GeneralInformationHold() { Free(); }
+  GeneralInformationHold(const GeneralInformationHold&) = delete;
+  GeneralInformationHold& operator=(const GeneralInformationHold&) = delete;
+  uint32_t result() const { return result_; }
+  const QenGeneralInformation* get() const { return information_; }
+  void Free() {
+    if (IsFailure(result_) || information_ == nullptr) return;
+    QENAFreeDeviceInfoStructure(kQenGeneralInformation, std::exchange(information_, nullptr));
+  }
+
+ private:
+  QenGeneralInformation* information_ = nullptr;
+  uint32_t result_;
+};
+
+// Takes the first connection entry of `media`; false when the phone has none.
+bool TakeConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& device, uint32_t media, uint32_t* clientMedia) {
+  for (uint32_t i = 0; i < device.connectionCount; ++i) {
+    const QenConnectionEntry& entry = device.connections[i];
+    if (entry.media != media) continue;
+    record.connectionValue1 = entry.value1;
+    record.connectionMedia = entry.media;
+    record.connectionText1.Assign(entry.text1);
+    record.connectionText2.Assign(entry.text2);
+    record.connectionValue2 = entry.value2;
+    *clientMedia = entry.media;
+    return true;
+  }
+  return false;
+}
+
+// Picks the connection for the requested media; "any" tries 16, 2, 4 and 8 in that order
+// and leaves the last value tried in the client's media value when none matches.
+uint32_t SelectConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& device, uint32_t* clientMedia) {
+  if (device.connectionCount != 0 && device.connections == nullptr) return RC_NO_SUCH_CONNECTION;
+  if (*clientMedia != kMediaAny) {
+    return TakeConnection(record, device, *clientMedia, clientMedia) ? RC_OK : RC_NO_SUCH_CONNECTION;
+  }
+  for (uint32_t media : {16u, 2u, 4u, 8u}) {
+    *clientMedia = media;
+    if (TakeConnection(record, device, media, clientMedia)) return RC_OK;
+  }
+  return RC_NO_SUCH_CONNECTION;
+}
+
+bool IsAcceptedMedia(uint32_t media) { return media == 1 || media == 2 || media == 4 || media == 8 || media == 16; }
+
+bool TextsEqual(BSTR left, BSTR right) {
+  return ::VarBstrCmp(left, right, LOCALE_USER_DEFAULT, 0) == static_cast<HRESULT>(VARCMP_EQ);
+}
+
+// A folder answered with a non-empty value becomes "\\" + value, otherwise the default.
+void FillFolder(OwnedString& folder, const QenPropertyEntry& answer, const wchar_t* defaultFolder) {
+  if (PropertyRequest::IsAnswered(answer) && answer.value != nullptr && ::SysStringLen(answer.value) != 0) {
+    folder.Assign(L"\\\\");
+    folder.Append(answer.value, ::SysStringLen(answer.value));
+  } else {
+    folder.Assign(defaultFolder);
+  }
+}
+
+constexpr wchar_t kDefaultApplications[] = L"\\\\C:\\predefjava\\predefcollections\\";
+constexpr wchar_t kDefaultGames[] = L"\\\\C:\\predefjava\\predefgames\\";
+constexpr wchar_t kDefaultSystemDrive[] = L"\\\\C:\\";
+constexpr wchar_t kDefaultMessages[] = L"\\\\C:\\predefmessages\\";
+constexpr wchar_t kDefaultBookmarks[] = L"\\\\C:\\predefbookmarks\\bookmarks\\";
+
+void FillDefaultFolders(CTDMYDeviceInfo& record) {
+  record.applicationsFolder.Assign(kDefaultApplications);
+  record.gamesFolder.Assign(kDefaultGames);
+  record.systemDriveFolder.Assign(kDefaultSystemDrive);
+  record.messagesFolder.Assign(kDefaultMessages);
+  record.bookmarksFolder.Assign(kDefaultBookmarks);
+}
+
+// Copies the answered properties of a Z7 phone into the record.
+void ReadZ7Properties(CTDMYDeviceInfo& record, const PropertyRequest& request) {
+  auto copyAnswer = [&](size_t index, OwnedString& field) {
+    if (PropertyRequest::IsAnswered(request.entry(index))) field.Assign(request.entry(index).value);
+  };
+  copyAnswer(kZ7Generation, record.generation);
+  copyAnswer(kZ7CellularSystem, record.cellularSystem);
+  copyAnswer(kZ7MessageServer, record.messageServer);
+  copyAnswer(kZ7CalendarServer, record.calendarServer);
+  copyAnswer(kZ7MmsMaxSize, record.largestMultimediaMessage);
+  FillFolder(record.applicationsFolder, request.entry(kZ7Applications), kDefaultApplications);
+  const QenPropertyEntry& games = request.entry(kZ7Games);
+  FillFolder(record.gamesFolder, games, kDefaultGames);
+  // Games that live where the applications live are not offered as a folder of their own.
+  if (PropertyRequest::IsAnswered(games) && games.value != nullptr && ::SysStringLen(games.value) != 0 &&
+      TextsEqual(record.gamesFolder.get(), record.applicationsFolder.get())) {
+    record.gamesFolder.Clear();
+  }
+  FillFolder(record.systemDriveFolder, request.entry(kZ7SystemDrive), kDefaultSystemDrive);
+  FillFolder(record.messagesFolder, request.entry(kZ7Messages), kDefaultMessages);
+  FillFolder(record.bookmarksFolder, request.entry(kZ7Bookmarks), kDefaultBookmarks);
+}
+
+bool KeepsOnlyFullSync(uint32_t platform) { return platform == kPlatform2000100 || platform == kPlatform2001000; }
+
+// Reads "PB_Sync" as a decimal number of sync bits; anything that does not fit or convert
+// reads as 0.
+uint32_t ParsePhonebookSync(BSTR value) {
+  constexpr int kBufferBytes = 50;
+  char narrow[kBufferBytes] = {};
+  if (::SysStringLen(value) < kBufferBytes &&
+      ::WideCharToMultiByte(CP_ACP, 0, value, -1, narrow, kBufferBytes, nullptr, nullptr) == 0) {
+    narrow[0] = '\0';
+  }
+  return static_cast<uint32_t>(std::strtol(narrow, nullptr, 10));
+}
+
+// Copies the answered properties of the other phones into the record's flags.
+void ReadOtherProperties(CTDMYDeviceInfo& record, const PropertyRequest& request) {
+  const QenPropertyEntry& bookmarks = request.entry(kOtherBookmarksSupported);
+  OwnedString one;
+  one.Assign(L"1");
+  if (PropertyRequest::IsAnswered(bookmarks) && TextsEqual(bookmarks.value, one.get())) {
+    record.bookmarksSupported = true;
+  }
+  const QenPropertyEntry& sync = request.entry(kOtherPhonebookSync);
+  if (!PropertyRequest::IsAnswered(sync) || sync.value == nullptr) return;
+  if (::SysStringLen(sync.value) != 0) {
+    const uint32_t bits = ParsePhonebookSync(sync.value);
+    if (!(bits & 0x10)) record.phonebookSync10 = false;
+    if (!(bits & 0x08)) record.phonebookSync08 = false;
+    if (!(bits & 0x04)) record.phonebookSync04 = false;
+  } else if (KeepsOnlyFullSync(record.platform)) {
+    record.phonebookSync08 = false;
+    record.phonebookSync04 = false;
+  }
+}
+
+// The lookup proper; may throw (string copies, thrown result codes).
+uint32_t Lookup(CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
+  DeviceManagementHold binding;
+  if (IsFailure(binding.result())) return binding.result();
+  DeviceManagerHold manager;
+  if (IsFailure(manager.result())) return manager.result();
+
+  {
+    DeviceStructureHold device(manager.get(), serialNumber);
+    if (IsFailure(device.result())) return device.result();
+    const QenDeviceStructure& found = device.get();
+    record.deviceText1.Assign(found.text[0]);
+    record.deviceText2.Assign(found.text[1]);
+    record.deviceText3.Assign(found.text[2]);
+    record.deviceText4.Assign(found.text[3]);
+    uint32_t selected = SelectConnection(record, found, media);
+    device.Free();
+    if (IsFailure(selected)) return selected;
+  }
+
+  {
+    GeneralInformationHold information(manager.get(), serialNumber);
+    if (IsFailure(information.result())) return information.result();
+    if (const QenGeneralInformation* general = information.get()) {
+      record.platform = general->platform;
+      record.informationText1.Assign(general->text1);
+      record.informationText2.Assign(general->text2);
+      record.informationText3.Assign(general->text3);
+      record.informationValue1 = general->value1;
+      record.informationValue2 = general->value2;
+    }
+  }
+  if (!IsAcceptedPlatform(record.platform)) return RC_DEVICE_NOT_SUPPORTED;
+
+  const bool z7 = record.platform == kPlatformZ7;
+  PropertyRequest request(z7 ? PropertyRequest::kZ7 : PropertyRequest::kOther);
+  uint32_t queried = request.Query(manager.get(), serialNumber);
+  if (IsFailure(queried)) {
+    if (z7) {
+      FillDefaultFolders(record);
+    } else if (KeepsOnlyFullSync(record.platform)) {
+      record.phonebookSync08 = false;
+      record.phonebookSync04 = false;
+    }
+    return RC_OK;
+  }
+  if (z7) ReadZ7Properties(record, request);
+  else ReadOtherProperties(record, request);
+  request.FreeAnswers();
+  return queried;
+}
+
+}  // namespace
+
+uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* media) {
+  if (!IsReadablePointer(serialNumber) || !IsReadablePointer(media)) return RC_INVALID_POINTER;
+  if (!IsAcceptedMedia(*media)) return RC_INVALID_PARAMETER;
+  try {
+    return Lookup(*this, serialNumber, media);
+  } catch (uint32_t code) {
+    return code;
+  } catch (...) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+}  // namespace phoneapi

@@ -1,0 +1,58 @@
+#include "device/owned_string.h"
+
+#include <cstring>
+#include <limits>
+
+namespace phoneapi {
+
+namespace {
+
+constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000E);
+
+}  // namespace
+
+void OwnedString::Assign(const wchar_t* text) {
+  BSTR copy = nullptr;
+  if (text != nullptr) {
+    copy = ::SysAllocString(text);
+    if (copy == nullptr) throw StringOperationFailure{kOutOfMemory};
+  }
+  Clear();
+  value_ = copy;
+}
+
+void OwnedString::Assign(const OwnedString& other) {
+  if (value_ == other.value_) return;
+  BSTR copy = nullptr;
+  if (other.value_ != nullptr) {
+    copy = ::SysAllocStringByteLen(reinterpret_cast<const char*>(other.value_), ::SysStringByteLen(other.value_));
+    if (copy == nullptr) throw StringOperationFailure{kOutOfMemory};
+  }
+  Clear();
+  value_ = copy;
+}
+
+HRESULT OwnedString::Append(const wchar_t* text, uint32_t length) {
+  if (text == nullptr) return S_OK;
+  if (value_ != nullptr && length == 0) return S_OK;
+  const uint32_t oldLength = ::SysStringLen(value_);
+  // SysAllocStringLen takes an unsigned count but the string's byte length must stay
+  // representable in its 32-bit prefix.
+  constexpr uint32_t kMaxLength = std::numeric_limits<uint32_t>::max() / sizeof(wchar_t) - 1;
+  if (length > kMaxLength || oldLength > kMaxLength - length) return kOutOfMemory;
+  BSTR joined = ::SysAllocStringLen(nullptr, oldLength + length);
+  if (joined == nullptr) return kOutOfMemory;
+  if (oldLength != 0) std::memcpy(joined, value_, oldLength * sizeof(wchar_t));
+  if (length != 0) std::memcpy(joined + oldLength, text, length * sizeof(wchar_t));
+  joined[oldLength + length] = L'\0';
+  Clear();
+  value_ = joined;
+  return S_OK;
+}
+
+void OwnedString::Clear() {
+  if (value_ != nullptr) ::SysFreeString(value_);
+  value_ = nullptr;
+}
+
+}  // namespace phoneapi
