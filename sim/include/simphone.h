@@ -1,0 +1,242 @@
+#pragma once
+// simphone.dll: the simulated phone world behind the three service libraries
+// (QenAPI64.dll, TDMY_DXIFAPI.dll, KelAPI64.dll), and its control interface.
+//
+// One world per process: the three service DLLs load simphone.dll from their own folder
+// (or the parent folder, for the test variants in subfolders) and keep no state of their
+// own, so they can be unloaded and reloaded while phones, links and the journal persist.
+// Tests, tools and the demo load the same simphone.dll (see simphone_loader.h) and drive
+// the world through the functions below.
+//
+// Typical usage (a test):
+//   SimPhone sim(SimPhone::Load(binSimFolder));        // simphone_loader.h
+//   sim.reset();
+//   sim.load_world_text("[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n");
+//   ... drive the library or the service DLLs ...
+//   SIM_COUNTERS c; sim.counters(&c);  // nothing outstanding at the end
+//
+// Threading: every control function may be called from any thread; the world has one
+// lock. Events are delivered on the simulator's delivery thread, never on the caller's
+// thread; sim_wait_idle waits (bounded) until every queued event has been delivered.
+//
+// Ownership rules of the service libraries (the contract the library under test follows):
+// - QENAGetDevice fills the caller's 48-byte device structure with strings and a
+//   connection array allocated here; QENAFreeDeviceStructure releases them and zeroes
+//   the structure.
+// - QENAGetDeviceInfo kind 0x10000 returns a structure allocated here; released by
+//   QENAFreeDeviceInfoStructure(0x10000, it).
+// - QENAGetDeviceInfo kind 0x1000000 completes the caller's property request: it writes
+//   the status of every entry and, for answered entries, a system string value.
+//   QENAFreeDeviceInfoStructure(0x1000000, header) releases those values only and sets
+//   the value pointers back to null. THE HEADER AND THE ENTRY ARRAY BELONG TO THE CALLER,
+//   WHO ALLOCATED THEM AND RELEASES THEM AFTERWARDS; the simulator never frees them.
+// - DXIF replies attach payloads allocated here; DXIFAPI_FreeMessage releases exactly
+//   what the reply attached, plus the number block and string that a call-creation
+//   request attached (taken over by DXIFAPI_SendMessage, even when the send fails).
+//   The operator text of device-information type 8 is a system string handed over to
+//   the caller: DXIFAPI_FreeMessage does not release it.
+// - KelFreeMessage releases every block and string that the record points to, both the
+//   caller's request blocks (taken over by KelSendMessage) and the reply's blocks.
+// - A free of something never handed out, a double free and a message on a closed link
+//   are counted (SIM_COUNTERS) and answered with the SIM_E_* codes below, never a crash.
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef SIMPHONE_BUILD
+#define SIMPHONE_API __declspec(dllexport)
+#else
+#define SIMPHONE_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Result codes of the simulator itself (service entry points and control calls) ----
+#define SIM_OK 0u
+#define SIM_E_CLOSED_LINK 0x80110001u     // manager, link or connection not open
+#define SIM_E_BAD_ARGUMENT 0x80110002u    // null or unreadable pointer, bad value
+#define SIM_E_BAD_RECORD 0x80110003u      // record size or layout not as the message needs
+#define SIM_E_UNKNOWN_PHONE 0x80110004u   // no phone with that serial number
+#define SIM_E_NO_CONNECTION 0x80110005u   // the phone offers no connection of that media
+#define SIM_E_NOT_SUPPORTED 0x80110006u   // entry point that this library does not offer
+#define SIM_E_BAD_VERSION 0x80110007u     // Initialize with a version other than 30 / 10
+#define SIM_E_NOT_INITIALIZED 0x80110008u // call before Initialize or after the last Terminate
+#define SIM_E_UNKNOWN_MESSAGE 0x80110009u // message identifier this phone does not answer
+#define SIM_E_BAD_FREE 0x8011000Au        // free of something not handed out (or freed twice)
+#define SIM_E_NO_WORLD 0x8011000Bu        // a service DLL could not load simphone.dll
+#define SIM_E_SYNTAX 0x8011000Cu          // world description line not understood
+#define SIM_E_TIMEOUT 0x8011000Du         // a bounded wait of the control interface expired
+#define SIM_E_INIT_FAILS 0x8011000Eu      // Initialize of a test variant built to fail
+
+// Phone rejections as the message libraries report them.
+#define SIM_DXIF_REJECTED 0x80100026u     // DXIF: the phone rejected the request (cause valid)
+#define SIM_KEL_FOLDER_EMPTY 0x330u       // Kel default: folder empty or missing
+#define SIM_KEL_PAST_END 0x33Bu           // Kel default: no entry after the given position
+
+// ---- Libraries ----
+#define SIM_LIB_QEN 0u  // QenAPI64.dll, device management
+#define SIM_LIB_DXIF 1u // TDMY_DXIFAPI.dll
+#define SIM_LIB_KEL 2u  // KelAPI64.dll
+#define SIM_LIB_COUNT 3u
+
+// ---- World ----
+
+// Removes every phone, fault, queued event, journal entry and counter; open managers,
+// links and connections are forgotten (later calls on them count as closed-link calls).
+// After a reset the default world is no longer loaded automatically.
+SIMPHONE_API uint32_t sim_reset(void);
+// Adds phones described in the world format (UTF-8 text, see default_world.txt): a line
+// "[phone SERIAL]" opens a phone, then "key = value" lines set its data. Adds to the
+// phones already there; a phone named again is extended. SIM_E_SYNTAX names the line in
+// the text returned by sim_last_error.
+SIMPHONE_API uint32_t sim_load_world_text(const char* text);
+// As sim_load_world_text, from a file (UTF-8 path).
+SIMPHONE_API uint32_t sim_load_world_file(const char* path);
+// Sets one key of one phone, exactly as a "key = value" line of the world format would
+// ("battery = 80,1", "log = id=7 ...", "property.PB_Sync = 16"); creates the phone when
+// needed (platform then defaults to 0x2000020 until "platform" is set).
+SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const char* value);
+// Reads one piece of phone state as text into buffer (UTF-8, zero-terminated):
+// "wallpaper", "ringtone.N" (N 1..4), "calls" (count of calls not released),
+// "call.ID" ("type=.. state=.. detail=.. number=.."), "platform", or any key set.
+// SIM_E_BAD_ARGUMENT when the key is unknown or the buffer too small.
+SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* buffer, uint32_t capacity);
+// The last syntax or argument error as text (valid until the next control call).
+SIMPHONE_API const char* sim_last_error(void);
+
+// ---- Faults ----
+// A fault matches calls of one entry point (by exact name, "" = every entry point of the
+// library) and, when message is non-zero, only that message identifier (SendMessage and
+// incoming events) or information kind (QENAGetDeviceInfo); when selector is non-zero,
+// only that DXIF device-information type (0x0B01), Kel folder (0x303) or Kel status
+// selector (0x104). count 0 = every matching call; n = the next n matching calls.
+// Faults are tried in the order added: DELAY and BLOCK wait and then let the next
+// matching fault (or the normal answer) decide; any other action decides the answer.
+#define SIM_FAULT_FAIL 1u         // return code; nothing is done, no reply is written
+#define SIM_FAULT_CAUSE 2u        // reply written with cause value and result code (0 or a rejection)
+#define SIM_FAULT_INFO_TYPE 3u    // device information: reply of info type value (payload of that type)
+#define SIM_FAULT_NULL_PAYLOAD 4u // result 0, reply without payload / blocks (pointer null)
+#define SIM_FAULT_MALFORMED 5u    // a count larger than its array by value (1 when 0)
+#define SIM_FAULT_TRUNCATED 6u    // payload of only value bytes
+#define SIM_FAULT_DELAY 7u        // wait value milliseconds, then go on
+#define SIM_FAULT_BLOCK 8u        // block until sim_gate_release(value) (at most 30 s), then go on
+
+typedef struct SIM_FAULT {
+  uint32_t size;      // sizeof(SIM_FAULT)
+  uint32_t library;   // SIM_LIB_*
+  char entry[48];     // entry-point name, "" = any of the library
+  uint32_t message;   // message identifier or information kind, 0 = any
+  uint32_t selector;  // info type / folder / selector, 0 = any
+  uint32_t action;    // SIM_FAULT_*
+  uint32_t count;     // 0 = every call, n = next n calls
+  uint32_t code;      // result code returned (FAIL, CAUSE)
+  uint32_t value;     // cause, info type, extra count, byte count, milliseconds or gate
+} SIM_FAULT;
+
+SIMPHONE_API uint32_t sim_fault_add(const SIM_FAULT* fault);
+SIMPHONE_API uint32_t sim_fault_clear(void);
+// Waits (at most timeout_ms) until a call is held at gate; SIM_E_TIMEOUT otherwise.
+SIMPHONE_API uint32_t sim_gate_wait_arrived(uint32_t gate, uint32_t timeout_ms);
+// Lets every call held at gate (and the next one to arrive) go on.
+SIMPHONE_API uint32_t sim_gate_release(uint32_t gate);
+
+// ---- Events (delivered on the simulator's delivery thread) ----
+// An incoming call: a new call (state 2, ringing) in the phone's call table, announced as
+// DXIF message 0x4FF / Kel message 0x10C. call_id receives the new identifier (may be null).
+SIMPHONE_API uint32_t sim_event_incoming_call(const char* serial, const char* number, uint32_t call_type, uint32_t* call_id);
+// A call's state changes (0 = released; it leaves the table): DXIF 0x4FA / Kel 0x10C with
+// a cause block when cause is non-zero.
+SIMPHONE_API uint32_t sim_event_call_state(const char* serial, uint32_t call_id, uint32_t state, uint32_t detail, uint32_t cause);
+// A short DXIF call message (0x4F7, 0x4FC, 0x4FD, 0x4FE: call id byte, flag byte, cause).
+SIMPHONE_API uint32_t sim_event_dxif_call_message(const char* serial, uint32_t message, uint32_t call_id_byte, uint32_t flag_byte, uint32_t cause);
+// The library's notice without data, to every registered interface of the phone's links.
+SIMPHONE_API uint32_t sim_event_link_notice(const char* serial);
+// A log change: DXIF 0x10FF (entry id, change code) / Kel 0x31E (entry id, position, change byte).
+SIMPHONE_API uint32_t sim_event_log_change(const char* serial, uint32_t entry_id, uint32_t change, uint32_t position);
+// Any record as an incoming message of identifier message (copied; pointers inside are
+// passed as they are and must stay valid until sim_wait_idle returns).
+SIMPHONE_API uint32_t sim_event_raw(const char* serial, uint32_t library, uint32_t message, const void* record, uint32_t size);
+// Waits (at most timeout_ms) until every queued event has been delivered.
+SIMPHONE_API uint32_t sim_wait_idle(uint32_t timeout_ms);
+
+// ---- Journal ----
+#define SIM_JOURNAL_CALL 1u     // a call into a service library
+#define SIM_JOURNAL_DELIVERY 2u // a call of a registered callback interface
+
+typedef struct SIM_JOURNAL_ENTRY {
+  uint32_t size;        // sizeof(SIM_JOURNAL_ENTRY), set by the caller
+  uint32_t sequence;    // 0, 1, 2 ... in the order of arrival
+  uint32_t library;     // SIM_LIB_*
+  uint32_t kind;        // SIM_JOURNAL_*
+  char entry[48];       // entry-point name, or "IDXIFAPINotification::MessageArrived" etc.
+  uint32_t thread_id;   // thread that made the call or delivered the callback
+  uint32_t message;     // message identifier / information kind / registration kind, else 0
+  uint32_t result;      // the call's result (the callback's result for deliveries)
+  uint32_t block_count; // number of byte copies of blocks (sim_journal_block)
+  uint64_t args[6];     // the arguments as passed, widened (pointers as addresses)
+  uint32_t record_size; // bytes of the record copy (sim_journal_record)
+  uint32_t reserved;
+} SIM_JOURNAL_ENTRY;
+
+SIMPHONE_API uint32_t sim_journal_count(void);
+SIMPHONE_API uint32_t sim_journal_get(uint32_t index, SIM_JOURNAL_ENTRY* entry);
+// Byte copy of the request record as it arrived (delivered record for deliveries).
+// length receives the full length; copies min(length, capacity) bytes.
+SIMPHONE_API uint32_t sim_journal_record(uint32_t index, void* buffer, uint32_t capacity, uint32_t* length);
+// Byte copy of block n that the record pointed to, in record order: strings as UTF-16
+// with their terminator. Per message: DXIF 0x401 number block, its string; 0x0C01/0x0C02
+// the path; Kel 0x101 descriptor array, then each block's data, then the number string;
+// QENAGetDevice/OpenHandle/OpenConnectionUsingSN the serial number; QENAGetDeviceInfo
+// 0x1000000 the entry array, then each entry's name.
+SIMPHONE_API uint32_t sim_journal_block(uint32_t index, uint32_t block, void* buffer, uint32_t capacity, uint32_t* length);
+SIMPHONE_API uint32_t sim_journal_clear(void);
+
+// ---- Counters ----
+typedef struct SIM_COUNTERS {
+  uint32_t size;                           // sizeof(SIM_COUNTERS), set by the caller
+  uint32_t initialize_calls[SIM_LIB_COUNT]; // Initialize calls (successful or not)
+  uint32_t terminate_calls[SIM_LIB_COUNT];
+  uint32_t initialized[SIM_LIB_COUNT];      // Initialize calls not yet matched by Terminate
+  uint32_t open_managers;                   // QENAOpenDM not yet closed
+  uint32_t open_dxif_links;
+  uint32_t open_kel_connections;
+  uint32_t dxif_interfaces;                 // IDXIFAPINotification registered, all links
+  uint32_t kel_interfaces;                  // IKelNotify registered, all connections
+  uint32_t kel_subscriptions;               // (connection, identifier) subscriptions
+  uint32_t outstanding_payloads;            // DXIF reply payloads not yet freed
+  uint32_t outstanding_blocks;              // device structures, information structures, Kel blocks
+  uint32_t outstanding_strings;             // strings handed out and not yet freed
+  uint32_t strings_handed_over;             // strings the caller took over (operator texts)
+  uint32_t foreign_blocks_released;         // caller-attached blocks/strings released by a free call
+  uint32_t bad_frees;                       // free of a record or pointer never handed out
+  uint32_t double_frees;                    // free of something already freed
+  uint32_t closed_link_calls;               // calls on a closed or unknown manager/link/connection
+  uint32_t bad_requests;                    // records of wrong size/identifier, bad arguments
+  uint32_t deliveries;                      // callback calls made
+  uint32_t deliveries_on_foreign_thread;    // callback calls not made on the delivery thread (0)
+  uint32_t delivery_thread_id;              // the delivery thread (0 before the first event)
+  uint32_t pending_events;                  // events queued, not yet delivered
+} SIM_COUNTERS;
+
+SIMPHONE_API uint32_t sim_counters(SIM_COUNTERS* counters);
+// The sum of every "not yet freed / still open / still registered" counter: 0 after a
+// clean session.
+SIMPHONE_API uint32_t sim_outstanding(void);
+
+// ---- Installation ----
+// Writes "OVMAPI64", "DXIFAPI" and "KelAPI64" under HKLM\SOFTWARE\Tandemy\API\ to point
+// at the three service DLLs in folder (UTF-8; null = the folder of simphone.dll).
+SIMPHONE_API uint32_t sim_install_registry(const char* folder);
+// The folder of simphone.dll (UTF-8, with a trailing backslash).
+SIMPHONE_API uint32_t sim_module_folder(char* buffer, uint32_t capacity);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(SIM_FAULT) == 80, "SIM_FAULT layout");
+static_assert(offsetof(SIM_FAULT, message) == 56, "SIM_FAULT layout");
+static_assert(sizeof(SIM_JOURNAL_ENTRY) == 136, "SIM_JOURNAL_ENTRY layout");
+static_assert(offsetof(SIM_JOURNAL_ENTRY, args) == 80, "SIM_JOURNAL_ENTRY layout");
+static_assert(sizeof(SIM_COUNTERS) == 116, "SIM_COUNTERS layout");
+#endif
