@@ -1,8 +1,19 @@
 #include "notify/deferred_destruction.h"
 
+#include "notify/worker_run.h"
+
 namespace phoneapi {
 
-// Placeholder until the worker thread exists: no thread is ever a delivering worker.
-bool DeferDestructionIfOwnWorker(void*, DestroyFunction) { return false; }
+// Defers when the calling thread is a worker delivering a record of `owner`; the thread
+// procedure runs the destruction once the delivery and the wait loop have been left.
+bool DeferDestructionIfOwnWorker(void* owner, DestroyFunction destroy) {
+  WorkerRun* run = CurrentWorkerRun();
+  if (owner == nullptr || destroy == nullptr || run == nullptr || run->deliveringOwner != owner) return false;
+  if (run->deferredDestroy == nullptr) {
+    run->deferredDestroy = destroy;
+    run->deferredOwner = owner;
+  }
+  return true;
+}
 
 }  // namespace phoneapi

@@ -1,0 +1,129 @@
+#pragma once
+// A worker thread with a first-in-first-out queue of notification records of type T.
+//
+// Typical usage (a handler derives from it and implements Process):
+//   class CMyHandler : ..., public CKelNotification<_MY_NTF> {
+//     uint32_t Process(_MY_NTF* record) override;   // deliver, then release the record
+//   };
+//   handler.Start();
+//   handler.Push(new _MY_NTF{...});   // any thread; the queue owns the record from here
+//
+// Ownership: a pushed record belongs to the queue, then to Process, which releases it after
+// delivery. Records still queued when the object is destroyed are released with the same
+// per-type release, `ReleaseNotificationRecord(T*)`, found by argument-dependent lookup
+// beside T; it must free the record and everything it points to.
+//
+// Threading contract: Push from any thread; Process runs on the worker thread only, one
+// record per pass of the wait loop, never under the queue lock. After Stop no further
+// record is delivered; the rest wait in the queue for the next Start or for destruction.
+#include <cstdint>
+#include <deque>
+#include <new>
+
+#include "api/pointer_check.h"
+#include "notify/auto_lock.h"
+#include "notify/guarded_call.h"
+#include "notify/kel_thread.h"
+#include "notify/worker_run.h"
+#include "phoneapi.h"
+
+namespace phoneapi {
+
+template <typename T>
+class CKelNotification : public CKelThread {
+ public:
+  // Time-out used by the owning handler's StopWorker.
+  static constexpr uint32_t kStopTimeout = 30000;
+
+  CKelNotification() = default;
+
+  // Stops the worker (normally already stopped by the owner) and releases what is queued.
+  ~CKelNotification() override {
+    Stop(kDestructorStopTimeout);
+    RecoverFromTerminatedWorker();
+    std::deque<T*> rest;
+    {
+      CAutoLock lock(queueLock_.get());
+      rest.swap(queue_);
+    }
+    for (T* record : rest) {
+      if (IsReadablePointer(record)) GuardedInvoke([record] { ReleaseNotificationRecord(record); });
+    }
+  }
+
+  // Starts the worker; records queued while no worker ran are then picked up at once.
+  uint32_t Start() {
+    const uint32_t result = CKelThread::Start();
+    if (!QueueEmpty()) SignalWork();
+    return result;
+  }
+
+  // Queues a record for delivery; a null or unreadable record is ignored.
+  uint32_t Push(T* record) {
+    if (!IsReadablePointer(record)) return RC_OK;
+    bool wasEmpty = false;
+    try {
+      CAutoLock lock(queueLock_.get());
+      wasEmpty = queue_.empty();
+      queue_.push_back(record);
+    } catch (uint32_t code) {
+      return code;
+    } catch (...) {
+      return RC_UNEXPECTED_EXCEPTION;
+    }
+    // A queue that already held records has a wake-up pending: either the work event is
+    // signalled or the worker is inside a pass and signals again when it sees more work.
+    if (wasEmpty) SignalWork();
+    return RC_OK;
+  }
+
+  // Takes one record off the queue and hands it to Process; comes back for the next one.
+  uint32_t OnWorkEvent(uint32_t) override {
+    T* record = nullptr;
+    {
+      CAutoLock lock(queueLock_.get());
+      if (queue_.empty()) return RC_OK;
+      record = queue_.front();
+      queue_.pop_front();
+    }
+    if (IsReadablePointer(record)) {
+      DeliveryScope delivering(dynamic_cast<void*>(this));
+      try {
+        Process(record);
+      } catch (...) {
+        // Process releases its record on every way out; the worker goes on.
+      }
+    }
+    if (!QueueEmpty()) SignalWork();
+    return RC_OK;
+  }
+
+  // Delivers one record to the client interfaces and releases it; result ignored.
+  virtual uint32_t Process(T* record) = 0;
+
+  // Number of records waiting (for diagnostics and tests).
+  size_t QueuedCount() {
+    CAutoLock lock(queueLock_.get());
+    return queue_.size();
+  }
+
+ protected:
+  // After a Stop that had to terminate the worker: frees the queue lock if the dead thread
+  // held it, and gives the thread's identifier for the owner's own locks (0 if none).
+  uint32_t RecoverFromTerminatedWorker() {
+    const uint32_t threadId = TakeTerminatedWorkerId();
+    queueLock_.RecoverIfOwnedBy(threadId);
+    return threadId;
+  }
+
+ private:
+  bool QueueEmpty() {
+    CAutoLock lock(queueLock_.get());
+    return queue_.empty();
+  }
+
+  std::deque<T*> queue_;
+  CriticalSection queueLock_;
+};
+
+}  // namespace phoneapi

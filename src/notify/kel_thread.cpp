@@ -1,0 +1,200 @@
+#include "notify/kel_thread.h"
+
+#include <objbase.h>
+
+#include <utility>
+
+#include "api/pointer_check.h"
+#include "notify/guarded_call.h"
+#include "notify/worker_run.h"
+#include "phoneapi.h"
+
+namespace phoneapi {
+namespace {
+
+constexpr DWORD kMultithreadedSpeedOverMemory = COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY;
+constexpr DWORD kApartmentSpeedOverMemory = COINIT_APARTMENTTHREADED | COINIT_SPEED_OVER_MEMORY;
+// How long a terminated worker is given to be gone before its memory is reclaimed.
+constexpr DWORD kTerminationWait = 5000;
+
+HANDLE NewManualResetEvent() { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+// Runs the task's operations on the worker, then a destruction deferred by a close from
+// inside a delivery; the object must not be touched after that.
+void RunTask(WorkerRun* run) {
+  SetCurrentWorkerRun(run);
+  CKelThreadTask* task = run->task;
+  const uint32_t id = ::GetCurrentThreadId();
+  if (IsReadablePointer(task)) {
+    GuardedInvoke([&] { task->OnThreadStart(id); });
+    GuardedInvoke([&] { task->Run(id); });
+    GuardedInvoke([&] { task->OnThreadEnd(id); });
+  }
+  if (run->deferredDestroy != nullptr) {
+    DestroyFunction destroy = run->deferredDestroy;
+    void* owner = run->deferredOwner;
+    GuardedInvoke([&] { destroy(owner); });
+  }
+  SetCurrentWorkerRun(nullptr);
+}
+
+// Start routine of every worker thread; the parameter carries the thread's reference.
+DWORD WINAPI WorkerThreadProc(void* parameter) {
+  auto* run = static_cast<WorkerRun*>(parameter);
+  if (!IsReadablePointer(run)) return 0;
+  HRESULT com = ::CoInitializeEx(nullptr, kMultithreadedSpeedOverMemory);
+  if (com == RPC_E_CHANGED_MODE) com = ::CoInitializeEx(nullptr, kApartmentSpeedOverMemory);
+  RunTask(run);
+  if (com == S_OK) ::CoUninitialize();
+  ReleaseThreadReference(run);
+  return 0;
+}
+
+}  // namespace
+
+CKelThread::CKelThread() = default;
+
+// Normally finds nothing to do: the owner has stopped the worker already.
+CKelThread::~CKelThread() { Stop(kDestructorStopTimeout); }
+
+// Stops any previous worker without waiting, then creates the events and a new thread.
+uint32_t CKelThread::Start() {
+  try {
+    Stop(0);
+    auto* run = new WorkerRun;
+    run->task = this;
+    run->stopEvent.reset(NewManualResetEvent());
+    run->workEvent.reset(NewManualResetEvent());
+    run->secondEvent.reset(NewManualResetEvent());
+    run->pingEvent.reset(NewManualResetEvent());
+    run->pongEvent.reset(NewManualResetEvent());
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    // Without its wait handles a thread could only end at once; none is started then.
+    if (run->stopEvent && run->workEvent && run->secondEvent) {
+      run->references = 2;
+      thread = ::CreateThread(nullptr, 0, &WorkerThreadProc, run, 0, &threadId);
+      if (thread == nullptr) run->references = 1;
+    }
+    {
+      CAutoLock lock(stateLock_.get());
+      run_ = run;
+      thread_.reset(thread);
+      threadId_ = threadId;
+      task_ = this;
+    }
+    return thread != nullptr ? RC_OK : RC_UNEXPECTED_EXCEPTION;
+  } catch (...) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+// Signals the worker, waits as asked (never on the worker itself), terminates a worker
+// that outlives the time-out, and leaves the object idle.
+uint32_t CKelThread::Stop(uint32_t timeoutMs) {
+  try {
+    WorkerRun* run = nullptr;
+    UniqueHandle thread;
+    uint32_t threadId = 0;
+    {
+      CAutoLock lock(stateLock_.get());
+      run = std::exchange(run_, nullptr);
+      thread = std::move(thread_);
+      threadId = std::exchange(threadId_, 0);
+      task_ = nullptr;
+    }
+    if (run != nullptr && run->stopEvent) ::SetEvent(run->stopEvent.get());
+    WorkerRun* current = CurrentWorkerRun();
+    if (current != nullptr && current->task == this) current->endRequested = true;
+    if (thread && timeoutMs != 0 && threadId != ::GetCurrentThreadId() &&
+        ::WaitForSingleObject(thread.get(), timeoutMs) == WAIT_TIMEOUT) {
+      TerminateWorker(thread.get(), threadId, run);
+    }
+    ReleaseWorkerRun(run);
+    return RC_OK;
+  } catch (...) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+// The thread's memory is reclaimed only once it is known to be gone.
+void CKelThread::TerminateWorker(HANDLE thread, uint32_t threadId, WorkerRun* run) {
+  ::TerminateThread(thread, 0);
+  if (::WaitForSingleObject(thread, kTerminationWait) == WAIT_OBJECT_0) ReleaseThreadReference(run);
+  CAutoLock lock(stateLock_.get());
+  terminatedThreadId_ = threadId;
+}
+
+uint32_t CKelThread::TakeTerminatedWorkerId() {
+  CAutoLock lock(stateLock_.get());
+  return std::exchange(terminatedThreadId_, 0);
+}
+
+uint32_t CKelThread::WorkerThreadId() {
+  CAutoLock lock(stateLock_.get());
+  return threadId_;
+}
+
+// Holding the state lock keeps Stop from closing the event between lookup and signal.
+void CKelThread::SignalWork() {
+  CAutoLock lock(stateLock_.get());
+  if (run_ != nullptr && run_->workEvent) ::SetEvent(run_->workEvent.get());
+}
+
+uint32_t CKelThread::OnThreadStart(uint32_t) { return RC_OK; }
+uint32_t CKelThread::OnThreadEnd(uint32_t) { return RC_OK; }
+
+// The wait loop. It reads only the run's own handles, and leaves at once when the worker
+// stopped itself or a destruction was deferred to it, without touching the object again.
+uint32_t CKelThread::Run(uint32_t threadId) {
+  WorkerRun* run = CurrentWorkerRun();
+  if (run == nullptr) return RC_OK;
+  HANDLE handles[4] = {run->stopEvent.get(), run->workEvent.get(), run->secondEvent.get(), run->pingEvent.get()};
+  const DWORD timeout = waitTimeout_;
+  HRESULT status = S_OK;
+  while (status >= 0) {
+    DWORD index = 0;
+    const HRESULT wait = ::CoWaitForMultipleHandles(0, timeout, 4, handles, &index);
+    if (wait == S_OK) {
+      if (index == 0) break;
+      if (index == 1) {
+        if (!::ResetEvent(handles[1])) break;
+        OnWorkEvent(threadId);
+      } else if (index == 2) {
+        if (!::ResetEvent(handles[2])) break;
+        OnSecondEvent(threadId);
+      } else if (index == 3) {
+        if (!::ResetEvent(handles[3])) break;
+        ::SetEvent(run->pongEvent.get());
+      }
+      if (run->endRequested || run->deferredDestroy != nullptr) break;
+    } else if (wait == RPC_S_CALLPENDING) {
+      status = static_cast<HRESULT>(OnWaitTimeout(threadId));
+    } else {
+      break;
+    }
+  }
+  return RC_OK;
+}
+
+// The forwarding bodies call the task only when it is another object: the task of a
+// running worker is the object itself, and forwarding would call itself.
+uint32_t CKelThread::OnWorkEvent(uint32_t) {
+  CKelThreadTask* task = task_;
+  if (task != this && IsReadablePointer(task)) task->OnWorkEvent(threadId_);
+  return RC_OK;
+}
+
+uint32_t CKelThread::OnSecondEvent(uint32_t) {
+  CKelThreadTask* task = task_;
+  if (task != this && IsReadablePointer(task)) task->OnSecondEvent(threadId_);
+  return RC_OK;
+}
+
+uint32_t CKelThread::OnWaitTimeout(uint32_t) {
+  CKelThreadTask* task = task_;
+  if (task != this && IsReadablePointer(task)) task->OnWaitTimeout(threadId_);
+  return RC_OK;
+}
+
+}  // namespace phoneapi

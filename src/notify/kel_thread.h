@@ -1,0 +1,71 @@
+#pragma once
+// A worker thread with its events and wait loop.
+//
+// Typical usage (through CKelNotification<T>, which adds the record queue):
+//   worker.Start();        // one thread, five events; a running thread is told to stop first
+//   ...                    // the thread runs OnWorkEvent each time the work event is signalled
+//   worker.Stop(30000);    // signal, wait up to 30 s, terminate after that; handles closed
+//
+// Threading contract:
+// - Start and Stop are called by the thread that opens or closes the owner; they may also
+//   be called on the worker itself (a client closing its handle from a notification). Stop
+//   on the worker never waits for or terminates the calling thread: it asks the wait loop
+//   to end as soon as the current dispatch returns.
+// - The wait loop reports the lowest signalled index first, so a stop request is seen
+//   before any further work.
+// - A Stop that does not wait leaves the thread its own reference to the events (see
+//   WorkerRun), so the thread ends cleanly on its own.
+#include <cstdint>
+
+#include "binding/win_handles.h"
+#include "notify/auto_lock.h"
+#include "notify/kel_thread_task.h"
+
+namespace phoneapi {
+
+struct WorkerRun;
+
+class CKelThread : public CKelThreadTask {
+ public:
+  static constexpr uint32_t kDestructorStopTimeout = 5000;
+
+  CKelThread();
+  ~CKelThread() override;
+  CKelThread(const CKelThread&) = delete;
+  CKelThread& operator=(const CKelThread&) = delete;
+
+  // Starts a new worker thread running this object's operations; 0 or 0x80100010.
+  uint32_t Start();
+  // Stops the worker: 0 = do not wait; otherwise waits up to `timeoutMs`, then terminates.
+  uint32_t Stop(uint32_t timeoutMs);
+
+  uint32_t OnThreadStart(uint32_t threadId) override;
+  uint32_t OnThreadEnd(uint32_t threadId) override;
+  uint32_t Run(uint32_t threadId) override;
+  uint32_t OnWorkEvent(uint32_t threadId) override;
+  uint32_t OnSecondEvent(uint32_t threadId) override;
+  uint32_t OnWaitTimeout(uint32_t threadId) override;
+
+  // Identifier of the running worker thread, 0 when idle.
+  uint32_t WorkerThreadId();
+
+ protected:
+  // Wakes the running worker for more work; nothing when no worker runs.
+  void SignalWork();
+  // The identifier of a worker that the last Stop had to terminate, once; 0 if none.
+  uint32_t TakeTerminatedWorkerId();
+
+ private:
+  // Terminates a worker that outlived its stop time-out and reclaims its reference.
+  void TerminateWorker(HANDLE thread, uint32_t threadId, WorkerRun* run);
+
+  CriticalSection stateLock_;  // guards the fields below for Start, Stop and SignalWork
+  WorkerRun* run_ = nullptr;   // the events of the current run; null when idle
+  UniqueHandle thread_;
+  uint32_t threadId_ = 0;
+  uint32_t waitTimeout_ = 0xFFFFFFFF;
+  CKelThreadTask* task_ = nullptr;
+  uint32_t terminatedThreadId_ = 0;
+};
+
+}  // namespace phoneapi

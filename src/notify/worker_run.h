@@ -1,0 +1,62 @@
+#pragma once
+// What one run of a worker thread shares with the object that started it.
+//
+// The events live here rather than in the thread object, and the block is reference
+// counted between the object and the thread: a Stop that does not wait for the thread
+// (Stop(0), or a Stop on the worker itself) drops only the object's reference, so the
+// thread never waits on a handle that was closed, or reused for another object, under it.
+//
+// Threading: the object's fields are written by the thread that calls Start; the fields
+// under "worker only" are read and written on the worker thread alone.
+#include <atomic>
+
+#include "binding/win_handles.h"
+#include "notify/deferred_destruction.h"
+#include "notify/kel_thread_task.h"
+
+namespace phoneapi {
+
+struct WorkerRun {
+  CKelThreadTask* task = nullptr;
+  UniqueHandle stopEvent;
+  UniqueHandle workEvent;
+  UniqueHandle secondEvent;
+  UniqueHandle pingEvent;
+  UniqueHandle pongEvent;
+  std::atomic<long> references{1};
+  // Set once by whoever gives the thread's reference back: the thread at its end, or the
+  // stopping thread after it terminated the worker.
+  std::atomic<bool> threadReferenceReleased{false};
+
+  // Worker only.
+  bool endRequested = false;           // the worker stopped itself; leave the loop
+  void* deliveringOwner = nullptr;     // most-derived address of the object being delivered for
+  DestroyFunction deferredDestroy = nullptr;
+  void* deferredOwner = nullptr;
+};
+
+// Drops one reference; the last one closes the events and frees the block.
+void ReleaseWorkerRun(WorkerRun* run);
+
+// Gives back the thread's reference, once, whoever comes first.
+void ReleaseThreadReference(WorkerRun* run);
+
+// The run of the calling worker thread, or null on any other thread.
+WorkerRun* CurrentWorkerRun();
+void SetCurrentWorkerRun(WorkerRun* run);
+
+// Marks the calling worker as delivering a record of `owner` for the object's lifetime,
+// so that a close of `owner` from inside the delivery is deferred until it returns.
+class DeliveryScope {
+ public:
+  explicit DeliveryScope(void* owner);
+  ~DeliveryScope();
+  DeliveryScope(const DeliveryScope&) = delete;
+  DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+ private:
+  WorkerRun* run_;
+  void* previousOwner_ = nullptr;
+};
+
+}  // namespace phoneapi

@@ -1,0 +1,185 @@
+// The worker thread and its queue, driven as a handler drives them: start, push from
+// producer threads, stop, destroy; deliveries observed through a registered client sink.
+#include <thread>
+#include <vector>
+
+#include "notify_test_support.h"
+
+namespace notify_test {
+namespace {
+
+constexpr int kRounds = 200;
+
+class WorkerQueue : public ::testing::Test {
+ protected:
+  void SetUp() override { releasedRecords = 0; }
+};
+
+TEST_F(WorkerQueue, BurstFromSeveralProducersArrivesOnceInPushOrderPerProducer) {
+  constexpr uint32_t kProducers = 4;
+  constexpr uint32_t kPerProducer = 25;
+  constexpr uint32_t kTotal = kProducers * kPerProducer;
+  for (int round = 0; round < kRounds; ++round) {
+    long releasedBefore = releasedRecords;
+    std::vector<std::vector<uint32_t>> seen(kProducers);
+    UniqueHandle allSeen(NewEvent());
+    ScriptedSink sink;
+    sink.react = [&](uint32_t producer, uint32_t sequence) {
+      seen[producer].push_back(sequence);
+      if (sink.calls == static_cast<int>(kTotal)) ::SetEvent(allSeen.get());
+    };
+    {
+      TestHandler handler;
+      handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+      ASSERT_EQ(handler.Start(), RC_OK);
+      std::vector<std::thread> producers;
+      for (uint32_t p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&handler, p] {
+          for (uint32_t s = 0; s < kPerProducer; ++s) EXPECT_EQ(handler.Push(new TestRecord{p, s}), RC_OK);
+        });
+      }
+      for (auto& t : producers) t.join();
+      ASSERT_TRUE(Signalled(allSeen.get())) << "round " << round << ", delivered " << sink.calls;
+      EXPECT_EQ(handler.Stop(30000), RC_OK);
+    }
+    for (uint32_t p = 0; p < kProducers; ++p) {
+      ASSERT_EQ(seen[p].size(), kPerProducer) << "producer " << p << " round " << round;
+      for (uint32_t s = 0; s < kPerProducer; ++s) ASSERT_EQ(seen[p][s], s) << "producer " << p << " round " << round;
+    }
+    EXPECT_EQ(releasedRecords - releasedBefore, static_cast<long>(kTotal));
+  }
+}
+
+TEST_F(WorkerQueue, NullRecordIsIgnored) {
+  TestHandler handler;
+  EXPECT_EQ(handler.Push(nullptr), RC_OK);
+  EXPECT_EQ(handler.QueuedCount(), 0u);
+}
+
+TEST_F(WorkerQueue, RecordsPushedBeforeStartAreDeliveredAfterIt) {
+  ScriptedSink sink;
+  UniqueHandle done(NewEvent());
+  sink.react = [&](uint32_t, uint32_t sequence) {
+    if (sequence == 2) ::SetEvent(done.get());
+  };
+  TestHandler handler;
+  handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+  for (uint32_t s = 0; s < 3; ++s) handler.Push(new TestRecord{0, s});
+  ASSERT_EQ(handler.Start(), RC_OK);
+  ASSERT_TRUE(Signalled(done.get()));
+  EXPECT_EQ(sink.calls, 3);
+}
+
+// The worker is held inside the first delivery while the stop is requested; after it is
+// let go, nothing more is delivered, and destruction releases what was left queued.
+TEST_F(WorkerQueue, StopWhileRecordsAreQueuedDeliversNoMoreAndDestructionReleasesTheRest) {
+  for (int round = 0; round < kRounds; ++round) {
+    long releasedBefore = releasedRecords;
+    UniqueHandle inDelivery(NewEvent());
+    UniqueHandle letGo(NewEvent());
+    ScriptedSink sink;
+    {
+      TestHandler handler;
+      handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+      handler.beforeDelivery = [&](const TestRecord&) {
+        ::SetEvent(inDelivery.get());
+        EXPECT_TRUE(Signalled(letGo.get()));
+      };
+      ASSERT_EQ(handler.Start(), RC_OK);
+      UniqueHandle worker = OpenWorker(handler.WorkerThreadId());
+      ASSERT_TRUE(worker);
+      for (uint32_t s = 0; s < 6; ++s) handler.Push(new TestRecord{0, s});
+      ASSERT_TRUE(Signalled(inDelivery.get()));
+      EXPECT_EQ(handler.Stop(0), RC_OK);
+      ::SetEvent(letGo.get());
+      ASSERT_TRUE(Signalled(worker.get()));
+      EXPECT_EQ(sink.calls, 1) << "round " << round;
+      EXPECT_EQ(handler.QueuedCount(), 5u);
+      EXPECT_EQ(releasedRecords - releasedBefore, 1);
+    }
+    EXPECT_EQ(releasedRecords - releasedBefore, 6) << "round " << round;
+  }
+}
+
+TEST_F(WorkerQueue, StopWithoutWaitingLeavesTheObjectIdleAndTheThreadEndsByItself) {
+  for (int round = 0; round < kRounds; ++round) {
+    TestHandler handler;
+    ASSERT_EQ(handler.Start(), RC_OK);
+    UniqueHandle worker = OpenWorker(handler.WorkerThreadId());
+    ASSERT_TRUE(worker);
+    EXPECT_EQ(handler.Stop(0), RC_OK);
+    EXPECT_EQ(handler.WorkerThreadId(), 0u);
+    EXPECT_EQ(handler.Stop(0), RC_OK) << "a second Stop finds nothing to do";
+    EXPECT_EQ(handler.Stop(30000), RC_OK);
+    ASSERT_TRUE(Signalled(worker.get())) << "round " << round;
+  }
+}
+
+TEST_F(WorkerQueue, StartOnARunningObjectReplacesTheThreadAndKeepsDelivering) {
+  for (int round = 0; round < kRounds; ++round) {
+    ScriptedSink sink;
+    UniqueHandle done(NewEvent());
+    sink.react = [&](uint32_t, uint32_t sequence) {
+      if (sequence == 1) ::SetEvent(done.get());
+    };
+    TestHandler handler;
+    handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+    ASSERT_EQ(handler.Start(), RC_OK);
+    const uint32_t first = handler.WorkerThreadId();
+    UniqueHandle firstWorker = OpenWorker(first);
+    handler.Push(new TestRecord{0, 0});
+    ASSERT_EQ(handler.Start(), RC_OK);
+    EXPECT_NE(handler.WorkerThreadId(), first);
+    handler.Push(new TestRecord{0, 1});
+    ASSERT_TRUE(Signalled(firstWorker.get())) << "the first thread ends";
+    ASSERT_TRUE(Signalled(done.get())) << "round " << round;
+    EXPECT_EQ(handler.Stop(30000), RC_OK);
+    EXPECT_EQ(sink.calls, 2);
+  }
+}
+
+// A client that never returns: Stop gives up after its time-out, terminates the worker,
+// and nothing of ours stays locked; the object can be started and used again.
+TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsTerminatedAndNothingStaysLocked) {
+  UniqueHandle inDelivery(NewEvent());
+  UniqueHandle never(NewEvent());
+  ScriptedSink stuck;
+  stuck.react = [&](uint32_t, uint32_t sequence) {
+    if (sequence != 0) return;
+    ::SetEvent(inDelivery.get());
+    ::WaitForSingleObject(never.get(), 60000);
+  };
+  TestHandler handler;
+  handler.RegisterInterface(static_cast<ITestNotify*>(&stuck));
+  ASSERT_EQ(handler.Start(), RC_OK);
+  UniqueHandle worker = OpenWorker(handler.WorkerThreadId());
+  handler.Push(new TestRecord{0, 0});
+  ASSERT_TRUE(Signalled(inDelivery.get()));
+
+  EXPECT_EQ(handler.Stop(100), RC_OK);
+  ASSERT_TRUE(Signalled(worker.get()));
+  const uint32_t terminated = handler.RecoverFromTerminatedWorker();
+  EXPECT_NE(terminated, 0u);
+  handler.CNotificationBase::RecoverFromTerminatedWorker(terminated);
+
+  // Registration from another thread must not block on a lock the dead thread held.
+  UniqueHandle registered(NewEvent());
+  ScriptedSink later;
+  std::thread client([&] {
+    handler.RegisterInterface(static_cast<ITestNotify*>(&later));
+    ::SetEvent(registered.get());
+  });
+  const bool registeredInTime = Signalled(registered.get());
+  if (!registeredInTime) client.detach(); else client.join();
+  ASSERT_TRUE(registeredInTime);
+
+  UniqueHandle delivered(NewEvent());
+  later.react = [&](uint32_t, uint32_t) { ::SetEvent(delivered.get()); };
+  ASSERT_EQ(handler.Start(), RC_OK);
+  handler.Push(new TestRecord{0, 1});
+  ASSERT_TRUE(Signalled(delivered.get()));
+  EXPECT_EQ(handler.Stop(30000), RC_OK);
+}
+
+}  // namespace
+}  // namespace notify_test

@@ -1,0 +1,136 @@
+// The client interface set and the dispatch walk, seen from the client's side: the calls
+// each registered sink receives, in which order, and what a misbehaving sink cannot break.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "notify_test_support.h"
+
+namespace notify_test {
+namespace {
+
+class InterfaceSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    releasedRecords = 0;
+    ASSERT_EQ(handler.Start(), RC_OK);
+  }
+  void TearDown() override { EXPECT_EQ(handler.Stop(30000), RC_OK); }
+
+  // Pushes one record and waits until `last` has seen it.
+  ::testing::AssertionResult DeliverThrough(ScriptedSink& last, uint32_t sequence) {
+    UniqueHandle seen(NewEvent());
+    auto previous = last.react;
+    last.react = [&, previous](uint32_t producer, uint32_t s) {
+      if (previous) previous(producer, s);
+      if (s == sequence) ::SetEvent(seen.get());
+    };
+    handler.Push(new TestRecord{0, sequence});
+    auto result = Signalled(seen.get());
+    last.react = previous;
+    return result;
+  }
+
+  static void* Sink(ScriptedSink& sink) { return static_cast<ITestNotify*>(&sink); }
+
+  TestHandler handler;
+};
+
+TEST_F(InterfaceSet, RegisteringTwiceAndUnregisteringOnceLeavesItUnregistered) {
+  ScriptedSink sink;
+  handler.RegisterInterface(Sink(sink));
+  handler.RegisterInterface(Sink(sink));
+  EXPECT_TRUE(handler.IsRegistered(Sink(sink)));
+  handler.UnregisterInterface(Sink(sink));
+  EXPECT_FALSE(handler.IsRegistered(Sink(sink)));
+  handler.UnregisterInterface(Sink(sink));  // not there: no change, no failure
+  EXPECT_FALSE(handler.IsRegistered(Sink(sink)));
+}
+
+TEST_F(InterfaceSet, LowerAddressIsCalledFirstWhateverTheRegistrationOrder) {
+  ScriptedSink sinks[2];
+  std::vector<ScriptedSink*> order;
+  for (auto& sink : sinks) sink.react = [&order, &sink](uint32_t, uint32_t) { order.push_back(&sink); };
+  handler.RegisterInterface(Sink(sinks[1]));
+  handler.RegisterInterface(Sink(sinks[0]));
+  ASSERT_TRUE(DeliverThrough(sinks[1], 0));
+  ASSERT_TRUE(DeliverThrough(sinks[1], 1));
+  EXPECT_EQ(order, (std::vector<ScriptedSink*>{&sinks[0], &sinks[1], &sinks[0], &sinks[1]}));
+  EXPECT_EQ(handler.Stop(30000), RC_OK);  // the releases follow the walks on the worker
+  EXPECT_EQ(releasedRecords, 2);
+}
+
+TEST_F(InterfaceSet, RecordWithNoInterfaceIsStillReleased) {
+  UniqueHandle released(NewEvent());
+  handler.beforeDelivery = [&](const TestRecord&) { ::SetEvent(released.get()); };
+  handler.Push(new TestRecord{0, 0});
+  ASSERT_TRUE(Signalled(released.get()));
+  EXPECT_EQ(handler.Stop(30000), RC_OK);  // the release follows the walk on the worker
+  EXPECT_EQ(releasedRecords, 1);
+}
+
+struct Misbehaviour {
+  const char* name;
+  void (*act)();
+};
+
+const Misbehaviour kMisbehaviours[] = {
+    {"throws a C++ exception", [] { throw std::runtime_error("client failure"); }},
+    {"throws a result code", [] { throw uint32_t{0x80100026}; }},
+    {"raises another compiler's C++ exception", [] { ::RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr); }},
+    {"writes through a bad pointer", [] { *reinterpret_cast<volatile int*>(uintptr_t{0x10}) = 1; }},
+};
+
+// The misbehaving sink sits at the lower address, so it is called first.
+TEST_F(InterfaceSet, MisbehavingInterfaceDoesNotStopDeliveryNorTheWorkerAndTheRecordIsReleased) {
+  uint32_t sequence = 0;
+  for (const auto& bad : kMisbehaviours) {
+    SCOPED_TRACE(bad.name);
+    ScriptedSink sinks[2];
+    sinks[0].react = [&bad](uint32_t, uint32_t) { bad.act(); };
+    handler.RegisterInterface(Sink(sinks[0]));
+    handler.RegisterInterface(Sink(sinks[1]));
+    const long releasedBefore = releasedRecords;
+    ASSERT_TRUE(DeliverThrough(sinks[1], sequence++));
+    ASSERT_TRUE(DeliverThrough(sinks[1], sequence++)) << "the worker goes on";
+    EXPECT_EQ(sinks[0].calls, 2);
+    EXPECT_EQ(handler.Stop(30000), RC_OK);
+    EXPECT_EQ(releasedRecords - releasedBefore, 2);
+    handler.UnregisterInterface(Sink(sinks[0]));
+    handler.UnregisterInterface(Sink(sinks[1]));
+    ASSERT_EQ(handler.Start(), RC_OK);
+  }
+}
+
+TEST_F(InterfaceSet, UnregisteringTheVisitedAndTheNextInterfaceFromInsideACall) {
+  ScriptedSink sinks[3];
+  sinks[0].react = [&](uint32_t, uint32_t) {
+    handler.UnregisterInterface(Sink(sinks[0]));
+    handler.UnregisterInterface(Sink(sinks[1]));
+  };
+  for (auto& sink : sinks) handler.RegisterInterface(Sink(sink));
+  ASSERT_TRUE(DeliverThrough(sinks[2], 0));
+  EXPECT_EQ(sinks[0].calls, 1);
+  EXPECT_EQ(sinks[1].calls, 0) << "removed before its turn";
+  EXPECT_EQ(sinks[2].calls, 1);
+  EXPECT_FALSE(handler.IsRegistered(Sink(sinks[0])));
+  ASSERT_TRUE(DeliverThrough(sinks[2], 1));
+  EXPECT_EQ(sinks[0].calls, 1);
+  EXPECT_EQ(sinks[2].calls, 2);
+}
+
+TEST_F(InterfaceSet, RegisteringFromInsideACallTakesTheLockAgainOnTheWorker) {
+  ScriptedSink sinks[2];
+  sinks[0].react = [&](uint32_t, uint32_t) { handler.RegisterInterface(Sink(sinks[1])); };
+  handler.RegisterInterface(Sink(sinks[0]));
+  ASSERT_TRUE(DeliverThrough(sinks[1], 0)) << "an interface added above the visited one is reached in the same walk";
+  EXPECT_TRUE(handler.IsRegistered(Sink(sinks[1])));
+}
+
+TEST(AutoLock, NullSectionIsSkipped) {
+  phoneapi::CAutoLock lock(nullptr);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace notify_test
