@@ -1,0 +1,33 @@
+#include "api/client_memory.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstring>
+
+#include "api/call_frame.h"
+#include "api/pointer_check.h"
+
+namespace phoneapi {
+
+void ReleaseString(wchar_t* text) {
+  GuardedCall([&] {
+    if (IsReadablePointer(text)) ::SysFreeString(text);
+    return RC_OK;
+  });
+}
+
+void ReleaseBlock(void* block, bool wipe) {
+  GuardedCall([&] {
+    HANDLE heap = ::GetProcessHeap();
+    if (block == nullptr || !::HeapValidate(heap, 0, block)) return RC_OK;
+    if (wipe) {
+      SIZE_T size = ::HeapSize(heap, 0, block);
+      if (size != static_cast<SIZE_T>(-1)) std::memset(block, 0, size);
+    }
+    ::HeapFree(heap, 0, block);
+    return RC_OK;
+  });
+}
+
+}  // namespace phoneapi

@@ -1,0 +1,14 @@
+#pragma once
+// Release of what the library placed into a client's record: system strings and blocks
+// of the process heap. Both routines accept anything, never fail and never throw, so
+// the Free functions can call them on fields the client may have scribbled over.
+namespace phoneapi {
+
+// SysFreeString on `text` when it is non-null and readable.
+void ReleaseString(wchar_t* text);
+
+// HeapFree on `block` when the process heap validates it; with `wipe`, its bytes are
+// zeroed first (device information and event log clear what they release).
+void ReleaseBlock(void* block, bool wipe);
+
+}  // namespace phoneapi

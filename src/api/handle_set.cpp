@@ -1,0 +1,126 @@
+#include "api/handle_set.h"
+
+#include "api/handler_lifetime.h"
+
+namespace phoneapi {
+
+// Holds the set's lock exclusively for one set operation.
+class HandleSet::Guard {
+ public:
+  explicit Guard(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~Guard() { ::ReleaseSRWLockExclusive(&lock_); }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  SRWLOCK& lock() { return lock_; }
+
+ private:
+  SRWLOCK& lock_;
+};
+
+// Adds a newly constructed handler as an open member.
+void HandleSet::Insert(const void* handler) {
+  Guard guard(lock_);
+  members_[handler] = Member{};
+}
+
+// Drops a member; a waiter in WaitUntilIdle then sees it gone.
+void HandleSet::Remove(const void* handler) {
+  Guard guard(lock_);
+  members_.erase(handler);
+  ::WakeAllConditionVariable(&idle_);
+}
+
+// Membership test by address comparison only.
+bool HandleSet::Contains(const void* value) const {
+  Guard guard(lock_);
+  auto it = members_.find(value);
+  return it != members_.end() && !it->second.closing;
+}
+
+// Counts one more call inside an open member.
+bool HandleSet::AcquireCall(const void* value) {
+  Guard guard(lock_);
+  auto it = members_.find(value);
+  if (it == members_.end() || it->second.closing) return false;
+  ++it->second.callsInside;
+  return true;
+}
+
+// Counts a call out; the last call out of a member the close-all left behind closes it.
+void HandleSet::ReleaseCall(const void* value) {
+  bool closeNow = false;
+  {
+    Guard guard(lock_);
+    auto it = members_.find(value);
+    if (it == members_.end() || it->second.callsInside == 0) return;
+    if (--it->second.callsInside != 0) return;
+    if (it->second.closeWhenIdle) {
+      it->second.closeWhenIdle = false;
+      closeNow = true;
+    } else if (it->second.closing) {
+      ::WakeAllConditionVariable(&idle_);
+    }
+  }
+  if (closeNow) CloseAndDestroyLeftBehind(family_, const_cast<void*>(value));
+}
+
+// Marks an open member closing for CloseHandle.
+bool HandleSet::BeginClose(const void* value) {
+  Guard guard(lock_);
+  auto it = members_.find(value);
+  if (it == members_.end() || it->second.closing) return false;
+  it->second.closing = true;
+  return true;
+}
+
+// Sleeps on the set's condition until the member has no call inside or is gone.
+void HandleSet::WaitUntilIdle(const void* value) {
+  Guard guard(lock_);
+  for (;;) {
+    auto it = members_.find(value);
+    if (it == members_.end() || it->second.callsInside == 0) return;
+    ::SleepConditionVariableSRW(&idle_, &guard.lock(), INFINITE, 0);
+  }
+}
+
+// Marks a member closing for the close-all and decides who finishes the close.
+HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
+  Guard guard(lock_);
+  auto it = members_.find(value);
+  if (it == members_.end() || it->second.closing) return Claim::NotOpen;
+  it->second.closing = true;
+  if (it->second.callsInside == 0) return Claim::Idle;
+  it->second.closeWhenIdle = true;
+  return Claim::Deferred;
+}
+
+// A snapshot of the addresses, ascending.
+std::vector<const void*> HandleSet::Members() const {
+  Guard guard(lock_);
+  std::vector<const void*> result;
+  result.reserve(members_.size());
+  for (const auto& member : members_) result.push_back(member.first);
+  return result;
+}
+
+size_t HandleSet::Size() const {
+  Guard guard(lock_);
+  return members_.size();
+}
+
+uint32_t HandleSet::CallsInside(const void* value) const {
+  Guard guard(lock_);
+  auto it = members_.find(value);
+  return it == members_.end() ? 0 : it->second.callsInside;
+}
+
+namespace {
+// Process-wide; constructed at load, destroyed at unload (which frees only the sets' own
+// storage, never a handler).
+HandleSet g_sets[4] = {HandleSet(Family::DeviceInfo), HandleSet(Family::CallControl),
+                       HandleSet(Family::EventLog), HandleSet(Family::DeviceControl)};
+}  // namespace
+
+HandleSet& HandleSetOf(Family family) { return g_sets[static_cast<int>(family)]; }
+
+}  // namespace phoneapi

@@ -1,0 +1,84 @@
+#pragma once
+// The set of live handlers of one family, with rundown protection per handler.
+//
+// A handle is valid exactly while its address is a member of its family's set. Members
+// are kept in ascending address order. Each member counts the exported calls inside it:
+// the call frame enters a handler only through AcquireCall (taken under the set's lock,
+// without reading the memory the value points to) and leaves through ReleaseCall.
+//
+// Closing is two-phase so that no handler is ever destroyed under a running call:
+//   1. BeginClose / ClaimForClose mark the member closing; from then on AcquireCall
+//      refuses it, as if it were gone (new calls get RC_INVALID_HANDLE at once).
+//   2. CloseHandle waits (WaitUntilIdle) for the calls already inside to leave, then
+//      closes and destroys the handler. The close-all of a last Terminate does not wait:
+//      a member with calls inside is marked to be closed and destroyed by the last
+//      call that leaves it (ReleaseCall does that on the leaving thread).
+// The handle base's destructor finally removes the member.
+//
+// Threading: every operation takes the set's lock only for the change of the set and
+// never while handler code runs. The deferred close in ReleaseCall runs after the lock
+// has been left.
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "api/family.h"
+
+namespace phoneapi {
+
+class HandleSet {
+ public:
+  enum class Claim {
+    Idle,      // marked closing, nothing inside: the caller now closes and destroys it
+    Deferred,  // marked closing with calls inside: the last call to leave closes it
+    NotOpen,   // not a member, or already being closed by someone else
+  };
+
+  explicit HandleSet(Family family) : family_(family) {}
+  HandleSet(const HandleSet&) = delete;
+  HandleSet& operator=(const HandleSet&) = delete;
+
+  // Handle-base constructor and destructor.
+  void Insert(const void* handler);
+  void Remove(const void* handler);
+
+  // True when `value` is an open member (not closing). Never dereferences `value`.
+  bool Contains(const void* value) const;
+  // Enters a call into an open member; false (and nothing held) when it is not one.
+  bool AcquireCall(const void* value);
+  // Leaves a call entered by AcquireCall; may run a deferred close and destruction.
+  void ReleaseCall(const void* value);
+
+  // CloseHandle: marks an open member closing; false when it is not an open member.
+  bool BeginClose(const void* value);
+  // Blocks until no call is inside the member (or it is gone).
+  void WaitUntilIdle(const void* value);
+  // The close-all: marks the member closing and says who closes it.
+  Claim ClaimForClose(const void* value);
+
+  // Members in ascending address order, closing ones included.
+  std::vector<const void*> Members() const;
+  size_t Size() const;
+  // Calls inside a member now (0 when it is not a member); for tests and diagnostics.
+  uint32_t CallsInside(const void* value) const;
+
+ private:
+  struct Member {
+    uint32_t callsInside = 0;
+    bool closing = false;
+    bool closeWhenIdle = false;
+  };
+  class Guard;
+
+  const Family family_;
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;
+  std::map<const void*, Member> members_;
+};
+
+// The process-wide set of `family`.
+HandleSet& HandleSetOf(Family family);
+
+}  // namespace phoneapi

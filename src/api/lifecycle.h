@@ -1,0 +1,24 @@
+#pragma once
+// Per-family lifecycle: Initialize counts a client in, Terminate counts it out, and the
+// last Terminate waits a while for calls still running in the family and then closes
+// every handle still open in it.
+#include <cstdint>
+
+#include "api/family.h"
+
+namespace phoneapi {
+
+// Checks the interface version (device control accepts 1 to 10, the others 10) and
+// the reserved pointer, in the family's order, and counts the client in.
+uint32_t InitializeFamily(Family family, uint32_t version, const void* reserved);
+
+// Counts a client out; when none remains (or none was counted in), waits up to 30 x
+// 1000 ms for CallsInProgress to reach 0 and then closes all handles of the family.
+uint32_t TerminateFamily(Family family, const void* reserved);
+
+// Closes and destroys every handler of the family, on the calling thread. A handler
+// with a call still inside is refused to new calls at once and closed and destroyed by
+// the last call that leaves it. Swallows every failure.
+void CloseAllHandles(Family family);
+
+}  // namespace phoneapi
