@@ -1,0 +1,61 @@
+#include "deviceinfo/device_info_exchange.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "api/pointer_check.h"
+#include "phoneapi.h"
+
+namespace phoneapi {
+namespace {
+
+// Runs the reader; false when it raised a processor fault or any other exception. No C++
+// object lives in this function, so nothing is skipped when __except takes over.
+bool ReadUnderFaultGuard(DeviceInfoReader reader, const DeviceInfoMessage& reply, void* context) {
+  __try {
+    reader(reply, context);
+    return true;
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return false;
+  }
+}
+
+}  // namespace
+
+uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context) {
+  DeviceInfoMessage message = {};
+  message.header.size = sizeof message;
+  message.header.identifier = kMsgDeviceInfo;
+  message.infoType = type;
+  if (uint32_t sent = link.Send(&message.header); sent != RC_OK) return sent;
+  if (!IsReadablePointer(message.payload)) return RC_OK;
+  bool read = ReadUnderFaultGuard(reader, message, context);
+  // The payload is the DXIF library's allocation, so it is released even when reading it
+  // faulted: the library knows what it attached, and keeping it would leak it.
+  uint32_t freed = link.Free(&message.header);
+  if (!read) throw static_cast<uint32_t>(RC_UNEXPECTED_EXCEPTION);
+  return freed;
+}
+
+BSTR CopyPayloadText(const wchar_t* text) {
+  // Measured first, so that a text running into unreadable memory faults before anything
+  // is allocated.
+  const volatile wchar_t* cursor = text;
+  UINT length = 0;
+  while (cursor[length] != 0) ++length;
+  return ::SysAllocStringLen(text, length);
+}
+
+BSTR FormatHardwareAddress(const uint8_t* address) {
+  uint8_t bytes[6];
+  for (int i = 0; i < 6; ++i) bytes[i] = static_cast<const volatile uint8_t*>(address)[i];
+  char narrow[100] = {};
+  std::snprintf(narrow, sizeof narrow, "%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                bytes[4], bytes[5]);
+  wchar_t wide[100] = {};
+  if (::MultiByteToWideChar(CP_UTF8, 0, narrow, -1, wide, 100) <= 1) return nullptr;
+  return ::SysAllocString(wide);
+}
+
+}  // namespace phoneapi

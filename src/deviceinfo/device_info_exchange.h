@@ -1,0 +1,46 @@
+#pragma once
+// One exchange of MSG_DEVICE_INFO: the request for one info type, the reply read by the
+// caller's reader, the reply's payload released.
+//
+// Typical usage (an operation of the handler):
+//   uint32_t rc = ExchangeDeviceInfo(link_, kInfoBattery, [&](const DeviceInfoMessage& reply) {
+//     if (reply.infoType == kInfoBattery) { ... read reply.payload ... }
+//   });
+//
+// The reader runs only when the send returned 0 and the payload is readable, and it runs
+// under a fault guard: a malformed payload (a pointer into unreadable memory, a text
+// running into an unmapped page) ends the exchange with a thrown 0x80100010 instead of
+// a crash. So a reader must not throw, must hold no object with a destructor (a fault
+// skips destructors), and must read everything it needs before it allocates or writes.
+// Results: the send's failure unchanged (nothing read, nothing freed), 0 for a reply
+// without payload (nothing read, nothing freed), else DXIFAPI_FreeMessage's result.
+#include <cstdint>
+#include <type_traits>
+
+#include "binding/dxif_link.h"
+#include "deviceinfo/device_info_message.h"
+
+namespace phoneapi {
+
+using DeviceInfoReader = void (*)(const DeviceInfoMessage& reply, void* context);
+
+// The exchange itself; see ExchangeDeviceInfo below for the usual form.
+uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context);
+
+template <typename Read>
+uint32_t ExchangeDeviceInfo(DxifLink& link, DeviceInfoType type, Read&& read) {
+  using ReadType = std::remove_reference_t<Read>;
+  return ExchangeDeviceInfoWith(
+      link, type, [](const DeviceInfoMessage& reply, void* context) { (*static_cast<ReadType*>(context))(reply); },
+      &read);
+}
+
+// A system string copy of the zero-terminated UTF-16 text at `text`; null when it cannot
+// be allocated. For readers: it faults (under the reader's guard) on unreadable text.
+BSTR CopyPayloadText(const wchar_t* text);
+
+// The six bytes as "00:1A:2B:3C:4D:5E" in a new system string; null when the text cannot
+// be made. For readers, as above.
+BSTR FormatHardwareAddress(const uint8_t* address);
+
+}  // namespace phoneapi

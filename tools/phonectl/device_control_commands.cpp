@@ -1,0 +1,65 @@
+// Device control commands: make a file the phone's wallpaper or one of its ringing tones.
+#include <cwchar>
+
+#include <iterator>
+
+#include "command.h"
+#include "phone_session.h"
+#include "simulated_phone.h"
+
+namespace phonectl {
+namespace {
+
+// Shows what the simulated phone recorded for key, when the phone is the simulator's.
+void ShowRecorded(const Invocation& invocation, const char* key) {
+  if (auto recorded = SimulatedPhoneState(invocation.phone.serial, key)) {
+    invocation.report.Text("recorded", "recorded by the phone", *recorded);
+  }
+}
+
+void RunWallpaper(const Invocation& invocation) {
+  PhoneSession<DeviceControlFamily> session(invocation);
+  if (!session.open()) return;
+  const std::wstring& path = invocation.operands[0];
+  invocation.report.Text("path", "wallpaper", path.c_str());
+  uint32_t rc = PHONECTL_ENTRY(invocation.library, DCAPI_SetWallpaper)(session.handle(), 0, path.c_str());
+  invocation.report.Result("DCAPI_SetWallpaper", rc);
+  if (rc == 0) ShowRecorded(invocation, "wallpaper");
+}
+
+void RunRingtone(const Invocation& invocation) {
+  // The kind goes to the library as given, so that it is the library that judges its range.
+  const std::wstring& kindText = invocation.operands[0];
+  wchar_t* end = nullptr;
+  unsigned long kind = std::wcstoul(kindText.c_str(), &end, 10);
+  if (kindText.empty() || *end != 0) throw UsageError{"KIND must be a number (1 to 4)"};
+  PhoneSession<DeviceControlFamily> session(invocation);
+  if (!session.open()) return;
+  const std::wstring& path = invocation.operands[1];
+  invocation.report.Number("kind", "tone kind", static_cast<uint32_t>(kind));
+  invocation.report.Text("path", "ringing tone", path.c_str());
+  uint32_t rc = PHONECTL_ENTRY(invocation.library, DCAPI_SetRingingtone)(session.handle(), 0,
+                                                                         static_cast<uint32_t>(kind), path.c_str());
+  invocation.report.Result("DCAPI_SetRingingtone", rc);
+  if (rc == 0) ShowRecorded(invocation, ("ringtone." + std::to_string(kind)).c_str());
+}
+
+constexpr Command kCommands[] = {
+    {"wallpaper", "PATH", 1, true, "make the file PATH the phone's wallpaper",
+     "Tells the phone to use the file PATH as its wallpaper (DCAPI_SetWallpaper). The path\n"
+     "is passed to the phone unchanged; the library does not look at the file.\n"
+     "With the simulated phone, the wallpaper it recorded is shown.\n",
+     RunWallpaper},
+    {"ringtone", "KIND PATH", 2, true, "make the file PATH one of the phone's ringing tones",
+     "Tells the phone to use the file PATH as its ringing tone of kind KIND, a number from\n"
+     "1 to 4 whose meaning is the phone's (DCAPI_SetRingingtone). Other numbers are passed\n"
+     "on and refused by the library with RC_INVALID_PARAMETER.\n"
+     "With the simulated phone, the tone it recorded for KIND is shown.\n",
+     RunRingtone},
+};
+
+}  // namespace
+
+CommandFamily DeviceControlCommands() { return {"device control", kCommands, std::size(kCommands)}; }
+
+}  // namespace phonectl

@@ -1,0 +1,140 @@
+#include "report.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "result_codes.h"
+
+namespace phonectl {
+namespace {
+
+constexpr uint32_t kNotAvailable = 0xFFFFFFFFu;
+
+std::string HexDigits(uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
+  return buffer;
+}
+
+}  // namespace
+
+std::string ToUtf8(const wchar_t* text) {
+  if (text == nullptr || *text == 0) return std::string();
+  int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return std::string();
+  std::string utf8(static_cast<size_t>(length - 1), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string JsonQuote(const std::string& utf8) {
+  std::string quoted = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04X", c);
+          quoted += escape;
+        } else {
+          quoted += static_cast<char>(c);
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
+void Report::Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaChosen) {
+  serial_ = ToUtf8(serial.c_str());
+  mediaRequested_ = mediaRequested;
+  mediaChosen_ = mediaChosen;
+}
+
+void Report::Missing(const char* key, const char* label) {
+  fields_.push_back({key, label, "(not available)", "null"});
+}
+
+void Report::Text(const char* key, const char* label, const wchar_t* value) {
+  if (value == nullptr) return Missing(key, label);
+  Text(key, label, ToUtf8(value));
+}
+
+void Report::Text(const char* key, const char* label, const std::string& utf8) {
+  fields_.push_back({key, label, utf8, JsonQuote(utf8)});
+}
+
+void Report::Number(const char* key, const char* label, uint32_t value) {
+  if (value == kNotAvailable) return Missing(key, label);
+  fields_.push_back({key, label, std::to_string(value), std::to_string(value)});
+}
+
+void Report::Hex(const char* key, const char* label, uint32_t value) {
+  if (value == kNotAvailable) return Missing(key, label);
+  fields_.push_back({key, label, HexDigits(value), std::to_string(value)});
+}
+
+void Report::Result(const char* call, uint32_t code) { result_ = Outcome{call, code}; }
+
+void Report::Print(std::FILE* out) const {
+  if (json_) {
+    PrintJson(out);
+  } else {
+    PrintReadable(out);
+  }
+  std::fflush(out);
+}
+
+void Report::PrintReadable(std::FILE* out) const {
+  if (serial_) {
+    std::fprintf(out, "phone %s", serial_->c_str());
+    if (mediaChosen_) {
+      std::fprintf(out, ", media %u chosen (asked for %u)\n", static_cast<unsigned>(*mediaChosen_),
+                   static_cast<unsigned>(mediaRequested_));
+    } else {
+      std::fprintf(out, ", media %u asked for, no handle opened\n", static_cast<unsigned>(mediaRequested_));
+    }
+  }
+  size_t width = 0;
+  for (const Field& field : fields_) width = std::max(width, field.label.size());
+  for (const Field& field : fields_) {
+    std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), field.label.c_str(), field.shown.c_str());
+  }
+  if (result_) {
+    ResultCodeName name = DescribeResultCode(result_->code);
+    std::fprintf(out, "%s: %s (0x%08X) %s\n", result_->call.c_str(), name.name, static_cast<unsigned>(name.code),
+                 name.meaning);
+  }
+  if (problem_) std::fprintf(out, "problem: %s\n", problem_->c_str());
+}
+
+void Report::PrintJson(std::FILE* out) const {
+  std::string json = "{\"command\":" + JsonQuote(command_);
+  if (serial_) {
+    json += ",\"serial\":" + JsonQuote(*serial_);
+    json += ",\"media_requested\":" + std::to_string(mediaRequested_);
+    json += ",\"media\":" + (mediaChosen_ ? std::to_string(*mediaChosen_) : std::string("null"));
+  }
+  json += ",\"values\":{";
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const Field& field = fields_[i];
+    if (i > 0) json += ",";
+    json += JsonQuote(field.key) + ":" + field.json;
+  }
+  json += "}";
+  if (result_) {
+    ResultCodeName name = DescribeResultCode(result_->code);
+    json += ",\"result\":{\"code\":" + JsonQuote(HexDigits(result_->code)) + ",\"name\":" + JsonQuote(name.name) +
+            ",\"meaning\":" + JsonQuote(name.meaning) + ",\"call\":" + JsonQuote(result_->call) + "}";
+  }
+  if (problem_) json += ",\"problem\":" + JsonQuote(*problem_);
+  json += "}\n";
+  std::fputs(json.c_str(), out);
+}
+
+}  // namespace phonectl

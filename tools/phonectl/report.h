@@ -1,0 +1,78 @@
+#pragma once
+// What one phonectl command found out, printed either for a person (aligned "label value"
+// lines) or, with --json, as one JSON object for scripts. Commands add fields in the
+// order they should appear and finish with the result of the call that decided the
+// outcome.
+//
+// JSON shape:
+//   {"command":"battery","serial":"3501","media_requested":1,"media":4,
+//    "values":{"first_battery_value":80,...},
+//    "result":{"code":"0x00000000","name":"RC_OK","meaning":"success","call":"DIAPI_GetBatteryInfo"}}
+// A text the phone did not supply is null; a number marked "not available" by the
+// library (0xFFFFFFFF) is null as well.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonectl {
+
+class Report {
+ public:
+  Report(std::string command, bool json) : command_(std::move(command)), json_(json) {}
+
+  // The phone the command talked to and the connection media: asked for, and the one the
+  // library chose (absent when no handle was opened).
+  void Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaChosen);
+  // A text; null means the phone did not supply it.
+  void Text(const char* key, const char* label, const wchar_t* value);
+  void Text(const char* key, const char* label, const std::string& utf8);
+  // A 32-bit value as the phone reported it; 0xFFFFFFFF is shown as not available.
+  void Number(const char* key, const char* label, uint32_t value);
+  // A value shown in hexadecimal (platform identifiers).
+  void Hex(const char* key, const char* label, uint32_t value);
+  // The result of the call named `call` that decided the command's outcome.
+  void Result(const char* call, uint32_t code);
+
+  // A failure found by phonectl itself, after the library reported success.
+  void Problem(std::string text) { problem_ = std::move(text); }
+
+  bool json() const { return json_; }
+  bool succeeded() const { return result_.has_value() && result_->code == 0 && !problem_; }
+
+  // Writes the whole report to out.
+  void Print(std::FILE* out) const;
+
+ private:
+  struct Field {
+    std::string key;
+    std::string label;
+    std::string shown;  // as a person reads it
+    std::string json;   // as a JSON value
+  };
+  void Missing(const char* key, const char* label);
+  struct Outcome {
+    std::string call;
+    uint32_t code;
+  };
+
+  void PrintReadable(std::FILE* out) const;
+  void PrintJson(std::FILE* out) const;
+
+  std::string command_;
+  bool json_;
+  std::optional<std::string> serial_;
+  uint32_t mediaRequested_ = 0;
+  std::optional<uint32_t> mediaChosen_;
+  std::vector<Field> fields_;
+  std::optional<Outcome> result_;
+  std::optional<std::string> problem_;
+};
+
+// UTF-16 to UTF-8 for output.
+std::string ToUtf8(const wchar_t* text);
+// A JSON string literal for utf8 (quotes included).
+std::string JsonQuote(const std::string& utf8);
+
+}  // namespace phonectl

@@ -1,0 +1,37 @@
+#include "result_codes.h"
+
+#include "phoneapi.h"
+
+namespace phonectl {
+namespace {
+
+// One row per RC_ constant of phoneapi.h; the meaning is written for the user of the tool.
+constexpr ResultCodeName kNames[] = {
+    {RC_OK, "RC_OK", "success"},
+    {RC_SERVICE_NOT_LOADED, "RC_SERVICE_NOT_LOADED", "a service library is not loaded"},
+    {RC_VERSION_NOT_SUPPORTED, "RC_VERSION_NOT_SUPPORTED", "the library does not offer this interface version"},
+    {RC_UNEXPECTED_EXCEPTION, "RC_UNEXPECTED_EXCEPTION", "unexpected failure inside the library (for example a malformed reply)"},
+    {RC_INVALID_POINTER, "RC_INVALID_POINTER", "a pointer argument is null or unreadable"},
+    {RC_INVALID_PARAMETER, "RC_INVALID_PARAMETER", "an argument value is wrong (empty text, value out of range, wrong record size)"},
+    {RC_INVALID_HANDLE, "RC_INVALID_HANDLE", "the handle is not an open handle of this family"},
+    {RC_NO_MEMORY, "RC_NO_MEMORY", "the library could not allocate a record"},
+    {RC_CALL_REQUEST_FAILED, "RC_CALL_REQUEST_FAILED", "the phone refused the call request"},
+    {RC_DEVICE_NOT_SUPPORTED, "RC_DEVICE_NOT_SUPPORTED", "this service is not offered for the phone's platform"},
+    {RC_LOG_NOT_AVAILABLE, "RC_LOG_NOT_AVAILABLE", "the phone's event log is not available"},
+    {RC_REJECTED_BY_DEVICE, "RC_REJECTED_BY_DEVICE", "the phone rejected the request"},
+    {RC_LIBRARY_NOT_FOUND, "RC_LIBRARY_NOT_FOUND", "a service library could not be loaded (is it installed and registered?)"},
+    {RC_ENTRY_POINT_MISSING, "RC_ENTRY_POINT_MISSING", "a service library lacks a function the library needs"},
+    {RC_NO_SUCH_CONNECTION, "RC_NO_SUCH_CONNECTION", "the phone offers no connection of the requested media"},
+    {RC_NO_MORE_ITEMS, "RC_NO_MORE_ITEMS", "no further item: the normal end of a read"},
+};
+
+}  // namespace
+
+ResultCodeName DescribeResultCode(uint32_t code) {
+  for (const ResultCodeName& entry : kNames) {
+    if (entry.code == code) return entry;
+  }
+  return {code, "(service library code)", "a code of a service library, passed on unchanged"};
+}
+
+}  // namespace phonectl

@@ -1,0 +1,15 @@
+#pragma once
+// What the phone recorded, when the phone is the simulated one: if the service libraries
+// that PhoneAPI64.dll loaded into this process are the simulator's, its world library
+// (simphone.dll) is loaded too and can be asked. phonectl never loads it itself, so
+// against a real phone this finds nothing and shows nothing.
+#include <optional>
+#include <string>
+
+namespace phonectl {
+
+// The simulated phone's value for key ("wallpaper", "ringtone.3", "platform"), or
+// nothing when no simulator is loaded in this process or it does not know the key.
+std::optional<std::string> SimulatedPhoneState(const std::wstring& serial, const char* key);
+
+}  // namespace phonectl
