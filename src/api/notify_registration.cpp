@@ -1,12 +1,21 @@
 #include "api/notify_registration.h"
 
+#include "notify/notifying_handler.h"
+
 namespace phoneapi {
 
-// Placeholders until the handlers keep interface sets: registration is not available.
-uint32_t RegisterClientInterface(CDeviceInfoHandler&, IDINotify*, uint32_t) { return RC_DEVICE_NOT_SUPPORTED; }
-uint32_t RegisterClientInterface(CCallControlHandler&, ICallControlNotify*, uint32_t) {
-  return RC_DEVICE_NOT_SUPPORTED;
+// The kind of a device-information registration was tested by the export and is not
+// kept: every registered interface receives every notification of its handler.
+uint32_t RegisterClientInterface(CDeviceInfoHandler& handler, IDINotify* notify, uint32_t flag) {
+  return ChangeRegistration(handler, notify, flag);
 }
-uint32_t RegisterClientInterface(CEventLogHandler&, IELogNotify*, uint32_t) { return RC_DEVICE_NOT_SUPPORTED; }
+
+uint32_t RegisterClientInterface(CCallControlHandler& handler, ICallControlNotify* notify, uint32_t flag) {
+  return ChangeRegistration(handler, notify, flag);
+}
+
+uint32_t RegisterClientInterface(CEventLogHandler& handler, IELogNotify* notify, uint32_t flag) {
+  return ChangeRegistration(handler, notify, flag);
+}
 
 }  // namespace phoneapi

@@ -1,7 +1,8 @@
 #pragma once
-// One guard for every call into code the library does not control (client notification
+// The guard around every call into code the library does not control (client notification
 // interfaces, a destruction handed over by the close path): nothing raised inside may end
-// the calling thread or cross back into the library's own frames.
+// the calling thread or cross back into the library's own frames. It is the exported-call
+// frame's outer shell, for bodies that give no result.
 //
 // Typical usage:
 //   uint32_t rc = GuardedInvoke([&] { sink->OnLinkNotify(); });
@@ -11,21 +12,18 @@
 // a processor fault. On the last two, destructors of the frames inside the guard do not
 // run: keep the guarded body free of state that must be restored.
 #include <cstdint>
-#include <type_traits>
+
+#include "api/call_frame.h"
+#include "phoneapi.h"
 
 namespace phoneapi {
 
-using GuardedBody = void (*)(void* context);
-
-// Runs body(context) under both a structured-exception and a C++ exception guard.
-uint32_t CallGuarded(GuardedBody body, void* context);
-
-// Runs a callable under the same guard.
 template <typename Callable>
 uint32_t GuardedInvoke(Callable&& callable) {
-  using Stored = std::remove_reference_t<Callable>;
-  return CallGuarded([](void* context) { (*static_cast<Stored*>(context))(); },
-                     const_cast<void*>(static_cast<const void*>(&callable)));
+  return GuardedCall([&]() -> uint32_t {
+    callable();
+    return RC_OK;
+  });
 }
 
 }  // namespace phoneapi

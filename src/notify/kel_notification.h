@@ -107,7 +107,6 @@ class CKelNotification : public CKelThread {
     return queue_.size();
   }
 
- protected:
   // After a Stop that had to terminate the worker: frees the queue lock if the dead thread
   // held it, and gives the thread's identifier for the owner's own locks (0 if none).
   uint32_t RecoverFromTerminatedWorker() {

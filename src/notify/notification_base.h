@@ -64,7 +64,7 @@ class CNotificationBase {
 
   // After the worker `threadId` was terminated (possibly inside a client call, under the
   // registration lock): frees the lock again for the close that follows.
-  void RecoverFromTerminatedWorker(uint32_t threadId) { registrationLock_.RecoverIfOwnedBy(threadId); }
+  void RecoverRegistrationLock(uint32_t threadId) { registrationLock_.RecoverIfOwnedBy(threadId); }
 
  private:
   std::set<uintptr_t> interfaces_;  // ordered by unsigned pointer value

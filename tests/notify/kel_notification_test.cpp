@@ -160,7 +160,7 @@ TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsTerminatedAndNothingStaysLocke
   ASSERT_TRUE(Signalled(worker.get()));
   const uint32_t terminated = handler.RecoverFromTerminatedWorker();
   EXPECT_NE(terminated, 0u);
-  handler.CNotificationBase::RecoverFromTerminatedWorker(terminated);
+  handler.RecoverRegistrationLock(terminated);
 
   // Registration from another thread must not block on a lock the dead thread held.
   UniqueHandle registered(NewEvent());

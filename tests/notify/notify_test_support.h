@@ -68,8 +68,6 @@ class TestHandler : public HandleBaseStub, public phoneapi::CNotificationBase,
 
   // Runs on the worker before the walk (scripting the worker's progress).
   std::function<void(const TestRecord&)> beforeDelivery;
-
-  using CKelNotification::RecoverFromTerminatedWorker;
 };
 
 inline HANDLE NewEvent() { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }

@@ -1,0 +1,33 @@
+#include "api/client_memory.h"
+#include "callcontrol/call_control_handler.h"
+
+namespace phoneapi {
+
+// Nested data first, then the record.
+void ReleaseNotificationRecord(_CALL_CONTROL_NTF* record) {
+  CCAPI_CALL_INFO* info = record->info;
+  if (IsReadablePointer(info)) {
+    if (IsReadablePointer(info->numbers)) {
+      for (uint32_t i = 0; i < info->numberCount; ++i) ReleaseString(info->numbers[i].number);
+      ReleaseBlock(info->numbers, false);
+    }
+    ReleaseBlock(info, false);
+  }
+  delete record;
+}
+
+CCallControlHandler::~CCallControlHandler() { Stop(kDestructorStopTimeout); }
+
+// A link notice carries no call; every other kind goes to OnCallNotify with the record's
+// own call information, valid during the call only.
+uint32_t CCallControlHandler::Process(_CALL_CONTROL_NTF* record) {
+  return DeliverAndRelease<ICallControlNotify>(*this, record, [](ICallControlNotify* sink, const _CALL_CONTROL_NTF& r) {
+    if (r.kind == CC_NTF_LINK) {
+      sink->OnLinkNotify();
+    } else {
+      sink->OnCallNotify(0, r.kind, r.value, r.info);
+    }
+  });
+}
+
+}  // namespace phoneapi
