@@ -1,0 +1,96 @@
+// CloseHandle: the handle is gone whatever the close operation returned, a handle of
+// another family is refused, and a handler is never destroyed while another thread's
+// call is inside it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "api/handle_set.h"
+#include "phoneapi.h"
+#include "test_handlers.h"
+
+namespace phoneapi::test {
+namespace {
+
+// Polls `condition` for up to five seconds; the interleavings below are scripted with
+// events and this bounded look at the handle set, never with sleeps that guess.
+template <class Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 5000; ++i) {
+    if (condition()) return true;
+    ::Sleep(1);
+  }
+  return condition();
+}
+
+TEST(Close, ReturnsTheCloseResultAndTheHandleIsGone) {
+  HandlerScript script;
+  script.closeResult = 0x80100004;
+  void* handle = (new TestCallControlHandler(script))->Handle();
+  CounterSnapshot before = TakeCounters();
+  EXPECT_EQ(CCAPI_CloseHandle(handle), 0x80100004u);
+  EXPECT_EQ(script.closeCalls, 1);
+  EXPECT_NE(script.destroyedAt, 0);
+  EXPECT_FALSE(HandleSetOf(Family::CallControl).Contains(handle));
+  EXPECT_EQ(CCAPI_CloseHandle(handle), RC_INVALID_HANDLE);
+  uint32_t status;
+  EXPECT_EQ(CCAPI_AnswerCall(handle, 0, 1, &status), RC_INVALID_HANDLE);
+  EXPECT_TRUE(TakeCounters() == before);
+}
+
+TEST(Close, RefusesHandlesThatAreNotOfTheFamily) {
+  HandlerScript script;
+  TestCallControlHandler callControl(script);
+  for (auto close : {DIAPI_CloseHandle, ELOGAPI_CloseHandle, DCAPI_CloseHandle}) {
+    EXPECT_EQ(close(callControl.Handle()), RC_INVALID_HANDLE);
+    EXPECT_EQ(close(nullptr), RC_INVALID_HANDLE);
+    EXPECT_EQ(close(UnreadableAddress()), RC_INVALID_HANDLE);
+  }
+  EXPECT_EQ(script.closeCalls, 0);
+  uint32_t status;
+  EXPECT_EQ(CCAPI_AnswerCall(callControl.Handle(), 0, 1, &status), RC_OK);  // still usable
+}
+
+TEST(Close, WithTwoHandlersClosingOneLeavesTheOther) {
+  HandlerScript first, second;
+  void* a = (new TestEventLogHandler(first))->Handle();
+  TestEventLogHandler b(second);
+  EXPECT_EQ(ELOGAPI_CloseHandle(a), RC_OK);
+  EXPECT_TRUE(HandleSetOf(Family::EventLog).Contains(b.Handle()));
+  EXPECT_EQ(ELOGAPI_ReadEnd(b.Handle()), RC_OK);
+}
+
+// A call blocks inside the handler; CloseHandle on another thread refuses new calls at
+// once, waits for the blocked call, and only then closes and destroys the handler.
+TEST(Close, WaitsForTheCallInsideBeforeClosingAndDestroying) {
+  HandlerScript script;
+  script.behaviour = Behaviour::Block;
+  auto* handler = new TestDeviceControlHandler(script);
+  void* handle = handler->Handle();
+  CounterSnapshot before = TakeCounters();
+
+  uint32_t blockedResult = 1;
+  std::thread blocked([&] { blockedResult = DCAPI_SetWallpaper(handle, 0, L"x"); });
+  ASSERT_TRUE(script.entered.Wait(5000));
+
+  uint32_t closeResult = 1;
+  std::thread closer([&] { closeResult = DCAPI_CloseHandle(handle); });
+  ASSERT_TRUE(Eventually([&] { return !HandleSetOf(Family::DeviceControl).Contains(handle); }));
+
+  EXPECT_EQ(DCAPI_SetWallpaper(handle, 0, L"y"), RC_INVALID_HANDLE);  // refused while closing
+  EXPECT_EQ(script.closeCalls, 0);
+  EXPECT_EQ(script.destroyedAt, 0);
+
+  script.release.Set();
+  blocked.join();
+  closer.join();
+  EXPECT_EQ(blockedResult, RC_OK);
+  EXPECT_EQ(closeResult, RC_OK);
+  EXPECT_LT(script.leftAt, script.closedAt);
+  EXPECT_LT(script.closedAt, script.destroyedAt);
+  EXPECT_EQ(script.operationsRun, 1);
+  EXPECT_TRUE(TakeCounters() == before);
+}
+
+}  // namespace
+}  // namespace phoneapi::test

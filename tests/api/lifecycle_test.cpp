@@ -1,0 +1,172 @@
+// Initialize, Terminate and GetAPIVersion of the four families, and the close-all of the
+// last Terminate.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "api/handle_set.h"
+#include "phoneapi.h"
+#include "test_handlers.h"
+
+namespace phoneapi::test {
+namespace {
+
+using InitializeFunction = uint32_t (*)(uint32_t, void*);
+using TerminateFunction = uint32_t (*)(void*);
+
+struct FamilyExports {
+  const char* name;
+  Family family;
+  InitializeFunction initialize;
+  TerminateFunction terminate;
+};
+
+const FamilyExports kFamilies[] = {
+    {"DIAPI", Family::DeviceInfo, DIAPI_Initialize, DIAPI_Terminate},
+    {"CCAPI", Family::CallControl, CCAPI_Initialize, CCAPI_Terminate},
+    {"ELOGAPI", Family::EventLog, ELOGAPI_Initialize, ELOGAPI_Terminate},
+    {"DCAPI", Family::DeviceControl, DCAPI_Initialize, DCAPI_Terminate},
+};
+
+int g_reserved;
+
+struct InitializeCase {
+  uint32_t version;
+  void* reserved;
+  uint32_t expected;        // device information, call control, event log
+  uint32_t expectedDevice;  // device control
+};
+
+const InitializeCase kInitializeCases[] = {
+    {10, nullptr, RC_OK, RC_OK},
+    {9, nullptr, RC_VERSION_NOT_SUPPORTED, RC_OK},
+    {5, nullptr, RC_VERSION_NOT_SUPPORTED, RC_OK},
+    {1, nullptr, RC_VERSION_NOT_SUPPORTED, RC_OK},
+    {11, nullptr, RC_VERSION_NOT_SUPPORTED, RC_VERSION_NOT_SUPPORTED},
+    {0, nullptr, RC_INVALID_PARAMETER, RC_VERSION_NOT_SUPPORTED},
+    {0, &g_reserved, RC_INVALID_PARAMETER, RC_INVALID_POINTER},  // the families' orders differ
+    {10, &g_reserved, RC_INVALID_POINTER, RC_INVALID_POINTER},
+    {11, &g_reserved, RC_INVALID_POINTER, RC_INVALID_POINTER},
+};
+
+TEST(Lifecycle, InitializeChecksInTheFamilysOrderAndCountsOnlySuccess) {
+  for (const FamilyExports& f : kFamilies) {
+    for (const InitializeCase& c : kInitializeCases) {
+      SCOPED_TRACE(testing::Message() << f.name << " version " << c.version << " reserved " << c.reserved);
+      uint32_t expected = f.family == Family::DeviceControl ? c.expectedDevice : c.expected;
+      uint32_t countBefore = CountersOf(f.family).initCount;
+      EXPECT_EQ(f.initialize(c.version, c.reserved), expected);
+      EXPECT_EQ(CountersOf(f.family).initCount, countBefore + (expected == RC_OK ? 1 : 0));
+      if (expected == RC_OK) EXPECT_EQ(f.terminate(nullptr), RC_OK);
+      EXPECT_EQ(CountersOf(f.family).initCount, countBefore);
+    }
+  }
+}
+
+TEST(Lifecycle, GetApiVersionStoresTen) {
+  uint32_t version = 0;
+  EXPECT_EQ(DIAPI_GetAPIVersion(&version), RC_OK);
+  EXPECT_EQ(version, 10u);
+  EXPECT_EQ(DIAPI_GetAPIVersion(nullptr), RC_INVALID_POINTER);
+  EXPECT_EQ(DIAPI_GetAPIVersion(static_cast<uint32_t*>(UnreadableAddress())), RC_INVALID_POINTER);
+}
+
+TEST(Lifecycle, TerminateRefusesAReservedPointerAndChangesNothing) {
+  HandlerScript script;
+  TestEventLogHandler handler(script);
+  for (const FamilyExports& f : kFamilies) {
+    CounterSnapshot before = TakeCounters();
+    EXPECT_EQ(f.terminate(&g_reserved), RC_INVALID_POINTER) << f.name;
+    EXPECT_TRUE(TakeCounters() == before);
+  }
+  EXPECT_EQ(script.closeCalls, 0);
+  EXPECT_TRUE(HandleSetOf(Family::EventLog).Contains(handler.Handle()));
+}
+
+// Two clients, one leaves: handles stay; the second leaves: every handle of the family
+// is closed and destroyed, handles of the other families stay.
+TEST(Lifecycle, LastTerminateClosesTheFamilysHandles) {
+  HandlerScript first, second, other;
+  ASSERT_EQ(CCAPI_Initialize(10, nullptr), RC_OK);
+  ASSERT_EQ(CCAPI_Initialize(10, nullptr), RC_OK);
+  void* a = (new TestCallControlHandler(first))->Handle();
+  void* b = (new TestCallControlHandler(second))->Handle();
+  TestEventLogHandler eventLog(other);
+
+  EXPECT_EQ(CCAPI_Terminate(nullptr), RC_OK);
+  uint32_t status;
+  EXPECT_EQ(CCAPI_AnswerCall(a, 0, 1, &status), RC_OK);
+  EXPECT_EQ(first.closeCalls + second.closeCalls, 0);
+
+  EXPECT_EQ(CCAPI_Terminate(nullptr), RC_OK);
+  EXPECT_EQ(first.closeCalls, 1);
+  EXPECT_EQ(second.closeCalls, 1);
+  EXPECT_LT(first.closedAt, first.destroyedAt);
+  EXPECT_LT(second.closedAt, second.destroyedAt);
+  EXPECT_EQ(CCAPI_AnswerCall(a, 0, 1, &status), RC_INVALID_HANDLE);
+  EXPECT_EQ(CCAPI_CloseHandle(b), RC_INVALID_HANDLE);
+  EXPECT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
+  EXPECT_EQ(other.closeCalls, 0);
+  EXPECT_EQ(ELOGAPI_ReadEnd(eventLog.Handle()), RC_OK);
+}
+
+TEST(Lifecycle, TerminateWithoutInitializeClosesAllHandles) {
+  for (const FamilyExports& f : kFamilies) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(CountersOf(f.family).initCount, 0u);
+    HandlerScript script;
+    switch (f.family) {
+      case Family::DeviceInfo: new TestDeviceInfoHandler(script); break;
+      case Family::CallControl: new TestCallControlHandler(script); break;
+      case Family::EventLog: new TestEventLogHandler(script); break;
+      case Family::DeviceControl: new TestDeviceControlHandler(script); break;
+    }
+    EXPECT_EQ(f.terminate(nullptr), RC_OK);
+    EXPECT_EQ(script.closeCalls, 1);
+    EXPECT_NE(script.destroyedAt, 0);
+    EXPECT_EQ(HandleSetOf(f.family).Size(), 0u);
+    EXPECT_EQ(f.initialize(10, nullptr), RC_OK);  // usable again afterwards
+    EXPECT_EQ(f.terminate(nullptr), RC_OK);
+  }
+}
+
+// The one test that sits through the whole wait of about 30 seconds: a call stays
+// inside a handler past the last Terminate's wait. The handle is refused from the close
+// on, but the handler is closed and destroyed only when the call has left it.
+TEST(LifecycleSlow, LastTerminateNeverDestroysAHandlerACallIsInside) {
+  HandlerScript blockedScript, idleScript;
+  blockedScript.behaviour = Behaviour::Block;
+  blockedScript.blockLimitMs = 90000;
+  void* busy = (new TestDeviceInfoHandler(blockedScript))->Handle();
+  void* idle = (new TestDeviceInfoHandler(idleScript))->Handle();
+
+  uint32_t blockedResult = 1;
+  std::thread blocked([&] {
+    uint32_t level;
+    blockedResult = DIAPI_GetNetworkLevel(busy, 0, &level);
+  });
+  ASSERT_TRUE(blockedScript.entered.Wait(5000));
+
+  EXPECT_EQ(DIAPI_Terminate(nullptr), RC_OK);  // waits its 30 pauses, then closes
+
+  EXPECT_EQ(idleScript.closeCalls, 1);
+  EXPECT_NE(idleScript.destroyedAt, 0);
+  uint32_t level;
+  EXPECT_EQ(DIAPI_GetNetworkLevel(busy, 0, &level), RC_INVALID_HANDLE);
+  EXPECT_EQ(DIAPI_CloseHandle(busy), RC_INVALID_HANDLE);
+  EXPECT_EQ(blockedScript.closeCalls, 0);
+  EXPECT_EQ(blockedScript.destroyedAt, 0);
+
+  blockedScript.release.Set();
+  blocked.join();
+  EXPECT_EQ(blockedResult, RC_OK);
+  EXPECT_EQ(blockedScript.closeCalls, 1);
+  EXPECT_LT(blockedScript.leftAt, blockedScript.closedAt);
+  EXPECT_LT(blockedScript.closedAt, blockedScript.destroyedAt);
+  EXPECT_EQ(HandleSetOf(Family::DeviceInfo).Size(), 0u);
+  EXPECT_EQ(CountersOf(Family::DeviceInfo).callsInProgress, 0u);
+  (void)idle;
+}
+
+}  // namespace
+}  // namespace phoneapi::test
