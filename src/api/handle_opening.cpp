@@ -1,9 +1,90 @@
 #include "api/handle_opening.h"
 
+#include <utility>
+
+#include "api/handle_bases.h"
 #include "api/pointer_check.h"
+#include "callcontrol/call_control_handler.h"
+#include "device/device_info.h"
+#include "device/platforms.h"
+#include "devicecontrol/device_control_handler.h"
+#include "deviceinfo/device_info_handler.h"
+#include "eventlog/event_log_handler.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
+
+namespace {
+
+// ---- The dispatch table: one row per handler class, ended by a row without a class. ----
+
+const HandlerRow<CDeviceInfoHandler> kDeviceInfoRows[] = {
+    {0, nullptr},
+};
+const HandlerRow<CCallControlHandler> kCallControlRows[] = {
+    {0, nullptr},
+};
+const HandlerRow<CEventLogHandler> kEventLogRows[] = {
+    {0, nullptr},
+};
+const HandlerRow<CDeviceControlHandler> kDeviceControlRows[] = {
+    {0, nullptr},
+};
+
+// The factory for `platform` in `rows`, a test's row first; null when the family has no
+// class for the platform.
+template <class Handler>
+HandlerFactory<Handler> FindFactory(const HandlerRow<Handler>* rows, uint32_t platform) {
+  if (const HandlerRow<Handler>* testRow = ScopedHandlerRowForTesting<Handler>::Slot().load()) {
+    if (testRow->platform == platform) return testRow->build;
+  }
+  for (const HandlerRow<Handler>* row = rows; row->build != nullptr; ++row) {
+    if (row->platform == platform) return row->build;
+  }
+  return nullptr;
+}
+
+// Closes (result ignored) and destroys a handler that is not handed out, on every way
+// out of OpenHandle that does not hand it to the client, exceptions included.
+template <class Handler>
+class UnopenedHandler {
+ public:
+  explicit UnopenedHandler(Handler* handler) : handler_(handler) {}
+  ~UnopenedHandler() {
+    if (handler_ == nullptr) return;
+    try {
+      handler_->Close();
+    } catch (...) {
+      // The handler goes anyway; what its Close threw changes nothing for the client.
+    }
+    delete handler_;
+  }
+  UnopenedHandler(const UnopenedHandler&) = delete;
+  UnopenedHandler& operator=(const UnopenedHandler&) = delete;
+  Handler* get() const { return handler_; }
+  Handler* HandOut() { return std::exchange(handler_, nullptr); }
+
+ private:
+  Handler* handler_;
+};
+
+// Steps after the argument checks: lookup, choice of class, construction and Open.
+template <class Handler>
+uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serialNumber, uint32_t* media,
+                          void** handle) {
+  CDeviceHandlerBase device;
+  const uint32_t found = device.FindDevice(serialNumber, media);
+  if (static_cast<int32_t>(found) < 0) return found;
+  const HandlerFactory<Handler> build = FindFactory(rows, device.platform);
+  if (build == nullptr) return RC_DEVICE_NOT_SUPPORTED;
+  UnopenedHandler<Handler> handler(build());
+  const uint32_t opened = handler.get()->Open(serialNumber, media);
+  if (opened != RC_OK) return opened;
+  *handle = HandleOf<Handler::kFamily>(handler.HandOut());
+  return RC_OK;
+}
+
+}  // namespace
 
 uint32_t OpenHandle(Family family, const wchar_t* serialNumber, uint32_t* media, int32_t reserved, void** handle) {
   if (!IsReadablePointer(serialNumber)) return RC_INVALID_POINTER;
@@ -13,8 +94,13 @@ uint32_t OpenHandle(Family family, const wchar_t* serialNumber, uint32_t* media,
   if (!IsReadablePointer(handle)) return RC_INVALID_POINTER;
   // Device control's handle variable holds null whenever the open fails.
   if (family == Family::DeviceControl) *handle = nullptr;
-  // No handler class exists yet for any family and platform.
-  return RC_DEVICE_NOT_SUPPORTED;
+  switch (family) {
+    case Family::DeviceInfo: return OpenFamilyHandle(kDeviceInfoRows, serialNumber, media, handle);
+    case Family::CallControl: return OpenFamilyHandle(kCallControlRows, serialNumber, media, handle);
+    case Family::EventLog: return OpenFamilyHandle(kEventLogRows, serialNumber, media, handle);
+    case Family::DeviceControl: return OpenFamilyHandle(kDeviceControlRows, serialNumber, media, handle);
+  }
+  return RC_UNEXPECTED_EXCEPTION;
 }
 
 }  // namespace phoneapi

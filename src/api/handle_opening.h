@@ -2,6 +2,18 @@
 // OpenHandle of every family: argument checks, the device lookup, the choice of the
 // handler class by family and platform, construction and Open of the handler. Runs
 // inside the outer shell of the export; does not touch CallsInProgress.
+//
+// The dispatch table (handle_opening.cpp) has one row per handler class: the family's
+// abstract handler, the platform it serves and a function that builds it. A phone whose
+// platform has no row in the family fails with 0x80100023, after the lookup has
+// released everything it bound and opened. A handler issue adds its row like this:
+//   {kPlatformDxif, &BuildHandler<CDxifCallControl, CCallControlHandler>},
+//
+// A handler built here is handed to the client only when its Open returned 0; otherwise
+// (also when Open throws) its Close runs, its result ignored, and it is destroyed, which
+// takes it out of the family's set. The handle variable is written only on success;
+// device control stores null there before anything else can fail.
+#include <atomic>
 #include <cstdint>
 
 #include "api/family.h"
@@ -9,5 +21,44 @@
 namespace phoneapi {
 
 uint32_t OpenHandle(Family family, const wchar_t* serialNumber, uint32_t* media, int32_t reserved, void** handle);
+
+// Builds one handler of class `Handler` (the family's abstract handler) for a phone.
+template <class Handler>
+using HandlerFactory = Handler* (*)();
+
+template <class Concrete, class Handler>
+Handler* BuildHandler() {
+  return new Concrete();
+}
+
+// One row of the dispatch table.
+template <class Handler>
+struct HandlerRow {
+  uint32_t platform;
+  HandlerFactory<Handler> build;
+};
+
+// Lets a test put a handler class of its own in the family's table: while the object
+// lives, phones of `platform` get handlers from `build` in place of the table's row.
+// One per family at a time; not for production code.
+template <class Handler>
+class ScopedHandlerRowForTesting {
+ public:
+  ScopedHandlerRowForTesting(uint32_t platform, HandlerFactory<Handler> build) : row_{platform, build} {
+    Slot().store(&row_);
+  }
+  ~ScopedHandlerRowForTesting() { Slot().store(nullptr); }
+  ScopedHandlerRowForTesting(const ScopedHandlerRowForTesting&) = delete;
+  ScopedHandlerRowForTesting& operator=(const ScopedHandlerRowForTesting&) = delete;
+
+  // The row a test has put in place, or null.
+  static std::atomic<const HandlerRow<Handler>*>& Slot() {
+    static std::atomic<const HandlerRow<Handler>*> slot{nullptr};
+    return slot;
+  }
+
+ private:
+  const HandlerRow<Handler> row_;
+};
 
 }  // namespace phoneapi
