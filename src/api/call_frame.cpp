@@ -32,10 +32,12 @@ void RaiseCallsInProgress(FrameUndo& undo, Family family) {
   undo.counters = &counters;
 }
 
-// The inner C++ catch of the shell.
-uint32_t CatchCodes(FrameBody body, void* context) {
+// The inner C++ catch: a thrown code is the result, any other C++ exception the
+// catch-all code. Destructors of `steps` run here, unlike on the __except path.
+template <class Steps>
+uint32_t CatchCodes(Steps&& steps) {
   try {
-    return body(context);
+    return steps();
   } catch (uint32_t code) {
     return code;
   } catch (...) {
@@ -43,48 +45,37 @@ uint32_t CatchCodes(FrameBody body, void* context) {
   }
 }
 
-// Handle-operation steps inside the C++ catch.
+// Handle-operation steps: test the handle, enter the handler, raise the counter, run.
 uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, HandlerBody body, void* context) {
-  try {
+  uint32_t result = CatchCodes([&] {
     if (!IsReadablePointer(handle)) return RC_INVALID_HANDLE;
     HandleSet& set = HandleSetOf(family);
     if (!set.AcquireCall(handle)) return RC_INVALID_HANDLE;
     undo.set = &set;
     undo.handle = handle;
     RaiseCallsInProgress(undo, family);
-    uint32_t result = body(const_cast<void*>(handle), context);
-    LeaveFrame(undo);
-    return result;
-  } catch (uint32_t code) {
-    LeaveFrame(undo);
-    return code;
-  } catch (...) {
-    LeaveFrame(undo);
-    return RC_UNEXPECTED_EXCEPTION;
-  }
+    return body(const_cast<void*>(handle), context);
+  });
+  LeaveFrame(undo);
+  return result;
 }
 
-// Close steps inside the C++ catch: refuse new calls, wait for the ones inside, close,
-// destroy. The handler is destroyed whatever its close operation gave, a fault too.
+// Close steps: refuse new calls, wait for the ones inside, close, destroy. The handler
+// is destroyed whatever its close operation gave, a fault too.
 uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
-  try {
+  uint32_t result = CatchCodes([&] {
     if (!IsReadablePointer(handle)) return RC_INVALID_HANDLE;
     HandleSet& set = HandleSetOf(family);
     if (!set.BeginClose(handle)) return RC_INVALID_HANDLE;
     RaiseCallsInProgress(undo, family);
     set.WaitUntilIdle(handle);
     void* target = const_cast<void*>(handle);
-    uint32_t result = GuardedCall([&] { return CloseHandler(family, target); });
+    uint32_t closeResult = GuardedCall([&] { return CloseHandler(family, target); });
     DestroyHandler(family, target);
-    LeaveFrame(undo);
-    return result;
-  } catch (uint32_t code) {
-    LeaveFrame(undo);
-    return code;
-  } catch (...) {
-    LeaveFrame(undo);
-    return RC_UNEXPECTED_EXCEPTION;
-  }
+    return closeResult;
+  });
+  LeaveFrame(undo);
+  return result;
 }
 
 }  // namespace
@@ -92,7 +83,7 @@ uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
 // The outer shell: processor faults and foreign exceptions become the catch-all code.
 uint32_t RunGuarded(FrameBody body, void* context) {
   __try {
-    return CatchCodes(body, context);
+    return CatchCodes([&] { return body(context); });
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return RC_UNEXPECTED_EXCEPTION;
   }

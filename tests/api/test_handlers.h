@@ -89,6 +89,8 @@ class Scripted : public Handler {
   explicit Scripted(HandlerScript& script) : script_(script) {}
   ~Scripted() override { script_.destroyedAt = ++script_.sequence; }
   void* Handle() { return HandleOf<Handler::kFamily>(this); }
+  uint32_t Open(const wchar_t*, uint32_t*) override { return 0; }
+  uint32_t Close() override { return script_.RunClose(); }
 
  protected:
   HandlerScript& script_;
@@ -97,10 +99,6 @@ class Scripted : public Handler {
 class TestDeviceInfoHandler : public Scripted<CDeviceInfoHandler> {
  public:
   using Scripted::Scripted;
-  uint32_t StartWorker() override { return 0; }
-  uint32_t StopWorker() override { return 0; }
-  uint32_t Open(const wchar_t*, uint32_t*) override { return 0; }
-  uint32_t Close() override { return script_.RunClose(); }
   uint32_t GetDeviceInfo(DIAPI_DEVICE_INFO*) override { return script_.Run("GetDeviceInfo"); }
   uint32_t GetPlatformInfo(DIAPI_PLATFORM_INFO*) override { return script_.Run("GetPlatformInfo"); }
   uint32_t GetBatteryInfo(uint32_t*, uint32_t*) override { return script_.Run("GetBatteryInfo"); }
@@ -111,10 +109,6 @@ class TestDeviceInfoHandler : public Scripted<CDeviceInfoHandler> {
 class TestCallControlHandler : public Scripted<CCallControlHandler> {
  public:
   using Scripted::Scripted;
-  uint32_t StartWorker() override { return 0; }
-  uint32_t StopWorker() override { return 0; }
-  uint32_t Open(const wchar_t*, uint32_t*) override { return 0; }
-  uint32_t Close() override { return script_.RunClose(); }
   uint32_t CreateCall(uint8_t, CCAPI_NUMBER_INFO*, uint8_t*, uint32_t*) override { return script_.Run("CreateCall"); }
   uint32_t AnswerCall(uint8_t, uint32_t*) override { return script_.Run("AnswerCall"); }
   uint32_t ReleaseCall(uint8_t, uint32_t*) override { return script_.Run("ReleaseCall"); }
@@ -125,10 +119,6 @@ class TestCallControlHandler : public Scripted<CCallControlHandler> {
 class TestEventLogHandler : public Scripted<CEventLogHandler> {
  public:
   using Scripted::Scripted;
-  uint32_t StartWorker() override { return 0; }
-  uint32_t StopWorker() override { return 0; }
-  uint32_t Open(const wchar_t*, uint32_t*) override { return 0; }
-  uint32_t Close() override { return script_.RunClose(); }
   uint32_t ReadBegin() override { return script_.Run("ReadBegin"); }
   uint32_t ReadNext(ELOG_ITEM*) override { return script_.Run("ReadNext"); }
   uint32_t ReadEnd() override { return script_.Run("ReadEnd"); }
@@ -137,8 +127,6 @@ class TestEventLogHandler : public Scripted<CEventLogHandler> {
 class TestDeviceControlHandler : public Scripted<CDeviceControlHandler> {
  public:
   using Scripted::Scripted;
-  uint32_t Open(const wchar_t*, uint32_t*) override { return 0; }
-  uint32_t Close() override { return script_.RunClose(); }
   uint32_t SetWallpaper(const wchar_t*) override { return script_.Run("SetWallpaper"); }
   uint32_t SetRingingtone(uint32_t, const wchar_t*) override { return script_.Run("SetRingingtone"); }
 };
