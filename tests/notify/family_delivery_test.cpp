@@ -278,6 +278,30 @@ TEST(FamilyDelivery, RegistrationExportsRefuseABadHandleBeforeAnyOtherCheck) {
   EXPECT_EQ(ELOGAPI_CloseHandle(eventLog), RC_OK);
 }
 
+TEST(FamilyDelivery, UnregisteringThroughTheExportFromInsideACall) {
+  Transcript transcript;
+  CallSink sinks[3];
+  StubCallControl* stub = nullptr;
+  PHONEAPI_HANDLE handle = OpenStub(stub);
+  uint32_t results[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+  sinks[0].react = [&] {
+    results[0] = CCAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &sinks[0]);
+    results[1] = CCAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &sinks[1]);
+  };
+  const char* names[] = {"first", "second", "third"};
+  for (int i = 0; i < 3; ++i) {
+    sinks[i].name = names[i];
+    sinks[i].transcript = &transcript;
+    ASSERT_EQ(CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sinks[i]), RC_OK);
+  }
+  stub->Push(NewCallRecord(CC_NTF_CALL_EVENT, 0, 0, {}));
+  stub->Push(NewCallRecord(CC_NTF_LINK, 0, 0, {}));
+  EXPECT_EQ(transcript.Await(3), (std::vector<std::string>{"first:call 0 3 0 null", "third:call 0 3 0 null", "third:link"}));
+  EXPECT_EQ(results[0], RC_OK);
+  EXPECT_EQ(results[1], RC_OK);
+  EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
+}
+
 // Observes where and when the handler is destroyed.
 class ObservedCallControl : public StubCallControl {
  public:

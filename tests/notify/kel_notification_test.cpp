@@ -50,10 +50,12 @@ TEST_F(WorkerQueue, BurstFromSeveralProducersArrivesOnceInPushOrderPerProducer) 
   }
 }
 
-TEST_F(WorkerQueue, NullRecordIsIgnored) {
+TEST_F(WorkerQueue, NullOrUnreadableRecordIsIgnored) {
   TestHandler handler;
-  EXPECT_EQ(handler.Push(nullptr), RC_OK);
-  EXPECT_EQ(handler.QueuedCount(), 0u);
+  for (TestRecord* bad : {static_cast<TestRecord*>(nullptr), reinterpret_cast<TestRecord*>(uintptr_t{0x10})}) {
+    EXPECT_EQ(handler.Push(bad), RC_OK);
+    EXPECT_EQ(handler.QueuedCount(), 0u);
+  }
 }
 
 TEST_F(WorkerQueue, RecordsPushedBeforeStartAreDeliveredAfterIt) {
