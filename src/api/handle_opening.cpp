@@ -8,7 +8,9 @@
 #include "device/device_info.h"
 #include "device/platforms.h"
 #include "devicecontrol/device_control_handler.h"
+#include "devicecontrol/dxif_device_control.h"
 #include "deviceinfo/device_info_handler.h"
+#include "deviceinfo/dxif_device_info.h"
 #include "eventlog/event_log_handler.h"
 #include "phoneapi.h"
 
@@ -19,6 +21,7 @@ namespace {
 // ---- The dispatch table: one row per handler class, ended by a row without a class. ----
 
 const HandlerRow<CDeviceInfoHandler> kDeviceInfoRows[] = {
+    {kPlatformDxif, BuildHandler<CDxifDeviceInfo, CDeviceInfoHandler>},
     {0, nullptr},
 };
 const HandlerRow<CCallControlHandler> kCallControlRows[] = {
@@ -28,6 +31,7 @@ const HandlerRow<CEventLogHandler> kEventLogRows[] = {
     {0, nullptr},
 };
 const HandlerRow<CDeviceControlHandler> kDeviceControlRows[] = {
+    {kPlatformDxif, BuildHandler<CDxifDeviceControl, CDeviceControlHandler>},
     {0, nullptr},
 };
 

@@ -8,10 +8,8 @@
 #include "phoneapi.h"
 
 namespace phoneapi {
-namespace {
 
-// Runs the reader; false when it raised a processor fault or any other exception. No C++
-// object lives in this function, so nothing is skipped when __except takes over.
+// No C++ object lives in this function, so nothing is skipped when __except takes over.
 bool ReadUnderFaultGuard(DeviceInfoReader reader, const DeviceInfoMessage& reply, void* context) {
   __try {
     reader(reply, context);
@@ -20,8 +18,6 @@ bool ReadUnderFaultGuard(DeviceInfoReader reader, const DeviceInfoMessage& reply
     return false;
   }
 }
-
-}  // namespace
 
 uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context) {
   DeviceInfoMessage message = {};

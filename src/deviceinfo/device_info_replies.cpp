@@ -1,0 +1,84 @@
+#include "deviceinfo/device_info_replies.h"
+
+#include "api/client_memory.h"
+#include "deviceinfo/device_info_exchange.h"
+
+namespace phoneapi {
+namespace {
+
+constexpr uint32_t kNotAvailable = PHONEAPI_VALUE_NOT_AVAILABLE;
+
+}  // namespace
+
+void DeviceTextsReader::Store(wchar_t*& field, DeviceInfoType type, wchar_t* text) {
+  if (filled_[type]) ReleaseString(field);
+  field = text;
+  filled_[type] = true;
+}
+
+void DeviceTextsReader::operator()(const DeviceInfoMessage& reply) {
+  const auto* text = static_cast<const wchar_t*>(reply.payload);
+  switch (reply.infoType) {
+    case kInfoText1:
+      Store(record_->text1, kInfoText1, CopyPayloadText(text));
+      break;
+    case kInfoText3:
+      Store(record_->text3, kInfoText3, CopyPayloadText(text));
+      break;
+    case kInfoText4:
+      Store(record_->text4, kInfoText4, CopyPayloadText(text));
+      break;
+    case kInfoAddress:
+      // A reply without an address leaves the field as it was.
+      if (const uint8_t* address = static_cast<const AddressPayload*>(reply.payload)->address) {
+        Store(record_->hardwareAddress, kInfoAddress, FormatHardwareAddress(address));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record) {
+  if (reply.infoType != kInfoPlatform) return;
+  const auto* payload = static_cast<const PlatformPayload*>(reply.payload);
+  uint32_t value1 = payload->value1, value2 = payload->value2, value3 = payload->value3;
+  record->value1 = value1;
+  record->value2 = value2;
+  record->value3 = value3;
+}
+
+void ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second) {
+  uint32_t firstValue = kNotAvailable, secondValue = kNotAvailable;
+  if (reply.infoType == kInfoBattery) {
+    const auto* payload = static_cast<const BatteryPayload*>(reply.payload);
+    firstValue = payload->first;
+    secondValue = payload->second;
+  }
+  *first = firstValue;
+  *second = secondValue;
+}
+
+void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level) {
+  uint32_t value = kNotAvailable;
+  if (reply.infoType == kInfoNetworkLevel) value = static_cast<const NetworkLevelPayload*>(reply.payload)->level;
+  *level = value;
+}
+
+void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record) {
+  uint32_t number1 = kNotAvailable, number2 = kNotAvailable, number3 = kNotAvailable;
+  BSTR text = nullptr;
+  if (reply.infoType == kInfoOperator) {
+    const auto* payload = static_cast<const OperatorPayload*>(reply.payload);
+    number1 = payload->number1;
+    number2 = payload->number2;
+    number3 = payload->number3;
+    text = payload->text;
+  }
+  record->number1 = number1;
+  record->number2 = number2;
+  record->number3 = number3;
+  record->text = text;
+}
+
+}  // namespace phoneapi

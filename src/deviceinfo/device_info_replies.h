@@ -1,0 +1,39 @@
+#pragma once
+// How the replies of MSG_DEVICE_INFO become the client's outputs, one reader per read
+// operation. Each runs as the reader of one exchange (see device_info_exchange.h), so
+// under its fault guard: it reads everything it needs from the payload first and only
+// then allocates or writes, so that a fault while reading leaves the outputs untouched.
+// The reply's own info type decides what is written.
+#include <cstdint>
+
+#include "deviceinfo/device_info_message.h"
+#include "phoneapi.h"
+
+namespace phoneapi {
+
+// Types 1 to 4 into the device record. One object serves the four exchanges of one read:
+// a field it filled and that a later reply of the same type fills again is released
+// first, so a phone answering two requests with one type does not leak the first text.
+class DeviceTextsReader {
+ public:
+  explicit DeviceTextsReader(DIAPI_DEVICE_INFO* record) : record_(record) {}
+  void operator()(const DeviceInfoMessage& reply);
+
+ private:
+  void Store(wchar_t*& field, DeviceInfoType type, wchar_t* text);
+
+  DIAPI_DEVICE_INFO* record_;
+  bool filled_[kInfoText4 + 1] = {};
+};
+
+// Type 5; a reply of another type leaves the record as it was.
+void ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record);
+// Type 6; another type marks both values not available.
+void ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second);
+// Type 7; another type marks the level not available.
+void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level);
+// Type 8, the text taken over as the very string the reply carries; another type marks
+// the numbers not available and leaves no text.
+void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record);
+
+}  // namespace phoneapi
