@@ -26,10 +26,11 @@ void RunInfo(const Invocation& invocation) {
 
 void RunPlatform(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
-  if (!session.open()) return;
+  // Shown even when the open failed: the platform is what a refusal is about.
   if (auto platform = SimulatedPhoneState(invocation.phone.serial, "platform")) {
     invocation.report.Text("platform", "platform (simulated phone)", *platform);
   }
+  if (!session.open()) return;
   _DIAPI_PLATFORM_INFO platform = {};
   platform.size = sizeof platform;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetPlatformInfo)(session.handle(), 0, &platform);

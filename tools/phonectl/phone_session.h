@@ -54,15 +54,14 @@ class PhoneSession {
     uint32_t media = invocation.phone.media;
     uint32_t rc = initialize(kInterfaceVersion, nullptr);
     if (rc != 0) {
-      invocation.report.Phone(invocation.phone.serial, invocation.phone.media, std::nullopt);
+      invocation.report.Phone(invocation.phone.serial, invocation.phone.media, std::nullopt, false);
       invocation.report.Result(Family::kInitialize, rc);
       return;
     }
     initialized_ = true;
     rc = openHandle(invocation.phone.serial.c_str(), &media, 0, &handle_);
     open_ = rc == 0;
-    invocation.report.Phone(invocation.phone.serial, invocation.phone.media,
-                            open_ ? std::optional<uint32_t>(media) : std::nullopt);
+    invocation.report.Phone(invocation.phone.serial, invocation.phone.media, media, open_);
     if (!open_) invocation.report.Result(Family::kOpenHandle, rc);
   }
 

@@ -50,10 +50,12 @@ std::string JsonQuote(const std::string& utf8) {
   return quoted + "\"";
 }
 
-void Report::Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaChosen) {
+void Report::Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaAfterOpen,
+                   bool handleOpened) {
   serial_ = ToUtf8(serial.c_str());
   mediaRequested_ = mediaRequested;
-  mediaChosen_ = mediaChosen;
+  mediaAfterOpen_ = mediaAfterOpen;
+  handleOpened_ = handleOpened;
 }
 
 void Report::Missing(const char* key, const char* label) {
@@ -93,12 +95,13 @@ void Report::Print(std::FILE* out) const {
 void Report::PrintReadable(std::FILE* out) const {
   if (serial_) {
     std::fprintf(out, "phone %s", serial_->c_str());
-    if (mediaChosen_) {
-      std::fprintf(out, ", media %u chosen (asked for %u)\n", static_cast<unsigned>(*mediaChosen_),
+    if (mediaAfterOpen_) {
+      std::fprintf(out, ", media %u chosen (asked for %u)", static_cast<unsigned>(*mediaAfterOpen_),
                    static_cast<unsigned>(mediaRequested_));
     } else {
-      std::fprintf(out, ", media %u asked for, no handle opened\n", static_cast<unsigned>(mediaRequested_));
+      std::fprintf(out, ", media %u asked for", static_cast<unsigned>(mediaRequested_));
     }
+    std::fprintf(out, "%s\n", handleOpened_ ? "" : ", no handle opened");
   }
   size_t width = 0;
   for (const Field& field : fields_) width = std::max(width, field.label.size());
@@ -118,7 +121,8 @@ void Report::PrintJson(std::FILE* out) const {
   if (serial_) {
     json += ",\"serial\":" + JsonQuote(*serial_);
     json += ",\"media_requested\":" + std::to_string(mediaRequested_);
-    json += ",\"media\":" + (mediaChosen_ ? std::to_string(*mediaChosen_) : std::string("null"));
+    json += ",\"media\":" + (mediaAfterOpen_ ? std::to_string(*mediaAfterOpen_) : std::string("null"));
+    json += std::string(",\"handle_opened\":") + (handleOpened_ ? "true" : "false");
   }
   json += ",\"values\":{";
   for (size_t i = 0; i < fields_.size(); ++i) {

@@ -5,7 +5,7 @@
 // outcome.
 //
 // JSON shape:
-//   {"command":"battery","serial":"3501","media_requested":1,"media":4,
+//   {"command":"battery","serial":"3501","media_requested":1,"media":4,"handle_opened":true,
 //    "values":{"first_battery_value":80,...},
 //    "result":{"code":"0x00000000","name":"RC_OK","meaning":"success","call":"DIAPI_GetBatteryInfo"}}
 // A text the phone did not supply is null; a number marked "not available" by the
@@ -22,9 +22,11 @@ class Report {
  public:
   Report(std::string command, bool json) : command_(std::move(command)), json_(json) {}
 
-  // The phone the command talked to and the connection media: asked for, and the one the
-  // library chose (absent when no handle was opened).
-  void Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaChosen);
+  // The phone the command talked to and the connection media: asked for, and as OpenHandle
+  // left it (the device lookup writes back the media it chose, also when the open then
+  // fails); absent when OpenHandle was not reached.
+  void Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaAfterOpen,
+             bool handleOpened);
   // A text; null means the phone did not supply it.
   void Text(const char* key, const char* label, const wchar_t* value);
   void Text(const char* key, const char* label, const std::string& utf8);
@@ -64,7 +66,8 @@ class Report {
   bool json_;
   std::optional<std::string> serial_;
   uint32_t mediaRequested_ = 0;
-  std::optional<uint32_t> mediaChosen_;
+  std::optional<uint32_t> mediaAfterOpen_;
+  bool handleOpened_ = false;
   std::vector<Field> fields_;
   std::optional<Outcome> result_;
   std::optional<std::string> problem_;
