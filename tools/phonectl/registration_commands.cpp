@@ -37,7 +37,7 @@ void ShowValues(const Invocation& invocation, bool registering) {
   bool asExpected = true;
   for (const RegistrationValue& value : kValues) {
     std::optional<std::wstring> data = ReadRegistrationValue(value.name);
-    invocation.report.Text(value.key, value.key, data ? data->c_str() : nullptr);
+    invocation.report.Text(value.key, value.key, data ? data->c_str() : nullptr, "(not set)");
     asExpected = asExpected && (registering ? (data && _wcsicmp(data->c_str(), path.c_str()) == 0) : !data);
   }
   if (!asExpected) {

@@ -58,12 +58,12 @@ void Report::Phone(const std::wstring& serial, uint32_t mediaRequested, std::opt
   handleOpened_ = handleOpened;
 }
 
-void Report::Missing(const char* key, const char* label) {
-  fields_.push_back({key, label, "(not available)", "null"});
+void Report::Missing(const char* key, const char* label, const char* shown) {
+  fields_.push_back({key, label, shown, "null"});
 }
 
-void Report::Text(const char* key, const char* label, const wchar_t* value) {
-  if (value == nullptr) return Missing(key, label);
+void Report::Text(const char* key, const char* label, const wchar_t* value, const char* missing) {
+  if (value == nullptr) return Missing(key, label, missing);
   Text(key, label, ToUtf8(value));
 }
 

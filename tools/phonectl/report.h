@@ -27,8 +27,8 @@ class Report {
   // fails); absent when OpenHandle was not reached.
   void Phone(const std::wstring& serial, uint32_t mediaRequested, std::optional<uint32_t> mediaAfterOpen,
              bool handleOpened);
-  // A text; null means the phone did not supply it.
-  void Text(const char* key, const char* label, const wchar_t* value);
+  // A text; null shows as `missing` (JSON null).
+  void Text(const char* key, const char* label, const wchar_t* value, const char* missing = "(not available)");
   void Text(const char* key, const char* label, const std::string& utf8);
   // A 32-bit value as the phone reported it; 0xFFFFFFFF is shown as not available.
   void Number(const char* key, const char* label, uint32_t value);
@@ -53,7 +53,7 @@ class Report {
     std::string shown;  // as a person reads it
     std::string json;   // as a JSON value
   };
-  void Missing(const char* key, const char* label);
+  void Missing(const char* key, const char* label, const char* shown = "(not available)");
   struct Outcome {
     std::string call;
     uint32_t code;
