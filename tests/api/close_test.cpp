@@ -3,7 +3,9 @@
 // call is inside it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "api/handle_set.h"
 #include "phoneapi.h"
@@ -90,6 +92,42 @@ TEST(Close, WaitsForTheCallInsideBeforeClosingAndDestroying) {
   EXPECT_LT(script.closedAt, script.destroyedAt);
   EXPECT_EQ(script.operationsRun, 1);
   EXPECT_TRUE(TakeCounters() == before);
+}
+
+// Callers on several threads hammer a handle while it is closed: each call either runs
+// inside the live handler or is refused, none reaches it after its destruction, and
+// nothing stays counted. Repeated so that the close lands at many points of the calls.
+TEST(Close, RacingCallsNeverReachADestroyedHandler) {
+  constexpr int kRounds = 150;
+  constexpr int kCallers = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    HandlerScript script;
+    void* handle = (new TestCallControlHandler(script))->Handle();
+    TestEvent start;
+    std::atomic<int> accepted{0}, unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t) {
+      callers.emplace_back([&] {
+        start.Wait(5000);
+        for (int i = 0; i < 1000; ++i) {
+          uint32_t status;
+          uint32_t rc = CCAPI_AnswerCall(handle, 0, 1, &status);
+          if (rc == RC_INVALID_HANDLE) return;
+          if (rc == RC_OK) ++accepted; else ++unexpected;
+        }
+      });
+    }
+    start.Set();
+    if (round % 2) ::Sleep(0);
+    EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
+    for (std::thread& caller : callers) caller.join();
+    ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
+    ASSERT_EQ(unexpected, 0);
+    ASSERT_EQ(script.operationsRun, accepted);
+    ASSERT_EQ(script.closeCalls, 1);
+    ASSERT_NE(script.destroyedAt, 0);
+    ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
+  }
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ void RunCases(HandlerScript& script, void* handle, const std::vector<Case>& case
     SCOPED_TRACE(c.name);
     CounterSnapshot before = TakeCounters();
     int runsBefore = script.operationsRun;
-    script.lastOperation.clear();
+    script.lastOperation = "";
     uint32_t rc = c.call(handle);
     EXPECT_EQ(rc, c.expected) << std::hex << "got 0x" << rc;
     if (c.reaches) {
       EXPECT_EQ(script.operationsRun, runsBefore + 1);
-      EXPECT_EQ(script.lastOperation, c.reaches);
+      EXPECT_STREQ(script.lastOperation, c.reaches);
     } else {
-      EXPECT_EQ(script.operationsRun, runsBefore) << "reached " << script.lastOperation;
+      EXPECT_EQ(script.operationsRun, runsBefore) << "reached " << script.lastOperation.load();
     }
     EXPECT_TRUE(TakeCounters() == before);
   }

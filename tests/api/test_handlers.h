@@ -50,10 +50,12 @@ struct HandlerScript {
   std::atomic<int> closedAt{0};     // sequence number of Close
   std::atomic<int> leftAt{0};       // sequence number at which a Block operation left
   std::atomic<int> destroyedAt{0};  // sequence number of the destructor, 0 while alive
-  std::string lastOperation;
+  std::atomic<int> ranAfterDestruction{0};
+  std::atomic<const char*> lastOperation{""};
 
   // Runs the scripted behaviour of one operation named `name`.
   uint32_t Run(const char* name) {
+    if (destroyedAt != 0) ++ranAfterDestruction;
     lastOperation = name;
     ++operationsRun;
     switch (behaviour) {
