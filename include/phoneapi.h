@@ -122,7 +122,7 @@ typedef void* PHONEAPI_HANDLE;
  * text items is the phone's. */
 typedef struct _DIAPI_DEVICE_INFO {
   uint32_t size;            /* 40 */
-  uint32_t reserved;        /* alignment, not written */
+  uint32_t padding;         /* alignment, not written */
   wchar_t* hardwareAddress; /* "00:1A:2B:3C:4D:5E" */
   wchar_t* text1;           /* text item 1 */
   wchar_t* text4;           /* text item 4 */
@@ -160,11 +160,11 @@ typedef struct _DIAPI_OPERATOR_INFO {
 typedef struct CCAPI_NUMBER_INFO {
   uint32_t size;           /* 24 */
   uint8_t numberKind;      /* what the number is to the call (1, 4 or 5 from the library) */
-  uint8_t reserved1[3];
+  uint8_t padding1[3];
   wchar_t* number;         /* zero-terminated phone number */
   uint8_t numberAttribute; /* travels with the number unchanged */
   uint8_t numberType;      /* CreateCall: 1 to 4 */
-  uint8_t reserved2[6];
+  uint8_t padding2[6];
 } CCAPI_NUMBER_INFO;
 
 /* The state of one call. For CCAPI_GetCallStatus set size 24, callId, and everything
@@ -178,7 +178,7 @@ typedef struct CCAPI_CALL_INFO {
   uint8_t callStateDetail; /* phone-defined */
   uint8_t callFlags;
   uint8_t numberCount;     /* entries in numbers */
-  uint8_t reserved[6];
+  uint8_t padding[6];
   CCAPI_NUMBER_INFO* numbers; /* NULL when numberCount is 0 */
 } CCAPI_CALL_INFO;
 
@@ -200,7 +200,7 @@ typedef struct ELOG_ITEM {
   uint32_t category;
   uint32_t kind;
   uint32_t value;     /* PHONEAPI_VALUE_NOT_AVAILABLE where the phone gave none */
-  uint32_t reserved0;
+  uint32_t padding1;
   uint64_t data1;     /* PHONEAPI_VALUE64_NOT_AVAILABLE where the phone gave none */
   uint64_t data2;
   wchar_t* text1;     /* BSTR or NULL */
@@ -212,10 +212,10 @@ typedef struct ELOG_ITEM {
   uint8_t hour;
   uint8_t minute;
   uint8_t second;
-  uint8_t reserved3;
+  uint8_t padding2;
   uint32_t reserved1;
   uint32_t reserved2;
-  uint32_t reserved4;
+  uint32_t padding3;
 } ELOG_ITEM;
 
 /* A change of one log entry, passed to IELogNotify::OnLogNotify and valid only during
