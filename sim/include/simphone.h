@@ -68,11 +68,18 @@ extern "C" {
 #define SIM_E_SYNTAX 0x8011000Cu          // world description line not understood
 #define SIM_E_TIMEOUT 0x8011000Du         // a bounded wait of the control interface expired
 #define SIM_E_INIT_FAILS 0x8011000Eu      // Initialize of a test variant built to fail
+#define SIM_E_NO_CALL 0x8011000Fu         // Kel: no call with that identifier
+#define SIM_E_CALL_STATE 0x80110010u      // Kel: the call is not in a state that allows it
 
 // Phone rejections as the message libraries report them.
 #define SIM_DXIF_REJECTED 0x80100026u     // DXIF: the phone rejected the request (cause valid)
 #define SIM_KEL_FOLDER_EMPTY 0x330u       // Kel default: folder empty or missing
 #define SIM_KEL_PAST_END 0x33Bu           // Kel default: no entry after the given position
+// Causes of DXIF rejections (SIM_DXIF_REJECTED) that the simulated phones give.
+#define SIM_CAUSE_NO_CALL 0x0011u         // no call with that identifier
+#define SIM_CAUSE_CALL_STATE 0x0012u      // the call is not in a state that allows it
+#define SIM_CAUSE_NO_FREE_CALL 0x0022u    // the call table is full
+#define SIM_CAUSE_BAD_NUMBER 0x0023u      // number block missing or unreadable
 
 // ---- Libraries ----
 #define SIM_LIB_QEN 0u  // QenAPI64.dll, device management
@@ -187,8 +194,10 @@ SIMPHONE_API uint32_t sim_journal_record(uint32_t index, void* buffer, uint32_t 
 // Byte copy of block n that the record pointed to, in record order: strings as UTF-16
 // with their terminator. Per message: DXIF 0x401 number block, its string; 0x0C01/0x0C02
 // the path; Kel 0x101 descriptor array, then each block's data, then the number string;
-// QENAGetDevice/OpenHandle/OpenConnectionUsingSN the serial number; QENAGetDeviceInfo
-// 0x1000000 the entry array, then each entry's name.
+// QENAGetDevice, QENAGetDeviceInfo 0x10000, DXIFAPI_OpenHandle, KelOpenConnectionUsingSN
+// the serial number; QENAGetDeviceInfo 0x1000000 the entry array (terminator included),
+// each entry's name, then the serial number. The record of QENAGetDevice is the
+// caller's device structure as passed; of QENAGetDeviceInfo 0x1000000 the header.
 SIMPHONE_API uint32_t sim_journal_block(uint32_t index, uint32_t block, void* buffer, uint32_t capacity, uint32_t* length);
 SIMPHONE_API uint32_t sim_journal_clear(void);
 

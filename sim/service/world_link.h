@@ -1,0 +1,61 @@
+#pragma once
+// How a service DLL reaches the world: it loads simphone.dll from its own folder, or
+// from the parent folder (the test variants live in subfolders), and resolves the
+// service table once. The world module is kept loaded for the rest of the process, so
+// that phones, links and the journal outlive any unload of a service DLL.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "../include/simphone.h"
+#include "../world/module_folder.h"
+#include "../world/service_table.h"
+
+#define SIM_EXPORT extern "C" __declspec(dllexport)
+
+namespace simphone {
+
+// Loads simphone.dll beside this module or one folder up; the handle is deliberately
+// never released (see above).
+inline const ServiceTable* ResolveWorld() {
+  std::string folder = ModuleFolder();
+  HMODULE world = LoadLibraryA((folder + "simphone.dll").c_str());
+  if (!world && folder.size() > 1) {
+    std::string parent = folder.substr(0, folder.size() - 1);
+    size_t cut = parent.find_last_of("\\/");
+    if (cut != std::string::npos) world = LoadLibraryA((parent.substr(0, cut + 1) + "simphone.dll").c_str());
+  }
+  if (!world) return nullptr;
+  auto getter = reinterpret_cast<ServiceTableGetter>(reinterpret_cast<void*>(GetProcAddress(world, "simphone_service_table")));
+  return getter ? getter(kServiceTableVersion) : nullptr;
+}
+
+// The world's table, or null when simphone.dll cannot be found (entry points then
+// answer SIM_E_NO_WORLD).
+inline const ServiceTable* World() {
+  static const ServiceTable* table = ResolveWorld();
+  return table;
+}
+
+// Journals a call of an entry point that this library does not offer.
+inline uint32_t Unsupported(uint32_t library, const char* entry, std::initializer_list<uint64_t> args) {
+  const ServiceTable* w = World();
+  if (!w) return SIM_E_NO_WORLD;
+  uint64_t a[6] = {};
+  uint32_t n = 0;
+  for (uint64_t v : args)
+    if (n < 6) a[n++] = v;
+  return w->NotSupported(library, entry, a, n);
+}
+
+inline uint64_t U(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+}  // namespace simphone
+
+// Forwards an entry point to the world's table.
+#define SIM_FORWARD(member, ...)                            \
+  do {                                                      \
+    const simphone::ServiceTable* w_ = simphone::World();   \
+    return w_ ? w_->member(__VA_ARGS__) : SIM_E_NO_WORLD;   \
+  } while (0)

@@ -1,0 +1,113 @@
+#include "allocations.h"
+
+#include <oleauto.h>
+
+#include <cstring>
+
+namespace simphone {
+
+void* Allocations::Alloc(AllocKind kind, size_t bytes) {
+  void* p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1);
+  if (p) {
+    live_[p] = kind;
+    freed_.erase(p);
+  }
+  return p;
+}
+
+BSTR Allocations::AllocString(const std::wstring& text) {
+  BSTR s = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  if (s) {
+    live_[s] = AllocKind::String;
+    freed_.erase(s);
+  }
+  return s;
+}
+
+BSTR Allocations::HandOverString(const std::wstring& text) {
+  BSTR s = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
+  if (s) {
+    ++handedOver_;
+    freed_.erase(s);
+  }
+  return s;
+}
+
+FreeOutcome Allocations::Free(void* p) {
+  auto it = live_.find(p);
+  if (it == live_.end()) return freed_.count(p) ? FreeOutcome::AlreadyFreed : FreeOutcome::NotOurs;
+  if (it->second == AllocKind::String)
+    SysFreeString(static_cast<BSTR>(p));
+  else
+    HeapFree(GetProcessHeap(), 0, p);
+  live_.erase(it);
+  freed_.insert(p);
+  return FreeOutcome::Freed;
+}
+
+uint32_t Allocations::Outstanding(AllocKind kind) const {
+  uint32_t n = 0;
+  for (auto& [p, k] : live_) n += k == kind;
+  return n;
+}
+
+void Allocations::Clear() {
+  while (!live_.empty()) Free(live_.begin()->first);
+  freed_.clear();
+  handedOver_ = 0;
+}
+
+// The guarded reads sit in functions without C++ objects to unwind.
+static bool GuardedCopy(void* to, const void* from, size_t bytes) {
+  __try {
+    memcpy(to, from, bytes);
+    return true;
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return false;
+  }
+}
+
+bool SafeCopy(void* to, const void* from, size_t bytes) {
+  if (!from) return false;
+  return GuardedCopy(to, from, bytes);
+}
+
+static int GuardedLength(const wchar_t* s, int limit) {
+  __try {
+    int n = 0;
+    while (n < limit && s[n]) ++n;
+    return n;
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return -1;
+  }
+}
+
+bool SafeReadString(const wchar_t* from, std::wstring* out) {
+  if (!from) return false;
+  int n = GuardedLength(from, 4096);
+  if (n < 0) return false;
+  out->assign(from, n);
+  return true;
+}
+
+static bool GuardedFreeString(wchar_t* s) {
+  __try {
+    SysFreeString(s);
+    return true;
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return false;
+  }
+}
+
+bool ReleaseForeignString(wchar_t* s) {
+  if (!s) return true;
+  return GuardedFreeString(s);
+}
+
+bool ReleaseForeignBlock(void* p) {
+  if (!p) return true;
+  if (!HeapValidate(GetProcessHeap(), 0, p)) return false;
+  return HeapFree(GetProcessHeap(), 0, p) != 0;
+}
+
+}  // namespace simphone

@@ -1,0 +1,52 @@
+#pragma once
+// Everything the simulator hands out (reply payloads, blocks, strings) is allocated here
+// and counted until the matching free call releases it. A free of an address never
+// handed out, or of one already released, is reported instead of performed.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace simphone {
+
+enum class AllocKind { Payload, Block, String };
+enum class FreeOutcome { Freed, NotOurs, AlreadyFreed };
+
+class Allocations {
+ public:
+  // Zero-filled block of the process heap; null on exhaustion.
+  void* Alloc(AllocKind kind, size_t bytes);
+  // A system string copy of text, tracked as a string.
+  BSTR AllocString(const std::wstring& text);
+  // A system string the caller takes over: not tracked, only counted.
+  BSTR HandOverString(const std::wstring& text);
+  // Releases p when it is ours and outstanding.
+  FreeOutcome Free(void* p);
+  bool IsOurs(const void* p) const { return live_.count(const_cast<void*>(p)) != 0; }
+  bool WasFreed(const void* p) const { return freed_.count(const_cast<void*>(p)) != 0; }
+  uint32_t Outstanding(AllocKind kind) const;
+  uint32_t handedOver() const { return handedOver_; }
+  // Forgets every allocation (sim_reset); outstanding ones are released first.
+  void Clear();
+
+ private:
+  std::unordered_map<void*, AllocKind> live_;
+  std::set<void*> freed_;
+  uint32_t handedOver_ = 0;
+};
+
+// Releases a block or string that the caller attached to a request and the free call
+// takes over: strings with SysFreeString, blocks to the process heap after validation.
+// False when the pointer is not a valid block (nothing is released then).
+bool ReleaseForeignBlock(void* p);
+bool ReleaseForeignString(wchar_t* s);
+
+// Copies bytes from caller memory; false when the memory is not readable.
+bool SafeCopy(void* to, const void* from, size_t bytes);
+// Reads a zero-terminated UTF-16 string from caller memory (at most 4096 characters).
+bool SafeReadString(const wchar_t* from, std::wstring* out);
+
+}  // namespace simphone

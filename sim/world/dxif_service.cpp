@@ -1,0 +1,391 @@
+// DXIF messages: device information, call control, event log and device control,
+// answered in place; replies attach payloads that DXIFAPI_FreeMessage releases.
+#include <algorithm>
+#include <cstring>
+
+#include "service_call.h"
+#include "service_functions.h"
+#include "wire_records.h"
+
+namespace simphone {
+
+namespace {
+
+constexpr uint32_t kMaxRecord = 4096;
+
+// A payload as built before it is placed in tracked memory: its bytes and at most one
+// pointer inside it that needs a block of its own.
+struct PayloadDraft {
+  std::vector<uint8_t> bytes;
+  enum { kNone, kAddress, kOperator } sub = kNone;
+  size_t pointerOffset = 0;
+};
+
+template <class T>
+PayloadDraft Draft(const T& value) {
+  PayloadDraft d;
+  d.bytes.resize(sizeof(T));
+  memcpy(d.bytes.data(), &value, sizeof(T));
+  return d;
+}
+
+// Returns false when the phone gives nothing for the type (the reply has no payload).
+bool DraftDeviceInfo(const Phone& p, uint16_t type, PayloadDraft* d) {
+  auto text = [&](const Text& t) {
+    if (!t) return false;
+    d->bytes.assign(reinterpret_cast<const uint8_t*>(t->c_str()),
+                    reinterpret_cast<const uint8_t*>(t->c_str() + t->size() + 1));
+    return true;
+  };
+  switch (type) {
+    case 1: return text(p.diText1);
+    case 3: return text(p.diText3);
+    case 4: return text(p.diText4);
+    case 2: {
+      DxifAddressPayload a{};
+      a.size = sizeof a;
+      *d = Draft(a);
+      if (p.hasAddress) {
+        d->sub = PayloadDraft::kAddress;
+        d->pointerOffset = offsetof(DxifAddressPayload, address);
+      }
+      return true;
+    }
+    case 5: {
+      DxifPlatformPayload v{};
+      v.size = sizeof v;
+      v.value1 = p.diPlatform[0];
+      v.value2 = p.diPlatform[1];
+      v.value3 = p.diPlatform[2];
+      *d = Draft(v);
+      return true;
+    }
+    case 6:
+    case 7: {
+      DxifBytePayload v{};
+      v.size = sizeof v;
+      v.first = type == 6 ? p.battery[0] : p.networkLevel;
+      v.second = type == 6 ? p.battery[1] : 0;
+      *d = Draft(v);
+      return true;
+    }
+    case 8: {
+      DxifOperatorPayload v{};
+      v.size = sizeof v;
+      for (int i = 0; i < 3; ++i) v.number[i] = p.operatorNumber[i];
+      *d = Draft(v);
+      if (p.operatorText) {
+        d->sub = PayloadDraft::kOperator;
+        d->pointerOffset = offsetof(DxifOperatorPayload, text);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Places the draft in tracked memory (only `limit` bytes of it when truncating) and
+// creates the block its pointer names, when that pointer survived the truncation.
+void* PlacePayload(World& w, const Phone& p, const PayloadDraft& d, size_t limit, PendingReply& pending) {
+  size_t n = std::min(limit, d.bytes.size());
+  auto* payload = static_cast<uint8_t*>(w.allocations.Alloc(AllocKind::Payload, n));
+  if (!payload) return nullptr;
+  memcpy(payload, d.bytes.data(), n);
+  pending.ours.push_back(payload);
+  if (d.sub != PayloadDraft::kNone && d.pointerOffset + sizeof(void*) <= n) {
+    void* sub = nullptr;
+    if (d.sub == PayloadDraft::kAddress) {
+      sub = w.allocations.Alloc(AllocKind::Block, 6);
+      if (sub) {
+        memcpy(sub, p.address, 6);
+        pending.ours.push_back(sub);
+      }
+    } else {
+      sub = w.allocations.HandOverString(*p.operatorText);  // the caller takes it over
+    }
+    memcpy(payload + d.pointerOffset, &sub, sizeof sub);
+  }
+  return payload;
+}
+
+uint32_t DeviceInfo(ServiceCall& call, Phone& phone, DxifDeviceInfoMessage* m, const FaultOutcome& f) {
+  World& w = call.world;
+  uint16_t type = m->infoType;
+  size_t limit = SIZE_MAX;
+  if (f.active) {
+    switch (f.fault.action) {
+      case SIM_FAULT_NULL_PAYLOAD: m->payload = nullptr; return call.Done(SIM_OK);
+      case SIM_FAULT_INFO_TYPE: type = static_cast<uint16_t>(f.fault.value); break;
+      case SIM_FAULT_TRUNCATED: limit = f.fault.value; break;
+      default: break;
+    }
+  }
+  if (type < 1 || type > 8) return call.Bad(SIM_E_BAD_RECORD);
+  m->infoType = type;
+  m->payload = nullptr;
+  PayloadDraft draft;
+  if (!DraftDeviceInfo(phone, type, &draft)) return call.Done(SIM_OK);
+  PendingReply pending;
+  m->payload = PlacePayload(w, phone, draft, limit, pending);
+  w.dxifPending[m] = std::move(pending);
+  return call.Done(SIM_OK);
+}
+
+uint32_t CreateCall(ServiceCall& call, Phone& phone, DxifCreateMessage* m, const FaultOutcome& f) {
+  if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
+    m->callId = 0xFF;
+    m->cause = static_cast<uint16_t>(f.fault.value);
+    return call.Done(f.fault.code);
+  }
+  DxifNumberBlock block{};
+  std::wstring number;
+  if (!SafeCopy(&block, m->number, sizeof block) || block.size != sizeof block || !SafeReadString(block.number, &number)) {
+    m->cause = SIM_CAUSE_BAD_NUMBER;
+    return call.Bad(SIM_DXIF_REJECTED);
+  }
+  uint8_t id = phone.FreeCallId();
+  if (!id) {
+    m->cause = SIM_CAUSE_NO_FREE_CALL;
+    return call.Done(SIM_DXIF_REJECTED);
+  }
+  Call c;
+  c.id = id;
+  c.type = m->callType;
+  c.state = kCallDialing;
+  c.numberAttribute = block.numberAttribute;
+  c.numberType = block.numberType;
+  c.number = number;
+  phone.calls.push_back(c);
+  m->callId = id;
+  m->cause = 0;
+  return call.Done(SIM_OK);
+}
+
+uint32_t CallRequest(ServiceCall& call, Phone& phone, DxifCallMessage* m, const FaultOutcome& f) {
+  if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
+    m->cause = static_cast<uint16_t>(f.fault.value);
+    return call.Done(f.fault.code);
+  }
+  Call* c = phone.FindCall(m->callId);
+  auto reject = [&](uint16_t cause) {
+    m->cause = cause;
+    return call.Done(SIM_DXIF_REJECTED);
+  };
+  if (!c) return reject(SIM_CAUSE_NO_CALL);
+  if (m->identifier == 0x402) {
+    if (c->state != kCallRinging) return reject(SIM_CAUSE_CALL_STATE);
+    c->state = kCallActive;
+  } else if (m->identifier == 0x403) {
+    uint8_t id = c->id;
+    phone.calls.erase(std::remove_if(phone.calls.begin(), phone.calls.end(), [&](const Call& x) { return x.id == id; }),
+                      phone.calls.end());
+  } else {
+    c->lastOperation = m->operation;
+    if (m->operation == 1) {
+      if (c->state != kCallActive) return reject(SIM_CAUSE_CALL_STATE);
+      c->state = kCallHeld;
+    } else if (m->operation == 2) {
+      if (c->state != kCallHeld) return reject(SIM_CAUSE_CALL_STATE);
+      c->state = kCallActive;
+    }
+  }
+  m->cause = 0;
+  return call.Done(SIM_OK);
+}
+
+uint32_t CallStatus(ServiceCall& call, Phone& phone, DxifStatusMessage* m, const FaultOutcome& f) {
+  World& w = call.world;
+  if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
+    m->noCall = static_cast<uint16_t>(f.fault.value);
+    return call.Done(f.fault.code);
+  }
+  m->number = nullptr;
+  if (phone.calls.empty()) {
+    m->noCall = static_cast<uint16_t>(phone.statusNoCall);
+    return call.Done(SIM_OK);
+  }
+  const Call& c = phone.calls.back();  // the call that changed last
+  m->callId = static_cast<uint8_t>(c.id | c.idFlags);
+  m->callType = c.type;
+  m->callState = c.state;
+  m->callStateDetail = c.detail;
+  m->numberAttribute = c.numberAttribute;
+  m->numberType = c.numberType;
+  m->noCall = 0;
+  if (!c.number.empty() && !(f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD)) {
+    PendingReply pending;
+    m->number = w.allocations.AllocString(c.number);
+    if (m->number) pending.ours.push_back(m->number);
+    w.dxifPending[m] = std::move(pending);
+  }
+  return call.Done(SIM_OK);
+}
+
+uint32_t ReadLog(ServiceCall& call, Phone& phone, DxifLink& link, DxifLogReadMessage* m, const FaultOutcome& f) {
+  World& w = call.world;
+  if (m->identifier == 0x1002) link.logCursor = 0;
+  size_t start = std::min(link.logCursor, phone.dxifLog.size());
+  size_t n = std::min<size_t>(phone.dxifBatch, phone.dxifLog.size() - start);
+  m->entryCount = 0;
+  m->entries = nullptr;
+  if (n == 0 && m->identifier == 0x1001 && phone.dxifEndResult) return call.Done(phone.dxifEndResult);
+  link.logCursor = start + n;
+  if (n == 0) return call.Done(SIM_OK);
+  if (f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD) {
+    m->entryCount = static_cast<uint32_t>(n);
+    return call.Done(SIM_OK);
+  }
+  PendingReply pending;
+  auto* entries = static_cast<DxifLogEntryRecord*>(w.allocations.Alloc(AllocKind::Payload, n * sizeof(DxifLogEntryRecord)));
+  if (!entries) return call.Done(SIM_E_BAD_ARGUMENT);
+  pending.ours.push_back(entries);
+  auto text = [&](const Text& t) -> wchar_t* {
+    if (!t) return nullptr;
+    BSTR s = w.allocations.AllocString(*t);
+    if (s) pending.ours.push_back(s);
+    return s;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const DxifLogEntry& e = phone.dxifLog[start + i];
+    DxifLogEntryRecord& r = entries[i];
+    r.size = sizeof r;
+    r.entryId = e.entryId;
+    r.category = e.category;
+    r.kind = e.kind;
+    r.value = e.value;
+    r.data1 = e.data1;
+    r.data2 = e.data2;
+    r.text1 = text(e.text1);
+    r.text2 = text(e.text2);
+    r.extra = e.extra;
+    r.year = e.time.year;
+    r.month = e.time.month;
+    r.day = e.time.day;
+    r.hour = e.time.hour;
+    r.minute = e.time.minute;
+    r.second = e.time.second;
+  }
+  m->entries = entries;
+  m->entryCount = static_cast<uint32_t>(n);
+  if (f.active && f.fault.action == SIM_FAULT_MALFORMED) m->entryCount += f.fault.value ? f.fault.value : 1;
+  w.dxifPending[m] = std::move(pending);
+  return call.Done(SIM_OK);
+}
+
+// The size each request must have, 0 for identifiers this phone does not answer.
+uint32_t RequestSize(uint32_t id) {
+  switch (id) {
+    case 0x0B01: return sizeof(DxifDeviceInfoMessage);
+    case 0x401: return sizeof(DxifCreateMessage);
+    case 0x402:
+    case 0x403:
+    case 0x404: return sizeof(DxifCallMessage);
+    case 0x405: return sizeof(DxifStatusMessage);
+    case 0x1001:
+    case 0x1002: return sizeof(DxifLogReadMessage);
+    case 0x0C01: return sizeof(DxifWallpaperMessage);
+    case 0x0C02: return sizeof(DxifRingingToneMessage);
+    default: return 0;
+  }
+}
+
+uint32_t Answer(ServiceCall& call, Phone& phone, DxifLink& link, uint32_t id, void* record, const FaultOutcome& f);
+
+}  // namespace
+
+uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
+  DxifHeader h{};
+  bool readable = SafeCopy(&h, record, sizeof h);
+  ServiceCall call(SIM_LIB_DXIF, "DXIFAPI_SendMessage", readable ? h.identifier : 0, {Arg(link), Arg(record), value});
+  World& w = call.world;
+  if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
+  uint32_t need = RequestSize(h.identifier);
+  w.journal.SetRecord(call.index, record, std::min<uint32_t>(need ? std::max(need, h.size) : h.size, kMaxRecord));
+  // Blocks the request points to: copied for the journal; the call-creation number block
+  // is taken over at once, so that DXIFAPI_FreeMessage releases it whatever follows.
+  if (h.identifier == 0x401 && h.size >= sizeof(DxifCreateMessage)) {
+    auto* m = static_cast<DxifCreateMessage*>(record);
+    DxifNumberBlock block{};
+    PendingReply pending;
+    pending.attached = m->number;
+    if (SafeCopy(&block, m->number, sizeof block)) {
+      w.journal.AddBlock(call.index, m->number, sizeof block);
+      w.journal.AddString(call.index, block.number);
+      pending.foreignBlocks.push_back(m->number);
+      if (block.number) pending.foreignStrings.push_back(block.number);
+    } else if (m->number) {
+      w.journal.AddBlock(call.index, nullptr, 0);
+    }
+    w.dxifPending[record] = std::move(pending);
+  }
+  if ((h.identifier == 0x0C01 && h.size >= sizeof(DxifWallpaperMessage)) ||
+      (h.identifier == 0x0C02 && h.size >= sizeof(DxifRingingToneMessage))) {
+    const wchar_t* path = h.identifier == 0x0C01 ? static_cast<DxifWallpaperMessage*>(record)->path
+                                                 : static_cast<DxifRingingToneMessage*>(record)->path;
+    w.journal.AddString(call.index, path);
+  }
+  if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
+  auto it = w.dxifLinks.find(reinterpret_cast<uintptr_t>(link));
+  if (it == w.dxifLinks.end()) return call.Closed();
+  if (value != 0) return call.Bad(SIM_E_BAD_ARGUMENT);
+  if (!need) return call.Done(SIM_E_UNKNOWN_MESSAGE);
+  if (h.size != need) return call.Bad(SIM_E_BAD_RECORD);
+  uint16_t selector = h.identifier == 0x0B01 ? static_cast<DxifDeviceInfoMessage*>(record)->infoType : 0;
+  std::wstring serial = it->second.serial;
+  FaultOutcome f = call.Faults(h.identifier, selector);
+  // The link may have been closed while a delay or gate held the call.
+  it = w.dxifLinks.find(reinterpret_cast<uintptr_t>(link));
+  if (it == w.dxifLinks.end()) return call.Closed();
+  Phone* phone = w.FindPhone(serial);
+  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
+  if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
+  uint32_t result = Answer(call, *phone, it->second, h.identifier, record, f);
+  void* attached = nullptr;
+  SafeCopy(&attached, static_cast<uint8_t*>(record) + 16, sizeof attached);
+  w.NoteAttached(w.dxifPending, record, attached);
+  return result;
+}
+
+namespace {
+
+uint32_t Answer(ServiceCall& call, Phone& phone, DxifLink& link, uint32_t id, void* record, const FaultOutcome& f) {
+  switch (id) {
+    case 0x0B01: return DeviceInfo(call, phone, static_cast<DxifDeviceInfoMessage*>(record), f);
+    case 0x401: return CreateCall(call, phone, static_cast<DxifCreateMessage*>(record), f);
+    case 0x402:
+    case 0x403:
+    case 0x404: return CallRequest(call, phone, static_cast<DxifCallMessage*>(record), f);
+    case 0x405: return CallStatus(call, phone, static_cast<DxifStatusMessage*>(record), f);
+    case 0x1001:
+    case 0x1002: return ReadLog(call, phone, link, static_cast<DxifLogReadMessage*>(record), f);
+    case 0x0C01:
+    case 0x0C02: {
+      bool tone = id == 0x0C02;
+      const wchar_t* pathPtr = tone ? static_cast<DxifRingingToneMessage*>(record)->path
+                                    : static_cast<DxifWallpaperMessage*>(record)->path;
+      uint8_t kind = tone ? static_cast<DxifRingingToneMessage*>(record)->toneKind : 0;
+      std::wstring path;
+      if (!SafeReadString(pathPtr, &path) || (tone && (kind < 1 || kind > 4))) return call.Bad(SIM_E_BAD_RECORD);
+      if (f.active && f.fault.action == SIM_FAULT_CAUSE) return call.Done(f.fault.code);
+      (tone ? phone.ringtone[kind] : phone.wallpaper) = path;
+      return call.Done(SIM_OK);
+    }
+  }
+  return call.Done(SIM_E_UNKNOWN_MESSAGE);
+}
+
+}  // namespace
+
+uint32_t DxifFreeMessage(void* link, void* record) {
+  DxifHeader h{};
+  bool readable = SafeCopy(&h, record, sizeof h);
+  ServiceCall call(SIM_LIB_DXIF, "DXIFAPI_FreeMessage", readable ? h.identifier : 0, {Arg(link), Arg(record)});
+  World& w = call.world;
+  if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
+  if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
+  void* attached = nullptr;
+  if (h.size >= 24 && h.identifier != 0x0C01 && h.identifier != 0x0C02) SafeCopy(&attached, static_cast<uint8_t*>(record) + 16, sizeof attached);
+  return call.FreeReply(w.dxifPending, w.dxifLinks.count(reinterpret_cast<uintptr_t>(link)) != 0, h.identifier, record, attached);
+}
+
+}  // namespace simphone

@@ -1,0 +1,16 @@
+#pragma once
+// Event injection (the control interface's side); the caller holds the world lock.
+#include <string>
+
+#include "world.h"
+
+namespace simphone {
+
+uint32_t InjectIncomingCall(World& w, Phone& phone, const std::wstring& number, uint8_t callType, uint32_t* callId);
+uint32_t InjectCallState(World& w, Phone& phone, uint8_t id, uint8_t state, uint8_t detail, uint32_t cause);
+uint32_t InjectShortCallMessage(World& w, Phone& phone, uint32_t message, uint8_t idByte, uint8_t flag, uint16_t cause);
+uint32_t InjectLinkNotice(World& w, Phone& phone);
+uint32_t InjectLogChange(World& w, Phone& phone, uint32_t entryId, uint32_t change, uint32_t position);
+uint32_t InjectRaw(World& w, Phone& phone, uint32_t library, uint32_t message, const void* record, uint32_t size);
+
+}  // namespace simphone

@@ -1,0 +1,36 @@
+#pragma once
+// Scripted faults: which calls answer otherwise than the phone would, and how.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../include/simphone.h"
+
+namespace simphone {
+
+struct CallSite {
+  uint32_t library;
+  const char* entry;
+  uint32_t message;   // message identifier or information kind, 0 when none
+  uint32_t selector;  // info type / folder / status selector, 0 when none
+};
+
+class Faults {
+ public:
+  void Add(const SIM_FAULT& f) { faults_.push_back(f); }
+  void Clear() { faults_.clear(); }
+  // Finds the next fault that matches site, starting at index *cursor; consumes one use
+  // of a counted fault. Returns false when none is left.
+  bool Next(const CallSite& site, size_t* cursor, SIM_FAULT* out);
+
+ private:
+  std::vector<SIM_FAULT> faults_;
+};
+
+// The outcome of the faults of one call, after delays and gates have been waited for.
+struct FaultOutcome {
+  bool active = false;  // false: answer normally
+  SIM_FAULT fault{};
+};
+
+}  // namespace simphone

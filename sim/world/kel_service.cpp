@@ -1,0 +1,325 @@
+// Kel messages: call control 0x101 to 0x10A with block arrays, and the event-log folder
+// request 0x303. KelFreeMessage releases every block and string the record points to.
+#include <algorithm>
+#include <cstring>
+
+#include "service_call.h"
+#include "service_functions.h"
+#include "wire_records.h"
+
+namespace simphone {
+
+namespace {
+
+constexpr uint32_t kMaxBlocks = 64;
+
+// Builds reply blocks in tracked memory.
+class BlockBuilder {
+ public:
+  BlockBuilder(World& w, PendingReply& pending) : w_(w), pending_(pending) {}
+  template <class T>
+  T* Data(uint16_t type) {
+    auto* d = static_cast<T*>(w_.allocations.Alloc(AllocKind::Block, sizeof(T)));
+    if (d) pending_.ours.push_back(d);
+    types_.push_back(type);
+    data_.push_back(d);
+    return d;
+  }
+  wchar_t* String(const std::wstring& s) {
+    BSTR b = w_.allocations.AllocString(s);
+    if (b) pending_.ours.push_back(b);
+    return b;
+  }
+  KelBlock* Array() {
+    if (types_.empty()) return nullptr;
+    auto* a = static_cast<KelBlock*>(w_.allocations.Alloc(AllocKind::Block, types_.size() * sizeof(KelBlock)));
+    if (!a) return nullptr;
+    pending_.ours.push_back(a);
+    for (size_t i = 0; i < types_.size(); ++i) a[i] = KelBlock{sizeof(KelBlock), types_[i], 0, data_[i]};
+    return a;
+  }
+  uint8_t Count() const { return static_cast<uint8_t>(types_.size()); }
+
+ private:
+  World& w_;
+  PendingReply& pending_;
+  std::vector<uint16_t> types_;
+  std::vector<void*> data_;
+};
+
+void AddCallBlock(BlockBuilder& b, uint16_t type, const Call& c) {
+  if (auto* d = b.Data<KelCallBlockData>(type)) *d = KelCallBlockData{sizeof(KelCallBlockData), c.type, c.state, c.detail, 0};
+}
+
+void AddNumberBlock(BlockBuilder& b, uint16_t type, const Call& c) {
+  if (auto* d = b.Data<KelNumberBlockData>(type)) {
+    d->size = sizeof(KelNumberBlockData);
+    d->byte4 = c.numberAttribute;
+    d->byte5 = c.numberType;
+    d->number = b.String(c.number);
+  }
+}
+
+void AddCauseBlock(BlockBuilder& b, uint32_t cause) {
+  if (auto* d = b.Data<KelCauseBlockData>(8)) {
+    d->size = sizeof(KelCauseBlockData);
+    d->cause = cause;
+  }
+}
+
+uint32_t CreateCall(ServiceCall& call, Phone& phone, KelCreateMessage* m, const FaultOutcome& f) {
+  if (f.active && f.fault.action == SIM_FAULT_CAUSE) return call.Done(f.fault.code);
+  Call c;
+  bool haveNumber = false;
+  for (uint32_t i = 0; i < m->blockCount && i < kMaxBlocks; ++i) {
+    KelBlock blk{};
+    if (!SafeCopy(&blk, m->blocks + i, sizeof blk)) return call.Bad(SIM_E_BAD_RECORD);
+    if (blk.type == 7) {
+      KelCallBlockData d{};
+      if (!SafeCopy(&d, blk.data, sizeof d)) return call.Bad(SIM_E_BAD_RECORD);
+      c.type = d.callType;
+    } else if (blk.type == 3) {
+      KelNumberBlockData d{};
+      if (!SafeCopy(&d, blk.data, sizeof d) || !SafeReadString(d.number, &c.number)) return call.Bad(SIM_E_BAD_RECORD);
+      c.numberAttribute = d.byte4;
+      c.numberType = d.byte5;
+      haveNumber = true;
+    }
+  }
+  if (!haveNumber) return call.Bad(SIM_E_BAD_RECORD);
+  c.id = phone.FreeCallId();
+  if (!c.id) return call.Done(SIM_E_CALL_STATE);
+  c.state = kCallDialing;
+  phone.calls.push_back(c);
+  m->callId = c.id;
+  return call.Done(SIM_OK);
+}
+
+uint32_t CallRequest(ServiceCall& call, Phone& phone, uint32_t id, KelCallMessage* m, const FaultOutcome& f) {
+  if (f.active && f.fault.action == SIM_FAULT_CAUSE) return call.Done(f.fault.code);
+  Call* c = phone.FindCall(m->callId);
+  if (!c) return call.Done(SIM_E_NO_CALL);
+  if (id == 0x102) {
+    if (c->state != kCallRinging) return call.Done(SIM_E_CALL_STATE);
+    c->state = kCallActive;
+  } else if (id == 0x103) {
+    uint8_t callId = c->id;
+    phone.calls.erase(std::remove_if(phone.calls.begin(), phone.calls.end(), [&](const Call& x) { return x.id == callId; }),
+                      phone.calls.end());
+  } else {
+    c->lastOperation = id;
+    if (id == 0x107) {
+      if (c->state != kCallActive) return call.Done(SIM_E_CALL_STATE);
+      c->state = kCallHeld;
+    } else if (id == 0x108) {
+      if (c->state != kCallHeld) return call.Done(SIM_E_CALL_STATE);
+      c->state = kCallActive;
+    }
+  }
+  return call.Done(SIM_OK);
+}
+
+uint32_t CallStatus(ServiceCall& call, Phone& phone, KelStatusMessage* m, const FaultOutcome& f) {
+  World& w = call.world;
+  m->blockCount = 0;
+  m->blocks = nullptr;
+  Call* c = phone.FindCall(m->callId);
+  if (!c) return call.Done(SIM_E_NO_CALL);
+  if (m->selector != 1 && m->selector != 2) return call.Bad(SIM_E_BAD_RECORD);
+  PendingReply pending;
+  BlockBuilder b(w, pending);
+  uint32_t cause = c->cause;
+  uint32_t result = SIM_OK;
+  if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
+    cause = f.fault.value;
+    result = f.fault.code;
+  }
+  if (m->selector == 2) {
+    AddCallBlock(b, 11, *c);
+  } else {
+    AddCallBlock(b, 7, *c);
+    if (!c->number.empty()) AddNumberBlock(b, 3, *c);
+  }
+  if (cause) AddCauseBlock(b, cause);
+  m->callId = static_cast<uint8_t>(c->id | c->idFlags);
+  m->blockCount = b.Count();
+  m->blocks = (f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD) ? nullptr : b.Array();
+  if (f.active && f.fault.action == SIM_FAULT_MALFORMED) m->blockCount += static_cast<uint8_t>(f.fault.value ? f.fault.value : 1);
+  w.kelPending[m] = std::move(pending);
+  return call.Done(result);
+}
+
+uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const FaultOutcome& f) {
+  World& w = call.world;
+  std::vector<const KelLogEntry*> entries;
+  for (const auto& e : phone.kelLog)
+    if (e.folder == m->folder) entries.push_back(&e);
+  std::stable_sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->position < b->position; });
+  m->subBlockCount = 0;
+  m->subBlocks = nullptr;
+  if (m->operation != kFolderFirst && m->operation != kFolderLast && m->operation != kFolderNext)
+    return call.Bad(SIM_E_BAD_RECORD);
+  if (entries.empty()) return call.Done(phone.kelEmptyResult);
+  const KelLogEntry* e = nullptr;
+  if (m->operation == kFolderFirst) e = entries.front();
+  if (m->operation == kFolderLast) e = entries.back();
+  if (m->operation == kFolderNext) {
+    for (auto* x : entries)
+      if (x->position > m->position) {
+        e = x;
+        break;
+      }
+    if (!e && phone.kelWrap) e = entries.front();
+    if (!e) return call.Done(phone.kelPastEndResult);
+  }
+  m->position = e->position;
+  m->entryId = e->entryId;
+  size_t n = (e->text1 ? 1 : 0) + (e->text2 ? 1 : 0) + e->times.size() + e->values.size();
+  PendingReply pending;
+  KelSubBlock* subs = nullptr;
+  if (n && !(f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD)) {
+    subs = static_cast<KelSubBlock*>(w.allocations.Alloc(AllocKind::Block, n * sizeof(KelSubBlock)));
+    if (subs) {
+      pending.ours.push_back(subs);
+      size_t i = 0;
+      auto text = [&](uint8_t type, const Text& t) {
+        if (!t) return;
+        subs[i].size = sizeof(KelSubBlock);
+        subs[i].type = type;
+        BSTR s = w.allocations.AllocString(*t);
+        if (s) pending.ours.push_back(s);
+        subs[i++].data.text = s;
+      };
+      text(kSubBlockText1, e->text1);
+      text(kSubBlockText2, e->text2);
+      for (const TimeStamp& t : e->times) {
+        subs[i].size = sizeof(KelSubBlock);
+        subs[i].type = kSubBlockTime;
+        subs[i].data.time = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+        ++i;
+      }
+      for (uint32_t v : e->values) {
+        subs[i].size = sizeof(KelSubBlock);
+        subs[i].type = kSubBlockValue;
+        subs[i++].data.value = v;
+      }
+    }
+  }
+  m->subBlocks = subs;
+  m->subBlockCount = static_cast<uint8_t>(n);
+  if (f.active && f.fault.action == SIM_FAULT_MALFORMED) m->subBlockCount += static_cast<uint8_t>(f.fault.value ? f.fault.value : 1);
+  if (!pending.ours.empty()) w.kelPending[m] = std::move(pending);
+  return call.Done(SIM_OK);
+}
+
+uint32_t RequestSize(uint32_t id) {
+  switch (id) {
+    case 0x101: return sizeof(KelCreateMessage);
+    case 0x104: return sizeof(KelStatusMessage);
+    case 0x303: return sizeof(KelFolderMessage);
+    default: return (id == 0x102 || id == 0x103 || (id >= 0x105 && id <= 0x10A)) ? sizeof(KelCallMessage) : 0;
+  }
+}
+
+// Journals the caller's blocks of a call-creation request and takes them over.
+void TakeOverCreateBlocks(World& w, uint32_t index, const KelCreateMessage& m, PendingReply* pending) {
+  uint32_t n = std::min<uint32_t>(m.blockCount, kMaxBlocks);
+  std::vector<KelBlock> blocks(n);
+  if (!m.blocks || !SafeCopy(blocks.data(), m.blocks, n * sizeof(KelBlock))) return;
+  w.journal.AddBlock(index, m.blocks, n * sizeof(KelBlock));
+  pending->attached = m.blocks;
+  pending->foreignBlocks.push_back(m.blocks);
+  std::vector<wchar_t*> strings;
+  for (const KelBlock& b : blocks) {
+    uint32_t size = 0;
+    if (!b.data || !SafeCopy(&size, b.data, sizeof size)) {
+      w.journal.AddBlock(index, nullptr, 0);
+      continue;
+    }
+    size_t bytes = (b.type == 3 || b.type == 1 || b.type == 14) ? sizeof(KelNumberBlockData)
+                   : b.type == 8                                 ? sizeof(KelCauseBlockData)
+                                                                 : sizeof(KelCallBlockData);
+    w.journal.AddBlock(index, b.data, bytes);
+    pending->foreignBlocks.push_back(b.data);
+    if (bytes == sizeof(KelNumberBlockData) && b.type != 8) {
+      KelNumberBlockData d{};
+      if (SafeCopy(&d, b.data, sizeof d) && d.number) strings.push_back(d.number);
+    }
+  }
+  for (wchar_t* s : strings) {
+    w.journal.AddString(index, s);
+    pending->foreignStrings.push_back(s);
+  }
+}
+
+// The pointer field of a record where requests and replies attach blocks.
+void* AttachedPointer(uint32_t identifier, void* record) {
+  void* attached = nullptr;
+  if (identifier == 0x101 || identifier == 0x104) SafeCopy(&attached, static_cast<uint8_t*>(record) + 8, sizeof attached);
+  if (identifier == 0x303) SafeCopy(&attached, static_cast<uint8_t*>(record) + 24, sizeof attached);
+  return attached;
+}
+
+}  // namespace
+
+uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
+  uint32_t size = 0;
+  bool readable = SafeCopy(&size, record, sizeof size);
+  uint32_t selector = 0;
+  ServiceCall call(SIM_LIB_KEL, "KelSendMessage", identifier, {Arg(connection), identifier, Arg(record)});
+  World& w = call.world;
+  if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
+  uint32_t need = RequestSize(identifier);
+  w.journal.SetRecord(call.index, record, std::min<uint32_t>(need ? need : size, 4096));
+  if (identifier == 0x101 && size == sizeof(KelCreateMessage)) {
+    PendingReply pending;
+    TakeOverCreateBlocks(w, call.index, *static_cast<KelCreateMessage*>(record), &pending);
+    w.kelPending[record] = std::move(pending);
+  }
+  if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
+  auto it = w.kelConnections.find(reinterpret_cast<uintptr_t>(connection));
+  if (it == w.kelConnections.end()) return call.Closed();
+  if (!need) return call.Done(SIM_E_UNKNOWN_MESSAGE);
+  if (size != need) return call.Bad(SIM_E_BAD_RECORD);
+  if (identifier == 0x104) selector = static_cast<KelStatusMessage*>(record)->selector;
+  if (identifier == 0x303) selector = static_cast<KelFolderMessage*>(record)->folder;
+  std::wstring serial = it->second.serial;
+  FaultOutcome f = call.Faults(identifier, selector);
+  if (!w.kelConnections.count(reinterpret_cast<uintptr_t>(connection))) return call.Closed();
+  Phone* phone = w.FindPhone(serial);
+  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
+  if (f.active && f.fault.action == SIM_FAULT_FAIL) {
+    // A failed reply attaches nothing; stale pointers of an earlier reply are cleared.
+    if (identifier == 0x104) {
+      static_cast<KelStatusMessage*>(record)->blockCount = 0;
+      static_cast<KelStatusMessage*>(record)->blocks = nullptr;
+    }
+    if (identifier == 0x303) {
+      static_cast<KelFolderMessage*>(record)->subBlockCount = 0;
+      static_cast<KelFolderMessage*>(record)->subBlocks = nullptr;
+    }
+    return call.Done(f.fault.code);
+  }
+  uint32_t result;
+  switch (identifier) {
+    case 0x101: result = CreateCall(call, *phone, static_cast<KelCreateMessage*>(record), f); break;
+    case 0x104: result = CallStatus(call, *phone, static_cast<KelStatusMessage*>(record), f); break;
+    case 0x303: result = Folder(call, *phone, static_cast<KelFolderMessage*>(record), f); break;
+    default: result = CallRequest(call, *phone, identifier, static_cast<KelCallMessage*>(record), f); break;
+  }
+  w.NoteAttached(w.kelPending, record, AttachedPointer(identifier, record));
+  return result;
+}
+
+uint32_t KelFreeMessage(void* connection, uint32_t identifier, void* record) {
+  uint32_t size = 0;
+  bool readable = SafeCopy(&size, record, sizeof size);
+  ServiceCall call(SIM_LIB_KEL, "KelFreeMessage", identifier, {Arg(connection), identifier, Arg(record)});
+  World& w = call.world;
+  if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
+  if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
+  return call.FreeReply(w.kelPending, w.kelConnections.count(reinterpret_cast<uintptr_t>(connection)) != 0, identifier,
+                        record, AttachedPointer(identifier, record));
+}
+
+}  // namespace simphone

@@ -1,0 +1,200 @@
+#include "world.h"
+
+#include <cstdio>
+
+#include "module_folder.h"
+
+namespace simphone {
+
+World& World::Instance() {
+  // Never destroyed: the delivery thread and late callers may still use it while the
+  // process exits.
+  static World* world = new World();
+  return *world;
+}
+
+void* OwnedMessage::Part(size_t bytes) {
+  parts.emplace_back(new uint8_t[bytes]());
+  return parts.back().get();
+}
+
+wchar_t* OwnedMessage::String(const std::wstring& s) {
+  auto* p = static_cast<wchar_t*>(Part((s.size() + 1) * sizeof(wchar_t)));
+  s.copy(p, s.size());
+  return p;
+}
+
+Phone* World::FindPhone(const std::wstring& serial) {
+  for (auto& p : phones)
+    if (p->serial == serial) return p.get();
+  return nullptr;
+}
+
+Phone& World::PhoneNamed(const std::wstring& serial) {
+  if (Phone* p = FindPhone(serial)) return *p;
+  phones.push_back(std::make_unique<Phone>());
+  phones.back()->serial = serial;
+  return *phones.back();
+}
+
+uintptr_t World::NewHandle(uint32_t library) {
+  // Distinct small values per library; never addresses, so nobody can mistake one for memory.
+  return (static_cast<uintptr_t>(0x51 + library) << 24) | (nextHandle_++ & 0xFFFFFF);
+}
+
+void World::EnsureWorld() {
+  static bool attempted = false;
+  if (configured || attempted) return;
+  attempted = true;
+  std::string path;
+  char env[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA("SIMPHONE_WORLD", env, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) {
+    path = env;
+    if (path == "none") return;
+  } else {
+    path = ModuleFolder() + "default_world.txt";
+  }
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::string text;
+  char buf[4096];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  fclose(f);
+  LoadWorldText(*this, text);
+}
+
+FaultOutcome World::ApplyFaults(WorldLock::Guard& guard, const CallSite& site) {
+  FaultOutcome out;
+  size_t cursor = 0;
+  SIM_FAULT f;
+  while (faults.Next(site, &cursor, &f)) {
+    if (f.action == SIM_FAULT_DELAY) {
+      guard.Unlocked([&] { Sleep(f.value); return 0; });
+      continue;
+    }
+    if (f.action == SIM_FAULT_BLOCK) {
+      Gate& g = gates[f.value];
+      ++g.waiting;
+      ++g.arrived;
+      WakeAll();
+      ULONGLONG until = GetTickCount64() + 30000;
+      while (!gates[f.value].released && GetTickCount64() < until) guard.Wait(200);
+      --gates[f.value].waiting;
+      continue;
+    }
+    out.active = true;
+    out.fault = f;
+    break;
+  }
+  return out;
+}
+
+void World::DropLinks(uint32_t library) {
+  if (library == SIM_LIB_QEN) managers.clear();
+  if (library == SIM_LIB_DXIF) dxifLinks.clear();
+  if (library == SIM_LIB_KEL) kelConnections.clear();
+}
+
+void World::NoteAttached(std::map<const void*, PendingReply>& table, const void* record, const void* attached) {
+  auto it = table.find(record);
+  if (it != table.end()) it->second.attached = attached;
+}
+
+bool World::ReleasePending(std::map<const void*, PendingReply>& table, const void* record, const void* attached) {
+  auto it = table.find(record);
+  if (it == table.end() && attached) {
+    for (it = table.begin(); it != table.end(); ++it)
+      if (it->second.attached == attached) break;
+  }
+  if (it == table.end()) return false;
+  for (void* p : it->second.ours) {
+    FreeOutcome o = allocations.Free(p);
+    if (o == FreeOutcome::AlreadyFreed) ++doubleFrees;
+    if (o == FreeOutcome::NotOurs) ++badFrees;
+  }
+  for (void* p : it->second.foreignBlocks) {
+    if (ReleaseForeignBlock(p))
+      ++foreignReleased;
+    else
+      ++badFrees;
+  }
+  for (wchar_t* s : it->second.foreignStrings) {
+    if (ReleaseForeignString(s))
+      ++foreignReleased;
+    else
+      ++badFrees;
+  }
+  table.erase(it);
+  return true;
+}
+
+void World::Reset() {
+  phones.clear();
+  qenPending.clear();
+  dxifPending.clear();
+  kelPending.clear();
+  allocations.Clear();
+  journal.Clear();
+  faults.Clear();
+  for (auto& [id, g] : gates) g.released = true;  // nobody stays held by a fault of an old test
+  WakeAll();
+  managers.clear();
+  dxifLinks.clear();
+  kelConnections.clear();
+  events.clear();
+  for (uint32_t i = 0; i < SIM_LIB_COUNT; ++i) initializeCalls[i] = terminateCalls[i] = initialized[i] = 0;
+  badFrees = doubleFrees = closedLinkCalls = badRequests = foreignReleased = deliveries = deliveriesForeign = 0;
+  lastError.clear();
+  configured = true;
+}
+
+void World::FillCounters(SIM_COUNTERS* c) {
+  *c = SIM_COUNTERS{};
+  c->size = sizeof(SIM_COUNTERS);
+  for (uint32_t i = 0; i < SIM_LIB_COUNT; ++i) {
+    c->initialize_calls[i] = initializeCalls[i];
+    c->terminate_calls[i] = terminateCalls[i];
+    c->initialized[i] = initialized[i];
+  }
+  c->open_managers = static_cast<uint32_t>(managers.size());
+  c->open_dxif_links = static_cast<uint32_t>(dxifLinks.size());
+  c->open_kel_connections = static_cast<uint32_t>(kelConnections.size());
+  for (auto& [h, l] : dxifLinks) c->dxif_interfaces += static_cast<uint32_t>(l.sinks.size());
+  for (auto& [h, k] : kelConnections) {
+    c->kel_interfaces += static_cast<uint32_t>(k.sinks.size());
+    c->kel_subscriptions += static_cast<uint32_t>(k.subscriptions.size());
+  }
+  c->outstanding_payloads = allocations.Outstanding(AllocKind::Payload);
+  c->outstanding_blocks = allocations.Outstanding(AllocKind::Block);
+  c->outstanding_strings = allocations.Outstanding(AllocKind::String);
+  c->strings_handed_over = allocations.handedOver();
+  c->foreign_blocks_released = foreignReleased;
+  c->bad_frees = badFrees;
+  c->double_frees = doubleFrees;
+  c->closed_link_calls = closedLinkCalls;
+  c->bad_requests = badRequests;
+  c->deliveries = deliveries;
+  c->deliveries_on_foreign_thread = deliveriesForeign;
+  c->delivery_thread_id = deliveryThreadId;
+  c->pending_events = static_cast<uint32_t>(events.size()) + (delivering ? 1 : 0);
+}
+
+std::wstring Widen(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+}  // namespace simphone

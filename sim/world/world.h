@@ -1,0 +1,154 @@
+#pragma once
+// The world: every phone, every open manager, link and connection, the replies not yet
+// released, the scripted faults, the event queue, the journal and the counters. One per
+// process (simphone.dll is loaded once); every access holds the world lock.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../include/simphone.h"
+#include "allocations.h"
+#include "callback_interfaces.h"
+#include "faults.h"
+#include "journal.h"
+#include "phone.h"
+#include "world_lock.h"
+
+namespace simphone {
+
+struct DxifLink {
+  std::wstring serial;
+  std::set<IDXIFAPINotification*> sinks;
+  size_t logCursor = 0;  // next DXIF log entry a READ_MORE answers
+};
+
+struct KelConnection {
+  std::wstring serial;
+  std::set<IKelNotify*> sinks;
+  std::set<uint32_t> subscriptions;
+};
+
+// What a free call releases for one record: what the reply attached (ours) and what
+// the caller attached to the request and the send took over.
+struct PendingReply {
+  const void* attached = nullptr;  // the record's pointer field after the reply
+  std::vector<void*> ours;
+  std::vector<void*> foreignBlocks;
+  std::vector<wchar_t*> foreignStrings;
+};
+
+// A message record built by the simulator for delivery, with the blocks and strings it
+// points to; every part keeps its address for the life of the message.
+struct OwnedMessage {
+  std::vector<uint8_t> record;
+  std::vector<std::unique_ptr<uint8_t[]>> parts;
+  void* Part(size_t bytes);
+  wchar_t* String(const std::wstring& s);
+  template <class T>
+  T* Record() {
+    record.assign(sizeof(T), 0);
+    return reinterpret_cast<T*>(record.data());
+  }
+};
+
+struct Event {
+  ULONGLONG due = 0;
+  std::wstring serial;
+  uint32_t library = SIM_LIB_DXIF;
+  bool linkNotice = false;
+  uint32_t message = 0;
+  std::shared_ptr<OwnedMessage> body;
+  std::function<void()> action;  // runs under the lock when due, instead of a delivery
+};
+
+struct Gate {
+  uint32_t waiting = 0;
+  uint32_t arrived = 0;
+  bool released = false;
+};
+
+class World {
+ public:
+  static World& Instance();
+
+  WorldLock lock;
+  std::vector<std::unique_ptr<Phone>> phones;
+  Allocations allocations;
+  Journal journal;
+  Faults faults;
+  std::map<uint32_t, Gate> gates;
+  std::set<uintptr_t> managers;
+  std::map<uintptr_t, DxifLink> dxifLinks;
+  std::map<uintptr_t, KelConnection> kelConnections;
+  std::map<const void*, PendingReply> qenPending;  // by structure / request header
+  std::map<const void*, PendingReply> dxifPending;
+  std::map<const void*, PendingReply> kelPending;
+  std::vector<Event> events;
+  std::string lastError;
+
+  uint32_t initializeCalls[SIM_LIB_COUNT] = {};
+  uint32_t terminateCalls[SIM_LIB_COUNT] = {};
+  uint32_t initialized[SIM_LIB_COUNT] = {};
+  uint32_t badFrees = 0, doubleFrees = 0, closedLinkCalls = 0, badRequests = 0;
+  uint32_t foreignReleased = 0, deliveries = 0, deliveriesForeign = 0;
+  uint32_t deliveryThreadId = 0;
+  bool delivering = false;
+  const void* deliveringSink = nullptr;
+  bool configured = false;  // the control interface shaped the world: no default world
+
+  void WakeAll() { lock.WakeAll(); }
+  // Caller holds the lock in every function below.
+  Phone* FindPhone(const std::wstring& serial);
+  Phone& PhoneNamed(const std::wstring& serial);  // creates it when missing
+  uintptr_t NewHandle(uint32_t library);
+  // Loads the default world beside simphone.dll (or SIMPHONE_WORLD) the first time a
+  // service library is used, unless the control interface was used first.
+  void EnsureWorld();
+  // Applies the faults that match site: waits out delays and gates (without the lock)
+  // and returns the first deciding fault.
+  FaultOutcome ApplyFaults(WorldLock::Guard& guard, const CallSite& site);
+  // Queues an event; starts the delivery thread when needed.
+  void Enqueue(Event e);
+  // Waits (lock released meanwhile) until no delivery runs to sink, unless called on
+  // the delivery thread itself; at most 5 s.
+  void WaitSinkIdle(WorldLock::Guard& guard, const void* sink);
+  // Drops every manager, link or connection of a library (its last Terminate).
+  void DropLinks(uint32_t library);
+  void Reset();
+  void FillCounters(SIM_COUNTERS* c);
+  // Starts the phone's scenario the first time one of its links registers an interface.
+  void PlayScenario(Phone& phone);
+
+  // Release of a pending reply (free calls): found by the record's address, or else by
+  // the pointer the record holds (a caller that copied the record); false when none.
+  bool ReleasePending(std::map<const void*, PendingReply>& table, const void* record, const void* attached = nullptr);
+  // Notes the pointer that a reply left in the record, for ReleasePending.
+  void NoteAttached(std::map<const void*, PendingReply>& table, const void* record, const void* attached);
+
+ private:
+  static DWORD WINAPI DeliveryMain(void*);
+  void DeliveryLoop();
+  void Deliver(WorldLock::Guard& guard, Event& e);
+  uintptr_t nextHandle_ = 1;
+  HANDLE deliveryThread_ = nullptr;  // never closed: the thread lives as long as the process
+};
+
+// Wide/narrow conversions (UTF-8).
+std::wstring Widen(const std::string& s);
+std::string Narrow(const std::wstring& s);
+
+// Parses one "key = value" line of the world format into a phone (world_format.cpp).
+bool ApplyPhoneKey(World& world, Phone& phone, const std::string& key, const std::string& value, std::string* error);
+// Parses a world description (world_format.cpp).
+uint32_t LoadWorldText(World& world, const std::string& text);
+
+// Delivers an incoming call / call state to the phone's links (events.cpp).
+void AnnounceCall(World& world, Phone& phone, const Call& call, bool incoming);
+
+}  // namespace simphone

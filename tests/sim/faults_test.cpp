@@ -1,0 +1,172 @@
+// Scripted faults: failures, causes, other info types, null payloads, malformed and
+// truncated replies, delays and calls held at a gate until the test releases them.
+#include <cstring>
+
+#include "sim_test_support.h"
+
+namespace simtest {
+namespace {
+
+class FaultsTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    link = OpenDxif();
+  }
+
+ public:
+  uint32_t Ask(uint16_t type, DxifDeviceInfoMessage* m) {
+    *m = DxifDeviceInfoMessage{24, 0x0B01, type, {}, nullptr};
+    return svc.dxifSend(link, m, 0);
+  }
+
+ protected:
+  void* link = nullptr;
+};
+
+TEST_F(FaultsTest, DeviceInformationRepliesAsScripted) {
+  struct Case {
+    const char* what;
+    uint32_t action, count, code, value;
+    uint32_t result;
+    uint16_t replyType;
+    bool payload;
+  } cases[] = {
+      {"fail", SIM_FAULT_FAIL, 1, 0x80100026, 0, 0x80100026, 6, false},
+      {"other info type", SIM_FAULT_INFO_TYPE, 1, 0, 7, SIM_OK, 7, true},
+      {"null payload", SIM_FAULT_NULL_PAYLOAD, 1, 0, 0, SIM_OK, 6, false},
+      {"truncated", SIM_FAULT_TRUNCATED, 1, 0, 4, SIM_OK, 6, true},
+      {"delay", SIM_FAULT_DELAY, 1, 0, 10, SIM_OK, 6, true},
+  };
+  for (const Case& c : cases) {
+    AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x0B01, 6, c.action, c.count, c.code, c.value);
+    DxifDeviceInfoMessage m;
+    EXPECT_EQ(Ask(6, &m), c.result) << c.what;
+    EXPECT_EQ(m.infoType, c.replyType) << c.what;
+    EXPECT_EQ(m.payload != nullptr, c.payload) << c.what;
+    if (c.action == SIM_FAULT_TRUNCATED) EXPECT_EQ(HeapSize(GetProcessHeap(), 0, m.payload), 4u);
+    if (m.payload) EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK) << c.what;
+    // Used up: the next call is answered normally; other types were never affected.
+    EXPECT_EQ(Ask(6, &m), SIM_OK) << c.what;
+    EXPECT_EQ(static_cast<uint8_t*>(m.payload)[8], 82) << c.what;
+    EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
+  }
+  CloseDxif(link);
+  ExpectCleanEnd();
+}
+
+TEST_F(FaultsTest, EveryCallFaultsStayUntilCleared) {
+  AddFault(SIM_LIB_DXIF, "", 0x405, 0, SIM_FAULT_CAUSE, 0, SIM_DXIF_REJECTED, 0x33);
+  for (int i = 0; i < 3; ++i) {
+    DxifStatusMessage m{32, 0x405};
+    EXPECT_EQ(svc.dxifSend(link, &m, 0), SIM_DXIF_REJECTED);
+    EXPECT_EQ(m.noCall, 0x33);
+  }
+  ASSERT_EQ(sim.fault_clear(), SIM_OK);
+  DxifStatusMessage m{32, 0x405};
+  EXPECT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
+  EXPECT_EQ(m.noCall, 1);
+  // Rejecting a call creation still leaves the number block to the free call.
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x401, 0, SIM_FAULT_CAUSE, 1, SIM_DXIF_REJECTED, 0x11);
+  auto* number = HeapZero<DxifNumberBlock>();
+  *number = DxifNumberBlock{16, 1, 0, 0, SysAllocString(L"+49")};
+  DxifCreateMessage create{32, 0x401, 0, {}, number};
+  EXPECT_EQ(svc.dxifSend(link, &create, 0), SIM_DXIF_REJECTED);
+  EXPECT_EQ(create.callId, 0xFF);
+  EXPECT_EQ(create.cause, 0x11);
+  EXPECT_EQ(svc.dxifFree(link, &create), SIM_OK);
+  EXPECT_EQ(Counters().foreign_blocks_released, 2u);
+  CloseDxif(link);
+  ExpectCleanEnd();
+}
+
+TEST_F(FaultsTest, MalformedCountsExceedTheirArrays) {
+  ASSERT_EQ(sim.phone_set(kDxifSerial, "log", "id=1 time=2026-01-01"), SIM_OK);
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x1002, 0, SIM_FAULT_MALFORMED, 1, 0, 5);
+  DxifLogReadMessage m{24, 0x1002};
+  ASSERT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
+  EXPECT_EQ(m.entryCount, 6u);
+  EXPECT_EQ(HeapSize(GetProcessHeap(), 0, m.entries), sizeof(DxifLogEntryRecord));
+  EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
+  CloseDxif(link);
+  ExpectCleanEnd();
+}
+
+TEST_F(FaultsTest, BlockedCallWaitsForTheGate) {
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x0B01, 0, SIM_FAULT_BLOCK, 1, 0, 42);
+  struct Args {
+    FaultsTest* self;
+    DxifDeviceInfoMessage m;
+    uint32_t result;
+  } args{this, {}, 1};
+  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+    auto* a = static_cast<Args*>(p);
+    a->result = a->self->Ask(7, &a->m);
+    return 0;
+  }, &args, 0, nullptr);
+  ASSERT_EQ(sim.gate_wait_arrived(42, 5000), SIM_OK);
+  // While held, the world answers other calls.
+  DxifStatusMessage status{32, 0x405};
+  EXPECT_EQ(svc.dxifSend(link, &status, 0), SIM_OK);
+  EXPECT_EQ(args.result, 1u);
+  ASSERT_EQ(sim.gate_release(42), SIM_OK);
+  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  CloseHandle(t);
+  EXPECT_EQ(args.result, SIM_OK);
+  EXPECT_EQ(static_cast<uint8_t*>(args.m.payload)[8], 4);
+  EXPECT_EQ(svc.dxifFree(link, &args.m), SIM_OK);
+  EXPECT_EQ(sim.gate_wait_arrived(43, 10), SIM_E_TIMEOUT);
+  CloseDxif(link);
+  ExpectCleanEnd();
+}
+
+TEST_F(FaultsTest, EntryPointsOfEveryLibraryCanFail) {
+  CloseDxif(link);
+  struct Case {
+    uint32_t library;
+    const char* entry;
+  } cases[] = {{SIM_LIB_QEN, "QENAOpenDM"}, {SIM_LIB_DXIF, "DXIFAPI_OpenHandle"}, {SIM_LIB_KEL, "KelOpenConnectionUsingSN"},
+               {SIM_LIB_DXIF, "DXIFAPI_Initialize"}};
+  for (const Case& c : cases) AddFault(c.library, c.entry, 0, 0, SIM_FAULT_FAIL, 1, 0x80000005, 0);
+  EXPECT_EQ(svc.dxifInitialize(10, 0), 0x80000005u);
+  ASSERT_EQ(svc.qenInitialize(30, 0), SIM_OK);
+  ASSERT_EQ(svc.dxifInitialize(10, 0), SIM_OK);
+  ASSERT_EQ(svc.kelInitialize(10, 0), SIM_OK);
+  void* h = nullptr;
+  uint32_t media = 1;
+  EXPECT_EQ(svc.openDM(&h), 0x80000005u);
+  EXPECT_EQ(svc.dxifOpen(kDxifSerialW, &media, &h), 0x80000005u);
+  EXPECT_EQ(svc.kelOpen(kZ7SerialW, &media, &h), 0x80000005u);
+  EXPECT_EQ(h, nullptr);
+  SIM_COUNTERS c = Counters();
+  EXPECT_EQ(c.initialize_calls[SIM_LIB_DXIF], 3u);  // two from the fixture's open and this test
+  EXPECT_EQ(svc.qenTerminate(0), SIM_OK);
+  EXPECT_EQ(svc.dxifTerminate(0), SIM_OK);
+  EXPECT_EQ(svc.kelTerminate(0), SIM_OK);
+  ExpectCleanEnd();
+}
+
+TEST_F(FaultsTest, KelRepliesAsScripted) {
+  CloseDxif(link);
+  void* conn = OpenKel();
+  ASSERT_EQ(sim.phone_set(kZ7Serial, "kellog", "folder=2 text1=A text2=B time=2026-01-01"), SIM_OK);
+  AddFault(SIM_LIB_KEL, "KelSendMessage", 0x303, 2, SIM_FAULT_NULL_PAYLOAD, 1, 0, 0);
+  AddFault(SIM_LIB_KEL, "KelSendMessage", 0x303, 2, SIM_FAULT_MALFORMED, 1, 0, 2);
+  AddFault(SIM_LIB_KEL, "KelSendMessage", 0x303, 2, SIM_FAULT_FAIL, 1, 0x33B, 0);
+  KelFolderMessage m{};
+  m = KelFolderMessage{32, kFolderFirst, 1, 0, 2, 0xFFFF};
+  EXPECT_EQ(svc.kelSend(conn, 0x303, &m), SIM_OK);
+  EXPECT_EQ(m.subBlockCount, 3);
+  EXPECT_EQ(m.subBlocks, nullptr);
+  EXPECT_EQ(svc.kelSend(conn, 0x303, &m), SIM_OK);
+  EXPECT_EQ(m.subBlockCount, 5);
+  EXPECT_EQ(HeapSize(GetProcessHeap(), 0, m.subBlocks), 3 * sizeof(KelSubBlock));
+  EXPECT_EQ(svc.kelFree(conn, 0x303, &m), SIM_OK);
+  EXPECT_EQ(svc.kelSend(conn, 0x303, &m), 0x33Bu);
+  EXPECT_EQ(m.subBlocks, nullptr);
+  CloseKel(conn);
+  ExpectCleanEnd();
+}
+
+}  // namespace
+}  // namespace simtest

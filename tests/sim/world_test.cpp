@@ -1,0 +1,161 @@
+// The world format, the default world, the export tables of the service DLLs and their
+// test variants.
+#include <cstring>
+
+#include "sim_test_support.h"
+
+namespace simtest {
+namespace {
+
+using WorldTest = SimTest;
+
+TEST_F(WorldTest, DefaultWorldHasADxifPhoneAndAZ7PhoneWithRealisticData) {
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(sim.load_world_file((SimFolder() + "default_world.txt").c_str()), SIM_OK) << sim.last_error();
+  char buf[128];
+  ASSERT_EQ(sim.phone_get("351756051234567", "platform", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "0x2000020");
+  ASSERT_EQ(sim.phone_get("004402118888888", "platform", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "0x1000001");
+  ASSERT_EQ(sim.phone_get("351756051234567", "di.address", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "00:1A:2B:3C:4D:5E");
+
+  // Read both logs to the end as the handlers would.
+  void* link = nullptr;
+  uint32_t media = 1;
+  ASSERT_EQ(svc.dxifInitialize(10, 0), SIM_OK);
+  ASSERT_EQ(svc.dxifOpen(L"351756051234567", &media, &link), SIM_OK);
+  EXPECT_EQ(media, 4u);
+  uint32_t entries = 0;
+  for (uint32_t id = 0x1002;; id = 0x1001) {
+    DxifLogReadMessage m{24, id};
+    ASSERT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
+    if (!m.entryCount) break;
+    entries += m.entryCount;
+    EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
+  }
+  EXPECT_GE(entries, 24u);
+  CloseDxif(link);
+
+  void* conn = nullptr;
+  media = 1;
+  ASSERT_EQ(svc.kelInitialize(10, 0), SIM_OK);
+  ASSERT_EQ(svc.kelOpen(L"004402118888888", &media, &conn), SIM_OK);
+  uint32_t kelEntries = 0;
+  for (uint8_t folder = 1; folder <= 3; ++folder) {
+    KelFolderMessage m{32, kFolderFirst, 1, 0, folder, 0xFFFF};
+    uint32_t rc;
+    while ((rc = svc.kelSend(conn, 0x303, &m)) == SIM_OK) {
+      ++kelEntries;
+      EXPECT_GT(m.subBlockCount, 2);
+      EXPECT_EQ(svc.kelFree(conn, 0x303, &m), SIM_OK);
+      m.operation = kFolderNext;
+    }
+    EXPECT_EQ(rc, SIM_KEL_PAST_END);
+  }
+  EXPECT_GE(kelEntries, 24u);
+  CloseKel(conn);
+  ExpectCleanEnd();
+}
+
+TEST_F(WorldTest, SyntaxErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"platform = 1\n", "line 1: key outside a [phone SERIAL] section"},
+      {"[phone 1]\n\nbattery = 80\n", "line 3: battery needs 2 values"},
+      {"[phone 1]\nfrobnicate = 1\n", "line 2: unknown key frobnicate"},
+      {"[phone 1]\nlog = id=x\n", "line 2: bad field id=x"},
+      {"[telephone 1]\n", "line 1: section must read [phone SERIAL]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sim.load_world_text(c.text), SIM_E_SYNTAX) << c.text;
+    EXPECT_STREQ(sim.last_error(), c.error);
+  }
+  EXPECT_EQ(sim.phone_set("1", "network", "x"), SIM_E_SYNTAX);
+  EXPECT_EQ(sim.phone_set("1", "network", "3"), SIM_OK);
+  char buf[8];
+  EXPECT_EQ(sim.phone_get("1", "network", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "3");
+  EXPECT_EQ(sim.phone_get("1", "network", buf, 1), SIM_E_BAD_ARGUMENT);
+}
+
+TEST_F(WorldTest, ServiceDllsExportEveryEntryPointOfTheirTables) {
+  struct Table {
+    const char* file;
+    std::vector<const char*> names;
+  } tables[] = {
+      {"QenAPI64.dll",
+       {"OVMAPI_Initialize", "OVMAPI_Terminate", "OVMAPI_GetAPIVersion", "QENAOpenDM", "QENACloseDM", "QENASetDeviceListOption",
+        "QENAGetDeviceCount", "QENAGetDevices", "QENAGetDevice", "QENAFreeDeviceStructure", "QENARefreshDeviceList",
+        "QENARenameFriendlyName", "QENARegisterNotifyCallback", "QENARegisterDMNotifyIF", "QENASearchDevices",
+        "QENAFreeConnectionInfoStructures", "QENAChangeDeviceTrustedState", "QENAGetDeviceInfo", "QENAFreeDeviceInfoStructure",
+        "QENAModemConfig", "QENAFreeModemConfigData"}},
+      {"TDMY_DXIFAPI.dll",
+       {"DXIFAPI_Initialize", "DXIFAPI_Terminate", "DXIFAPI_GetAPIVersion", "DXIFAPI_OpenHandle", "DXIFAPI_CloseHandle",
+        "DXIFAPI_RegisterNotification", "DXIFAPI_SendMessage", "DXIFAPI_FreeMessage", "DXIFAPI_RegisterNotificationCB",
+        "DXIFAPI_RegisterNotificationIF"}},
+      {"KelAPI64.dll",
+       {"KelAPI_Initialize", "KelAPI_Terminate", "KelGetAPIVersion", "KelOpenConnection", "KelOpenConnectionUsingSN",
+        "KelCloseConnection", "KelRegisterNotification", "KelSendMessage", "KelFreeMessage", "KelMsgSupportQuery",
+        "KelRegisterCallback", "KelRegisterNotificationIF"}},
+  };
+  for (const Table& t : tables) {
+    ServiceModule m(SimFolder() + t.file);
+    ASSERT_TRUE(m) << t.file;
+    for (const char* name : t.names) EXPECT_TRUE(m.Has(name)) << t.file << " lacks " << name;
+  }
+  // Entry points no caller uses answer "not supported" and are journaled.
+  auto search = svc.qen.Entry<uint32_t (*)(uintptr_t, uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t)>("QENASearchDevices");
+  EXPECT_EQ(search(1, 2, 3, 4, 5, 6), SIM_E_NOT_SUPPORTED);
+  SIM_JOURNAL_ENTRY e = Journal(-1);
+  EXPECT_STREQ(e.entry, "QENASearchDevices");
+  EXPECT_EQ(e.args[5], 6u);
+}
+
+TEST_F(WorldTest, VariantsLackAnEntryPointOrFailToInitialize) {
+  ServiceModule noSend(SimFolder() + "no_sendmessage\\TDMY_DXIFAPI.dll");
+  ServiceModule noInit(SimFolder() + "no_initialize\\TDMY_DXIFAPI.dll");
+  ASSERT_TRUE(noSend && noInit);
+  EXPECT_FALSE(noSend.Has("DXIFAPI_SendMessage"));
+  EXPECT_TRUE(noSend.Has("DXIFAPI_FreeMessage"));
+  EXPECT_FALSE(noInit.Has("DXIFAPI_Initialize"));
+  // The variant shares the world: its Initialize counts with the main library's.
+  EXPECT_EQ(noSend.Entry<InitializeFn>("DXIFAPI_Initialize")(10, 0), SIM_OK);
+  EXPECT_EQ(Counters().initialized[SIM_LIB_DXIF], 1u);
+  EXPECT_EQ(noSend.Entry<TerminateFn>("DXIFAPI_Terminate")(0), SIM_OK);
+
+  for (const char* file : {"QenAPI64.dll", "TDMY_DXIFAPI.dll", "KelAPI64.dll"}) {
+    ServiceModule failing(SimFolder() + "init_fails\\" + file);
+    ASSERT_TRUE(failing) << file;
+    const char* init = strcmp(file, "QenAPI64.dll") == 0 ? "OVMAPI_Initialize"
+                       : strcmp(file, "KelAPI64.dll") == 0 ? "KelAPI_Initialize"
+                                                           : "DXIFAPI_Initialize";
+    uint32_t rc = failing.Entry<InitializeFn>(init)(strcmp(file, "QenAPI64.dll") == 0 ? 30 : 10, 0);
+    EXPECT_EQ(rc, SIM_E_INIT_FAILS) << file;
+    EXPECT_LT(static_cast<int32_t>(rc), 0);
+    EXPECT_STREQ(Journal(-1).entry, init);
+  }
+  EXPECT_EQ(sim.outstanding(), 0u);
+}
+
+// Without any world-shaping call, the first use of a service library loads the default
+// world beside simphone.dll.
+TEST(DefaultWorldTest, LoadedOnFirstUseWhenNothingElseShapedTheWorld) {
+  Services svc;
+  ASSERT_TRUE(svc.dxif);
+  ASSERT_EQ(svc.dxifInitialize(10, 0), SIM_OK);
+  uint32_t media = 16;
+  void* link = nullptr;
+  ASSERT_EQ(svc.dxifOpen(L"351756051234567", &media, &link), SIM_OK);
+  DxifDeviceInfoMessage m{24, 0x0B01, 1, {}, nullptr};
+  ASSERT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(m.payload)), L"T68i");
+  EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
+  EXPECT_EQ(svc.dxifClose(link), SIM_OK);
+  EXPECT_EQ(svc.dxifTerminate(0), SIM_OK);
+}
+
+}  // namespace
+}  // namespace simtest
