@@ -46,9 +46,12 @@ Handler* HandlerAt(const void* handle) {
   return static_cast<Handler*>(static_cast<Base*>(const_cast<void*>(handle)));
 }
 
-// The handle to give the client for `handler`: the address of its handle base part.
+// Hands `handler` out: it becomes an open member of its set, and its handle (the
+// address of its handle base part) is what the client receives. Called by OpenHandle
+// once the handler's Open has succeeded.
 template <Family F>
 void* HandleOf(HandleBase<F>* handler) {
+  HandleSetOf(F).MarkHandedOut(handler);
   return static_cast<void*>(handler);
 }
 

@@ -23,6 +23,13 @@ void HandleSet::Insert(const void* handler) {
   members_[handler] = Member{};
 }
 
+// Opens a member for calls and for closing.
+void HandleSet::MarkHandedOut(const void* handler) {
+  Guard guard(lock_);
+  auto it = members_.find(handler);
+  if (it != members_.end()) it->second.handedOut = true;
+}
+
 // Drops a member; a waiter in WaitUntilIdle then sees it gone.
 void HandleSet::Remove(const void* handler) {
   Guard guard(lock_);
@@ -34,14 +41,14 @@ void HandleSet::Remove(const void* handler) {
 bool HandleSet::Contains(const void* value) const {
   Guard guard(lock_);
   auto it = members_.find(value);
-  return it != members_.end() && !it->second.closing;
+  return it != members_.end() && IsOpen(it->second);
 }
 
 // Counts one more call inside an open member.
 bool HandleSet::AcquireCall(const void* value) {
   Guard guard(lock_);
   auto it = members_.find(value);
-  if (it == members_.end() || it->second.closing) return false;
+  if (it == members_.end() || !IsOpen(it->second)) return false;
   ++it->second.callsInside;
   return true;
 }
@@ -68,7 +75,7 @@ void HandleSet::ReleaseCall(const void* value) {
 bool HandleSet::BeginClose(const void* value) {
   Guard guard(lock_);
   auto it = members_.find(value);
-  if (it == members_.end() || it->second.closing) return false;
+  if (it == members_.end() || !IsOpen(it->second)) return false;
   it->second.closing = true;
   return true;
 }
@@ -87,7 +94,7 @@ void HandleSet::WaitUntilIdle(const void* value) {
 HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
   Guard guard(lock_);
   auto it = members_.find(value);
-  if (it == members_.end() || it->second.closing) return Claim::NotOpen;
+  if (it == members_.end() || !IsOpen(it->second)) return Claim::NotOpen;
   it->second.closing = true;
   if (it->second.callsInside == 0) return Claim::Idle;
   it->second.closeWhenIdle = true;

@@ -6,6 +6,11 @@
 // the call frame enters a handler only through AcquireCall (taken under the set's lock,
 // without reading the memory the value points to) and leaves through ReleaseCall.
 //
+// A handler enters the set when its handle base is constructed but is not open until it
+// is handed to a client (MarkHandedOut, done by HandleOf): while OpenHandle is still
+// opening its link, no call can enter it and the close-all of a last Terminate leaves
+// it alone, so it is never destroyed under the thread that is opening it.
+//
 // Closing is two-phase so that no handler is ever destroyed under a running call:
 //   1. BeginClose / ClaimForClose mark the member closing; from then on AcquireCall
 //      refuses it, as if it were gone (new calls get RC_INVALID_HANDLE at once).
@@ -33,7 +38,7 @@ class HandleSet {
   enum class Claim {
     Idle,      // marked closing, nothing inside: the caller now closes and destroys it
     Deferred,  // marked closing with calls inside: the last call to leave closes it
-    NotOpen,   // not a member, or already being closed by someone else
+    NotOpen,   // not a member, still being opened, or already being closed
   };
 
   explicit HandleSet(Family family) : family_(family) {}
@@ -43,8 +48,11 @@ class HandleSet {
   // Handle-base constructor and destructor.
   void Insert(const void* handler);
   void Remove(const void* handler);
+  // OpenHandle hands the handler to its client: from now on it is an open member.
+  void MarkHandedOut(const void* handler);
 
-  // True when `value` is an open member (not closing). Never dereferences `value`.
+  // True when `value` is an open member (handed out, not closing). Never dereferences
+  // `value`.
   bool Contains(const void* value) const;
   // Enters a call into an open member; false (and nothing held) when it is not one.
   bool AcquireCall(const void* value);
@@ -66,11 +74,13 @@ class HandleSet {
 
  private:
   struct Member {
+    bool handedOut = false;
     uint32_t callsInside = 0;
     bool closing = false;
     bool closeWhenIdle = false;
   };
   class Guard;
+  static bool IsOpen(const Member& member) { return member.handedOut && !member.closing; }
 
   const Family family_;
   mutable SRWLOCK lock_ = SRWLOCK_INIT;

@@ -116,10 +116,10 @@ TEST(Lifecycle, TerminateWithoutInitializeClosesAllHandles) {
     ASSERT_EQ(CountersOf(f.family).initCount, 0u);
     HandlerScript script;
     switch (f.family) {
-      case Family::DeviceInfo: new TestDeviceInfoHandler(script); break;
-      case Family::CallControl: new TestCallControlHandler(script); break;
-      case Family::EventLog: new TestEventLogHandler(script); break;
-      case Family::DeviceControl: new TestDeviceControlHandler(script); break;
+      case Family::DeviceInfo: (new TestDeviceInfoHandler(script))->Handle(); break;
+      case Family::CallControl: (new TestCallControlHandler(script))->Handle(); break;
+      case Family::EventLog: (new TestEventLogHandler(script))->Handle(); break;
+      case Family::DeviceControl: (new TestDeviceControlHandler(script))->Handle(); break;
     }
     EXPECT_EQ(f.terminate(nullptr), RC_OK);
     EXPECT_EQ(script.closeCalls, 1);
@@ -128,6 +128,25 @@ TEST(Lifecycle, TerminateWithoutInitializeClosesAllHandles) {
     EXPECT_EQ(f.initialize(10, nullptr), RC_OK);  // usable again afterwards
     EXPECT_EQ(f.terminate(nullptr), RC_OK);
   }
+}
+
+// While OpenHandle is still opening a handler (built, not yet handed out), no call can
+// enter it and the close-all leaves it to the thread that is opening it.
+TEST(Lifecycle, AHandlerStillBeingOpenedIsLeftToItsOpener) {
+  HandlerScript script;
+  auto* opening = new TestEventLogHandler(script);
+  void* address = static_cast<CHandleBaseEL*>(opening);
+  EXPECT_EQ(ELOGAPI_ReadEnd(address), RC_INVALID_HANDLE);
+  EXPECT_EQ(ELOGAPI_CloseHandle(address), RC_INVALID_HANDLE);
+  EXPECT_EQ(ELOGAPI_Terminate(nullptr), RC_OK);
+  EXPECT_EQ(script.closeCalls, 0);
+  EXPECT_EQ(script.destroyedAt, 0);
+
+  void* handle = opening->Handle();
+  EXPECT_EQ(handle, address);
+  EXPECT_EQ(ELOGAPI_ReadEnd(handle), RC_OK);
+  EXPECT_EQ(ELOGAPI_CloseHandle(handle), RC_OK);
+  EXPECT_NE(script.destroyedAt, 0);
 }
 
 // The one test that sits through the whole wait of about 30 seconds: a call stays
