@@ -46,10 +46,16 @@
 #define PHONEAPI_API __declspec(dllimport)
 #endif
 
-#ifdef __cplusplus
+/* Pins record layouts at compile time in C++, C11 and older C alike. */
+#if defined(__cplusplus)
 #define PHONEAPI_STATIC_ASSERT(condition, message) static_assert(condition, message)
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define PHONEAPI_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#else
+#define PHONEAPI_CONCAT_(a, b) a##b
+#define PHONEAPI_CONCAT(a, b) PHONEAPI_CONCAT_(a, b)
+#define PHONEAPI_STATIC_ASSERT(condition, message) \
+  typedef char PHONEAPI_CONCAT(phoneapi_layout_check_, __LINE__)[(condition) ? 1 : -1]
 #endif
 
 #ifdef __cplusplus
