@@ -40,6 +40,29 @@ TEST(Close, ReturnsTheCloseResultAndTheHandleIsGone) {
   EXPECT_TRUE(TakeCounters() == before);
 }
 
+// A close operation that throws or faults still ends the handle: the handler is
+// destroyed and the counters are back.
+TEST(Close, TheHandlerIsDestroyedWhateverItsCloseOperationDid) {
+  struct CloseCase {
+    Behaviour behaviour;
+    uint32_t expected;
+  } cases[] = {{Behaviour::ThrowCode, 0x80100004},
+               {Behaviour::ThrowOther, RC_UNEXPECTED_EXCEPTION},
+               {Behaviour::Fault, RC_UNEXPECTED_EXCEPTION},
+               {Behaviour::RaiseForeign, RC_UNEXPECTED_EXCEPTION}};
+  for (const CloseCase& c : cases) {
+    HandlerScript script;
+    script.closeBehaviour = c.behaviour;
+    script.closeResult = 0x80100004;
+    void* handle = (new TestDeviceInfoHandler(script))->Handle();
+    CounterSnapshot before = TakeCounters();
+    EXPECT_EQ(DIAPI_CloseHandle(handle), c.expected);
+    EXPECT_NE(script.destroyedAt, 0);
+    EXPECT_EQ(DIAPI_CloseHandle(handle), RC_INVALID_HANDLE);
+    EXPECT_TRUE(TakeCounters() == before);
+  }
+}
+
 TEST(Close, RefusesHandlesThatAreNotOfTheFamily) {
   HandlerScript script;
   TestCallControlHandler callControl(script);

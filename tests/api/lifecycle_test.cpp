@@ -130,6 +130,21 @@ TEST(Lifecycle, TerminateWithoutInitializeClosesAllHandles) {
   }
 }
 
+// A handler whose close operation faults neither keeps the others open nor escapes its
+// own destruction, and Terminate still succeeds.
+TEST(Lifecycle, CloseAllGoesOnPastAFailingHandler) {
+  HandlerScript scripts[3];
+  scripts[0].closeBehaviour = Behaviour::Fault;
+  scripts[1].closeBehaviour = Behaviour::ThrowOther;
+  for (HandlerScript& script : scripts) (new TestDeviceControlHandler(script))->Handle();
+  EXPECT_EQ(DCAPI_Terminate(nullptr), RC_OK);
+  for (HandlerScript& script : scripts) {
+    EXPECT_EQ(script.closeCalls, 1);
+    EXPECT_NE(script.destroyedAt, 0);
+  }
+  EXPECT_EQ(HandleSetOf(Family::DeviceControl).Size(), 0u);
+}
+
 // While OpenHandle is still opening a handler (built, not yet handed out), no call can
 // enter it and the close-all leaves it to the thread that is opening it.
 TEST(Lifecycle, AHandlerStillBeingOpenedIsLeftToItsOpener) {

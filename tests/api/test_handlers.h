@@ -58,9 +58,21 @@ struct HandlerScript {
     if (destroyedAt != 0) ++ranAfterDestruction;
     lastOperation = name;
     ++operationsRun;
-    switch (behaviour) {
-      case Behaviour::Return: return result;
-      case Behaviour::ThrowCode: throw result;
+    return Act(behaviour, result);
+  }
+  uint32_t RunClose() {
+    ++closeCalls;
+    closedAt = ++sequence;
+    return Act(closeBehaviour, closeResult);
+  }
+
+  Behaviour closeBehaviour = Behaviour::Return;
+
+ private:
+  uint32_t Act(Behaviour what, uint32_t code) {
+    switch (what) {
+      case Behaviour::Return: return code;
+      case Behaviour::ThrowCode: throw code;
       case Behaviour::ThrowOther: throw std::runtime_error("scripted");
       case Behaviour::Fault: {
         volatile uint32_t* nowhere = nullptr;
@@ -68,19 +80,14 @@ struct HandlerScript {
       }
       case Behaviour::RaiseForeign:
         ::RaiseException(0xE06D7363, 0, 0, nullptr);
-        return result;
+        return code;
       case Behaviour::Block:
         entered.Set();
         release.Wait(blockLimitMs);
         leftAt = ++sequence;
-        return result;
+        return code;
     }
-    return result;
-  }
-  uint32_t RunClose() {
-    ++closeCalls;
-    closedAt = ++sequence;
-    return closeResult;
+    return code;
   }
 };
 
