@@ -93,36 +93,47 @@ uint32_t CKelThread::Start() {
 // that outlives the time-out, and leaves the object idle.
 uint32_t CKelThread::Stop(uint32_t timeoutMs) {
   try {
-    WorkerRun* run = nullptr;
-    UniqueHandle thread;
-    uint32_t threadId = 0;
+    WorkerThread current;
+    std::vector<WorkerThread> retired;
     {
       CAutoLock lock(stateLock_.get());
-      run = std::exchange(run_, nullptr);
-      thread = std::move(thread_);
-      threadId = std::exchange(threadId_, 0);
+      current.run = std::exchange(run_, nullptr);
+      current.handle = std::move(thread_);
+      current.id = std::exchange(threadId_, 0);
       task_ = nullptr;
+      if (timeoutMs != 0) retired.swap(retiring_);
     }
-    if (run != nullptr && run->stopEvent) ::SetEvent(run->stopEvent.get());
-    WorkerRun* current = CurrentWorkerRun();
-    if (current != nullptr && current->task == this) current->endRequested = true;
-    if (thread && timeoutMs != 0 && threadId != ::GetCurrentThreadId() &&
-        ::WaitForSingleObject(thread.get(), timeoutMs) == WAIT_TIMEOUT) {
-      TerminateWorker(thread.get(), threadId, run);
+    if (current.run != nullptr && current.run->stopEvent) ::SetEvent(current.run->stopEvent.get());
+    WorkerRun* self = CurrentWorkerRun();
+    if (self != nullptr && self->task == this) self->endRequested = true;
+    if (timeoutMs == 0 && current.handle && current.id != ::GetCurrentThreadId()) {
+      CAutoLock lock(stateLock_.get());
+      retiring_.push_back(std::move(current));
+      return RC_OK;
     }
-    ReleaseWorkerRun(run);
+    Reap(current, timeoutMs);
+    for (WorkerThread& worker : retired) Reap(worker, timeoutMs);
     return RC_OK;
   } catch (...) {
     return RC_UNEXPECTED_EXCEPTION;
   }
 }
 
+void CKelThread::Reap(WorkerThread& worker, uint32_t timeoutMs) {
+  if (worker.handle && timeoutMs != 0 && worker.id != ::GetCurrentThreadId() &&
+      ::WaitForSingleObject(worker.handle.get(), timeoutMs) == WAIT_TIMEOUT) {
+    TerminateWorker(worker);
+  }
+  ReleaseWorkerRun(std::exchange(worker.run, nullptr));
+  worker.handle.reset();
+}
+
 // The thread's memory is reclaimed only once it is known to be gone.
-void CKelThread::TerminateWorker(HANDLE thread, uint32_t threadId, WorkerRun* run) {
-  ::TerminateThread(thread, 0);
-  if (::WaitForSingleObject(thread, kTerminationWait) == WAIT_OBJECT_0) ReleaseThreadReference(run);
+void CKelThread::TerminateWorker(WorkerThread& worker) {
+  ::TerminateThread(worker.handle.get(), 0);
+  if (::WaitForSingleObject(worker.handle.get(), kTerminationWait) == WAIT_OBJECT_0) ReleaseThreadReference(worker.run);
   CAutoLock lock(stateLock_.get());
-  terminatedThreadId_ = threadId;
+  terminatedThreadId_ = worker.id;
 }
 
 uint32_t CKelThread::TakeTerminatedWorkerId() {

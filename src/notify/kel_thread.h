@@ -6,6 +6,9 @@
 //   ...                    // the thread runs OnWorkEvent each time the work event is signalled
 //   worker.Stop(30000);    // signal, wait up to 30 s, terminate after that; handles closed
 //
+// A thread told to stop without waiting (Stop(0)) is still waited for by the next Stop
+// that waits, so the object never goes while one of its threads may run inside it.
+//
 // Threading contract:
 // - Start and Stop are called by the thread that opens or closes the owner; they may also
 //   be called on the worker itself (a client closing its handle from a notification). Stop
@@ -16,6 +19,7 @@
 // - A Stop that does not wait leaves the thread its own reference to the events (see
 //   WorkerRun), so the thread ends cleanly on its own.
 #include <cstdint>
+#include <vector>
 
 #include "binding/win_handles.h"
 #include "notify/auto_lock.h"
@@ -56,8 +60,18 @@ class CKelThread : public CKelThreadTask {
   uint32_t TakeTerminatedWorkerId();
 
  private:
+  // One started thread with the object's reference to its run.
+  struct WorkerThread {
+    UniqueHandle handle;
+    uint32_t id = 0;
+    WorkerRun* run = nullptr;
+  };
+
+  // Waits for a stopped worker up to the time-out (never for the calling thread),
+  // terminates it after that, and gives back the object's reference to its run.
+  void Reap(WorkerThread& worker, uint32_t timeoutMs);
   // Terminates a worker that outlived its stop time-out and reclaims its reference.
-  void TerminateWorker(HANDLE thread, uint32_t threadId, WorkerRun* run);
+  void TerminateWorker(WorkerThread& worker);
 
   CriticalSection stateLock_;  // guards the fields below for Start, Stop and SignalWork
   WorkerRun* run_ = nullptr;   // the events of the current run; null when idle
@@ -66,6 +80,10 @@ class CKelThread : public CKelThreadTask {
   uint32_t waitTimeout_ = 0xFFFFFFFF;
   CKelThreadTask* task_ = nullptr;
   uint32_t terminatedThreadId_ = 0;
+  // Threads told to stop without being waited for (Stop(0), a Start on a running object):
+  // they may still be finishing a delivery inside this object, so the next Stop that
+  // waits, at the latest the destructor's, waits for them too.
+  std::vector<WorkerThread> retiring_;
 };
 
 }  // namespace phoneapi

@@ -117,12 +117,21 @@ TEST_F(WorkerQueue, StopWithoutWaitingLeavesTheObjectIdleAndTheThreadEndsByItsel
   }
 }
 
+// The first thread is held inside a delivery while Start replaces it; the records go on
+// to the new thread, and the next Stop that waits also waits for the first thread, which
+// was still running inside the object.
 TEST_F(WorkerQueue, StartOnARunningObjectReplacesTheThreadAndKeepsDelivering) {
   for (int round = 0; round < kRounds; ++round) {
     ScriptedSink sink;
+    UniqueHandle inDelivery(NewEvent());
+    UniqueHandle letGo(NewEvent());
     UniqueHandle done(NewEvent());
     sink.react = [&](uint32_t, uint32_t sequence) {
-      if (sequence == 1) ::SetEvent(done.get());
+      if (sequence == 0) {
+        ::SetEvent(inDelivery.get());
+        EXPECT_TRUE(Signalled(letGo.get()));
+      }
+      if (sequence == 2) ::SetEvent(done.get());
     };
     TestHandler handler;
     handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
@@ -130,13 +139,17 @@ TEST_F(WorkerQueue, StartOnARunningObjectReplacesTheThreadAndKeepsDelivering) {
     const uint32_t first = handler.WorkerThreadId();
     UniqueHandle firstWorker = OpenWorker(first);
     handler.Push(new TestRecord{0, 0});
+    handler.Push(new TestRecord{0, 1});
+    ASSERT_TRUE(Signalled(inDelivery.get()));
     ASSERT_EQ(handler.Start(), RC_OK);
     EXPECT_NE(handler.WorkerThreadId(), first);
-    handler.Push(new TestRecord{0, 1});
-    ASSERT_TRUE(Signalled(firstWorker.get())) << "the first thread ends";
+    handler.Push(new TestRecord{0, 2});
+    std::thread opener([&] { ::SetEvent(letGo.get()); });
     ASSERT_TRUE(Signalled(done.get())) << "round " << round;
     EXPECT_EQ(handler.Stop(30000), RC_OK);
-    EXPECT_EQ(sink.calls, 2);
+    opener.join();
+    EXPECT_EQ(::WaitForSingleObject(firstWorker.get(), 0), WAIT_OBJECT_0) << "the first thread was waited for";
+    EXPECT_EQ(sink.calls, 3);
   }
 }
 
