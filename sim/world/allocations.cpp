@@ -57,10 +57,27 @@ void Allocations::Clear() {
   handedOver_ = 0;
 }
 
-// The guarded reads sit in functions without C++ objects to unwind.
+// The guarded reads sit in functions without C++ objects to unwind. The compiler only
+// covers calls that may raise with a __try scope, so the memory access happens in a
+// helper called through a pointer it cannot see through.
+namespace {
+
+void RawCopy(void* to, const void* from, size_t bytes) { memcpy(to, from, bytes); }
+
+int RawLength(const wchar_t* s, int limit) {
+  int n = 0;
+  while (n < limit && s[n]) ++n;
+  return n;
+}
+
+void (*volatile copyThrough)(void*, const void*, size_t) = &RawCopy;
+int (*volatile lengthThrough)(const wchar_t*, int) = &RawLength;
+
+}  // namespace
+
 static bool GuardedCopy(void* to, const void* from, size_t bytes) {
   __try {
-    memcpy(to, from, bytes);
+    copyThrough(to, from, bytes);
     return true;
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return false;
@@ -68,15 +85,13 @@ static bool GuardedCopy(void* to, const void* from, size_t bytes) {
 }
 
 bool SafeCopy(void* to, const void* from, size_t bytes) {
-  if (!from) return false;
+  if (!from || !to) return false;
   return GuardedCopy(to, from, bytes);
 }
 
 static int GuardedLength(const wchar_t* s, int limit) {
   __try {
-    int n = 0;
-    while (n < limit && s[n]) ++n;
-    return n;
+    return lengthThrough(s, limit);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return -1;
   }
@@ -90,9 +105,11 @@ bool SafeReadString(const wchar_t* from, std::wstring* out) {
   return true;
 }
 
+void (*volatile freeStringThrough)(BSTR) = &SysFreeString;
+
 static bool GuardedFreeString(wchar_t* s) {
   __try {
-    SysFreeString(s);
+    freeStringThrough(s);
     return true;
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return false;

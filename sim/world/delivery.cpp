@@ -50,6 +50,11 @@ void World::Enqueue(Event e) {
   if (!e.due) e.due = GetTickCount64();
   events.push_back(std::move(e));
   if (!deliveryThread_) {
+    // The thread runs this module's code until the process ends, so the module must
+    // never be unloaded under it, whoever releases it.
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&World::DeliveryMain), &self);
     DWORD id = 0;
     deliveryThread_ = CreateThread(nullptr, 0, &World::DeliveryMain, this, 0, &id);
     deliveryThreadId = id;

@@ -270,7 +270,8 @@ uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
   World& w = call.world;
   if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
   uint32_t need = RequestSize(identifier);
-  w.journal.SetRecord(call.index, record, std::min<uint32_t>(need ? need : size, 4096));
+  // The journal keeps the record as long as it says it is.
+  w.journal.SetRecord(call.index, record, std::clamp<uint32_t>(size, sizeof size, 4096));
   if (identifier == 0x101 && size == sizeof(KelCreateMessage)) {
     PendingReply pending;
     TakeOverCreateBlocks(w, call.index, *static_cast<KelCreateMessage*>(record), &pending);

@@ -177,19 +177,15 @@ TEST_F(EventsTest, KelMessagesArriveOnlyWhileSubscribedAndNoticesWhileRegistered
 // waits for a delivery in progress.
 class BlockingSink : public IDXIFAPINotification {
  public:
-  BlockingSink() : entered_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~BlockingSink() {
-    CloseHandle(entered_);
-    CloseHandle(release_);
-  }
   uint32_t MessageArrived(void*) override { return 0; }
   uint32_t LinkNotice() override {
-    SetEvent(entered_);
-    WaitForSingleObject(release_, 5000);
+    SetEvent(entered.get());
+    WaitForSingleObject(release.get(), 5000);
     InterlockedIncrement(&finished);
     return 0;
   }
-  HANDLE entered_, release_;
+  OwnedHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  OwnedHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   volatile LONG finished = 0;
 };
 
@@ -198,23 +194,22 @@ TEST_F(EventsTest, UnregisterWaitsForTheDeliveryInProgress) {
   BlockingSink sink;
   ASSERT_EQ(svc.dxifRegister(link, 0x10, &sink), SIM_OK);
   ASSERT_EQ(sim.event_link_notice(kDxifSerial), SIM_OK);
-  ASSERT_EQ(WaitForSingleObject(sink.entered_, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(sink.entered.get(), 5000), WAIT_OBJECT_0);
   struct Args {
     Services* svc;
     void* link;
     BlockingSink* sink;
     uint32_t result;
   } args{&svc, link, &sink, 1};
-  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+  OwnedHandle t(CreateThread(nullptr, 0, [](void* p) -> DWORD {
     auto* a = static_cast<Args*>(p);
     a->result = a->svc->dxifRegister(a->link, 0x20, a->sink);
     return 0;
-  }, &args, 0, nullptr);
+  }, &args, 0, nullptr));
   // The unregistering thread cannot finish before the callback has returned.
-  EXPECT_EQ(WaitForSingleObject(t, 200), static_cast<DWORD>(WAIT_TIMEOUT));
-  SetEvent(sink.release_);
-  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
-  CloseHandle(t);
+  EXPECT_EQ(WaitForSingleObject(t.get(), 200), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(sink.release.get());
+  ASSERT_EQ(WaitForSingleObject(t.get(), 5000), WAIT_OBJECT_0);
   EXPECT_EQ(args.result, SIM_OK);
   EXPECT_EQ(sink.finished, 1);
   CloseDxif(link);

@@ -99,19 +99,18 @@ TEST_F(FaultsTest, BlockedCallWaitsForTheGate) {
     DxifDeviceInfoMessage m;
     uint32_t result;
   } args{this, {}, 1};
-  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+  OwnedHandle t(CreateThread(nullptr, 0, [](void* p) -> DWORD {
     auto* a = static_cast<Args*>(p);
     a->result = a->self->Ask(7, &a->m);
     return 0;
-  }, &args, 0, nullptr);
+  }, &args, 0, nullptr));
   ASSERT_EQ(sim.gate_wait_arrived(42, 5000), SIM_OK);
   // While held, the world answers other calls.
   DxifStatusMessage status{32, 0x405};
   EXPECT_EQ(svc.dxifSend(link, &status, 0), SIM_OK);
   EXPECT_EQ(args.result, 1u);
   ASSERT_EQ(sim.gate_release(42), SIM_OK);
-  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
-  CloseHandle(t);
+  ASSERT_EQ(WaitForSingleObject(t.get(), 5000), WAIT_OBJECT_0);
   EXPECT_EQ(args.result, SIM_OK);
   EXPECT_EQ(static_cast<uint8_t*>(args.m.payload)[8], 4);
   EXPECT_EQ(svc.dxifFree(link, &args.m), SIM_OK);
@@ -166,6 +165,33 @@ TEST_F(FaultsTest, KelRepliesAsScripted) {
   EXPECT_EQ(m.subBlocks, nullptr);
   CloseKel(conn);
   ExpectCleanEnd();
+}
+
+// Pointers that are null or point nowhere are answered with a code, never a crash.
+TEST_F(FaultsTest, UnreadablePointersAreRefused) {
+  auto* nowhere = reinterpret_cast<void*>(static_cast<uintptr_t>(0x10));
+  auto* nowhereText = static_cast<const wchar_t*>(nowhere);
+  uint32_t media = 1;
+  void* out = nullptr;
+  struct Case {
+    const char* what;
+    uint32_t result;
+  } cases[] = {
+      {"send of an unreadable record", svc.dxifSend(link, nowhere, 0)},
+      {"free of an unreadable record", svc.dxifFree(link, nowhere)},
+      {"open with an unreadable serial", svc.dxifOpen(nowhereText, &media, &out)},
+      {"open with an unreadable media value", svc.dxifOpen(kDxifSerialW, static_cast<uint32_t*>(nowhere), &out)},
+      {"open with an unwritable handle", svc.dxifOpen(kDxifSerialW, &media, static_cast<void**>(nowhere))},
+      {"Kel send of an unreadable record", svc.kelSend(link, 0x303, nowhere)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, SIM_E_BAD_ARGUMENT) << c.what;
+  auto* number = HeapZero<DxifNumberBlock>();
+  *number = DxifNumberBlock{16, 1, 0, 0, const_cast<wchar_t*>(nowhereText)};
+  DxifCreateMessage create{32, 0x401, 0, {}, number};
+  EXPECT_EQ(svc.dxifSend(link, &create, 0), SIM_DXIF_REJECTED);
+  EXPECT_EQ(create.cause, SIM_CAUSE_BAD_NUMBER);
+  HeapFree(GetProcessHeap(), 0, number);
+  EXPECT_EQ(Counters().open_dxif_links, 1u);
 }
 
 }  // namespace

@@ -38,6 +38,21 @@ class ServiceModule {
   HMODULE module_;
 };
 
+// Closes a kernel handle (thread, event) when the object goes.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE h) : handle_(h) {}
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() {
+    if (handle_) CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
 inline std::string SimFolder() { return SimPhone::ProgramFolder() + "sim\\"; }
 
 using InitializeFn = uint32_t (*)(uint32_t, uintptr_t);
