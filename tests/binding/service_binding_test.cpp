@@ -1,0 +1,149 @@
+// Loading, reference counting and unloading of a service library binding, against the
+// simulated DXIF library (and its test variants).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "binding/entry_points.h"
+#include "sim_session.h"
+
+namespace phoneapi::testing {
+namespace {
+
+class ServiceBindingTest : public SimSession {};
+
+// A call into the library that faults, caught the way the exported-call frame catches it.
+bool CallThatFaults() {
+  __try {
+    DxifBinding().CallEntryPoint("DXIFAPI_GetAPIVersion", [](EntryInvoker) -> uint32_t {
+      *static_cast<volatile int*>(nullptr) = 0;
+      return 0;
+    });
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return true;
+  }
+  return false;
+}
+
+TEST_F(ServiceBindingTest, TwoAcquisitionsInitializeOnceAndTheLastReleaseUnloads) {
+  ServiceBinding& dxif = DxifBinding();
+  ASSERT_EQ(dxif.AcquireBinding(10, 0), RC_OK);
+  ASSERT_EQ(dxif.AcquireBinding(10, 0), RC_OK);
+  EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], 1u);
+  EXPECT_EQ(dxif.ReferenceCount(), 2u);
+
+  EXPECT_EQ(dxif.ReleaseBinding(0), RC_OK);
+  EXPECT_TRUE(dxif.IsLoaded());
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 0u);
+
+  EXPECT_EQ(dxif.ReleaseBinding(0), RC_OK);
+  EXPECT_FALSE(dxif.IsLoaded());
+  EXPECT_FALSE(dxif.HasWatcher());
+  SIM_COUNTERS c = ReadCounters(sim_);
+  EXPECT_EQ(c.terminate_calls[SIM_LIB_DXIF], 1u);
+  EXPECT_EQ(c.initialized[SIM_LIB_DXIF], 0u);
+  // The module is gone: wrappers answer "not loaded" and a further release is refused.
+  EXPECT_EQ(dxif::DXIFAPI_GetAPIVersion(), RC_SERVICE_NOT_LOADED);
+  EXPECT_EQ(dxif.ReleaseBinding(0), RC_SERVICE_NOT_LOADED);
+}
+
+TEST_F(ServiceBindingTest, DefaultFileNameStandsInForAMissingOrBrokenRegistration) {
+  struct Case {
+    const char* name;
+    const char* registered;  // null: the value is missing
+  } cases[] = {{"value missing", nullptr}, {"value names a missing file", "C:\\nowhere\\TDMY_DXIFAPI.dll"}};
+  // The default name resolves only through the search path: point it at the simulator.
+  ASSERT_TRUE(::SetDllDirectoryA(SimFolder().c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.registered) SetConfigurationString("DXIFAPI", c.registered);
+    else DeleteConfigurationValue("DXIFAPI");
+    const uint32_t initializedBefore = ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF];
+    EXPECT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+    EXPECT_TRUE(DxifBinding().IsLoaded());
+    EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], initializedBefore + 1);
+    EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  }
+  ::SetDllDirectoryA(nullptr);
+}
+
+TEST_F(ServiceBindingTest, NeitherFileLoadsGivesLibraryNotFoundAndTheCountStaysBalanced) {
+  SetConfigurationString("DXIFAPI", "C:\\nowhere\\TDMY_DXIFAPI.dll");
+  EXPECT_EQ(DxifBinding().AcquireBinding(10, 0), RC_LIBRARY_NOT_FOUND);
+  EXPECT_EQ(DxifBinding().ReferenceCount(), 1u);  // every caller releases once, whatever it got
+  EXPECT_EQ(dxif::DXIFAPI_GetAPIVersion(), RC_SERVICE_NOT_LOADED);
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_EQ(DxifBinding().ReferenceCount(), 0u);
+  EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], 0u);
+}
+
+TEST_F(ServiceBindingTest, BrokenBuildsOfTheLibrary) {
+  LoadWorld("[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n");
+  struct Case {
+    const char* variant;      // subfolder of the simulator's folder
+    uint32_t acquired;        // what AcquireBinding answers
+    bool loadedAfterAcquire;  // whether the module stays loaded
+    uint32_t sendResult;      // a wrapper call afterwards
+  } cases[] = {
+      {"no_initialize", RC_ENTRY_POINT_MISSING, true, SIM_E_NOT_INITIALIZED},
+      {"init_fails", SIM_E_INIT_FAILS, false, RC_SERVICE_NOT_LOADED},
+      {"no_sendmessage", RC_OK, true, RC_ENTRY_POINT_MISSING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    SetConfigurationString("DXIFAPI", SimFolder() + c.variant + "\\TDMY_DXIFAPI.dll");
+    EXPECT_EQ(DxifBinding().AcquireBinding(10, 0), c.acquired);
+    EXPECT_EQ(DxifBinding().IsLoaded(), c.loadedAfterAcquire);
+    EXPECT_EQ(DxifBinding().HasWatcher(), c.acquired == RC_OK);
+    DxifMessageHeader record{sizeof(record), 0x0B01};
+    EXPECT_EQ(dxif::DXIFAPI_SendMessage(nullptr, &record, 0), c.sendResult);
+    EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+    EXPECT_FALSE(DxifBinding().IsLoaded());
+  }
+}
+
+TEST_F(ServiceBindingTest, OptionsBitZeroAsDwordAloneSuppressesTheWatcher) {
+  struct Case {
+    const char* name;
+    void (*configure)();
+    bool watcher;
+  } cases[] = {
+      {"no Options value", [] { DeleteConfigurationValue("Options"); }, true},
+      {"REG_DWORD 1", [] { SetConfigurationDword("Options", 1); }, false},
+      {"REG_DWORD 2 (bit 0 clear)", [] { SetConfigurationDword("Options", 2); }, true},
+      {"string \"1\"", [] { SetConfigurationString("Options", "1"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.configure();
+    ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+    EXPECT_EQ(DxifBinding().HasWatcher(), c.watcher);
+    EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+    EXPECT_FALSE(DxifBinding().HasWatcher());
+  }
+}
+
+TEST_F(ServiceBindingTest, AFaultInsideACallStillLetsTheLibraryUnload) {
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  ASSERT_TRUE(CallThatFaults());
+  // Had the fault left the call counted as inside, this release would wait for ever.
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    DxifBinding().ReleaseBinding(0);
+    released = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return released.load(); }));
+  if (released) releaser.join();
+  else releaser.detach();
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 1u);
+}
+
+TEST_F(ServiceBindingTest, ReleaseWithoutAcquisitionIsRefused) {
+  EXPECT_EQ(KelBinding().ReleaseBinding(0), RC_SERVICE_NOT_LOADED);
+  EXPECT_EQ(KelBinding().ReferenceCount(), 0u);
+  EXPECT_EQ(kel::KelCloseConnection(nullptr), RC_SERVICE_NOT_LOADED);
+}
+
+}  // namespace
+}  // namespace phoneapi::testing

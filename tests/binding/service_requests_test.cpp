@@ -1,0 +1,110 @@
+// The system-wide unload and reload requests, signalled from a second process while the
+// DXIF library is in use. These tests reach every process of the Wine server, so they
+// run alone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "binding/dxif_link.h"
+#include "binding/entry_points.h"
+#include "sim_session.h"
+
+namespace phoneapi::testing {
+namespace {
+
+constexpr char kDxifPhone[] = "[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n";
+
+class ServiceRequestsTest : public SimSession {
+ protected:
+  // How many calls of `entry` the journal holds from `from` on.
+  uint32_t JournalCalls(const char* entry, uint32_t from = 0) {
+    uint32_t calls = 0;
+    for (uint32_t i = from; i < sim_.journal_count(); ++i) {
+      SIM_JOURNAL_ENTRY e{};
+      e.size = sizeof(e);
+      if (sim_.journal_get(i, &e) == SIM_OK && e.kind == SIM_JOURNAL_CALL && std::strcmp(e.entry, entry) == 0) ++calls;
+    }
+    return calls;
+  }
+  // The first argument of the last call of `entry`.
+  uint64_t LastFirstArgument(const char* entry) {
+    uint64_t argument = ~0ull;
+    for (uint32_t i = 0; i < sim_.journal_count(); ++i) {
+      SIM_JOURNAL_ENTRY e{};
+      e.size = sizeof(e);
+      if (sim_.journal_get(i, &e) == SIM_OK && std::strcmp(e.entry, entry) == 0) argument = e.args[0];
+    }
+    return argument;
+  }
+};
+
+TEST_F(ServiceRequestsTest, UnloadWhileALinkIsOpenThenReloadWithTheStoredVersion) {
+  LoadWorld(kDxifPhone);
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  ASSERT_TRUE(DxifBinding().HasWatcher());
+  DxifLink link;
+  uint32_t media = 4;
+  ASSERT_EQ(link.Open(L"3501", &media), RC_OK);
+
+  SignalFromSecondProcess("unload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
+  EXPECT_FALSE(DxifBinding().IsLoaded());
+  EXPECT_EQ(DxifBinding().ReferenceCount(), 1u);  // the handler's acquisition still counts
+  DxifMessageHeader record{sizeof(record), 0x0B01};
+  EXPECT_EQ(link.Send(&record), RC_SERVICE_NOT_LOADED);
+
+  const uint32_t journalAtReload = sim_.journal_count();
+  SignalFromSecondProcess("reload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF] == 2; }));
+  EXPECT_TRUE(DxifBinding().IsLoaded());
+  EXPECT_EQ(LastFirstArgument("DXIFAPI_Initialize"), 10u);
+  // The library is back, but links opened before the unload are not reopened.
+  EXPECT_EQ(JournalCalls("DXIFAPI_OpenHandle", journalAtReload), 0u);
+
+  link.Close();
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
+}
+
+TEST_F(ServiceRequestsTest, UnloadWaitsForACallInsideTheLibraryAndRefusesNewCalls) {
+  LoadWorld(kDxifPhone);
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  DxifLink link;
+  uint32_t media = 4;
+  ASSERT_EQ(link.Open(L"3501", &media), RC_OK);
+  // The link's close will be held inside the library until the test lets it go.
+  SIM_FAULT block{};
+  block.size = sizeof(block);
+  block.library = SIM_LIB_DXIF;
+  std::strcpy(block.entry, "DXIFAPI_CloseHandle");
+  block.action = SIM_FAULT_BLOCK;
+  block.count = 1;
+  block.value = 1;
+  ASSERT_EQ(sim_.fault_add(&block), SIM_OK);
+
+  std::atomic<uint32_t> heldResult{0xFFFFFFFFu};
+  std::thread closer([&] { heldResult = link.Close(); });
+  ASSERT_EQ(sim_.gate_wait_arrived(1, 5000), SIM_OK);
+
+  SignalFromSecondProcess("unload");
+  // The unload has begun once the module is cleared: a call starting now is refused at
+  // once, while the library is neither terminated nor freed under the held call.
+  ASSERT_TRUE(WaitUntil([&] { return !DxifBinding().IsLoaded(); }));
+  DxifMessageHeader record{sizeof(record), 0x0B01};
+  EXPECT_EQ(dxif::DXIFAPI_SendMessage(link.handle(), &record, 0), RC_SERVICE_NOT_LOADED);
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 0u);
+
+  ASSERT_EQ(sim_.gate_release(1), SIM_OK);
+  closer.join();
+  EXPECT_EQ(heldResult.load(), RC_OK);  // the held call finished inside the library
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
+  EXPECT_EQ(ReadCounters(sim_).open_dxif_links, 0u);
+
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 1u);  // already unloaded: no second Terminate
+}
+
+}  // namespace
+}  // namespace phoneapi::testing
