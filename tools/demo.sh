@@ -1,5 +1,66 @@
 #!/usr/bin/env bash
-# The demo: runs the command-line client against the simulated phones.
+# The demo: points this Wine prefix's registry at the simulated service libraries and
+# runs phonectl against the phones of the simulator's default world: every device
+# information read of the DXIF phone, a wallpaper and a ringing tone (as the simulated
+# phone recorded them), and the clean refusal of device information for the Z7 phone.
+# Each step states the exit status it expects; the demo fails when one differs.
+# Called by `./run demo` with the build tree, inside a running Wine server.
 set -euo pipefail
 BUILD_DIR=$1
+BIN=$BUILD_DIR/bin
+WINE=/usr/lib/wine/wine64
+WORLD=$BIN/sim/default_world.txt
+failures=0
+
 echo "PhoneAPI64 demo (build tree: $BUILD_DIR)"
+"$WINE" "$BIN/sim/siminstall.exe"
+
+# Serial number of the first phone of the default world with the given platform value.
+phone_of_platform() {
+  awk -v want="$1" '
+    /^\[phone / { serial = $2; sub(/\]$/, "", serial) }
+    /^platform *=/ { value = $0; sub(/^platform *= */, "", value); if (tolower(value) == tolower(want)) { print serial; exit } }
+  ' "$WORLD"
+}
+
+# Runs phonectl with the arguments after the expected exit status.
+expect() {
+  local status=$1
+  shift
+  echo
+  echo "\$ phonectl $*"
+  local got=0
+  "$WINE" "$BIN/phonectl.exe" "$@" || got=$?
+  if [ "$got" -ne "$status" ]; then
+    echo "!! exit status $got, expected $status"
+    failures=$((failures + 1))
+  elif [ "$status" -ne 0 ]; then
+    echo "(exit status $got, as expected)"
+  fi
+}
+
+DXIF=$(phone_of_platform 0x2000020)
+Z7=$(phone_of_platform 0x1000001)
+echo
+echo "== DXIF phone $DXIF (platform 0x2000020): device information"
+for command in info platform battery network operator; do expect 0 "$command" --serial "$DXIF"; done
+expect 0 info --serial "$DXIF" --json
+
+echo
+echo "== DXIF phone $DXIF: device control"
+expect 0 wallpaper --serial "$DXIF" 'C:\Pictures\Fjord at dusk.jpg'
+expect 0 ringtone --serial "$DXIF" 2 'tones\bell.mid'
+expect 1 ringtone --serial "$DXIF" 5 'tones\bell.mid'
+
+echo
+echo "== Z7 phone $Z7 (platform 0x1000001): device information is not offered"
+expect 1 info --serial "$Z7"
+expect 1 platform --serial "$Z7"
+expect 1 wallpaper --serial "$Z7" 'C:\Pictures\Fjord at dusk.jpg'
+
+echo
+if [ "$failures" -ne 0 ]; then
+  echo "demo: $failures step(s) did not end as expected"
+  exit 1
+fi
+echo "demo: every step ended as expected"
