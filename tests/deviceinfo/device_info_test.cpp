@@ -205,6 +205,35 @@ TEST_F(DeviceInfoTest, FailedSendOrNullPayloadLeavesOutputsUntouched) {
   }
 }
 
+// Reads on one handle from several client threads at once: each exchange has its own
+// record, so every read gets its own, right answer and every payload is freed once.
+TEST_F(DeviceInfoTest, ConcurrentReadsOnOneHandle) {
+  struct Reader {
+    PHONEAPI_HANDLE handle;
+    long wrong = 0;
+    static DWORD WINAPI Run(void* self) {
+      auto* reader = static_cast<Reader*>(self);
+      for (int i = 0; i < 100; ++i) {
+        uint32_t a = 0, b = 0, level = 0;
+        DIAPI_DEVICE_INFO info = {sizeof info};
+        if (DIAPI_GetBatteryInfo(reader->handle, 0, &a, &b) != RC_OK || a != 82 || b != 1) ++reader->wrong;
+        if (DIAPI_GetNetworkLevel(reader->handle, 0, &level) != RC_OK || level != 4) ++reader->wrong;
+        if (DIAPI_GetDeviceInfo(reader->handle, 0, &info) != RC_OK || Text(info.text3) != L"Tandemy") ++reader->wrong;
+        DIAPI_FreeDeviceInfo(&info);
+      }
+      return 0;
+    }
+  };
+  Reader readers[4] = {{handle_}, {handle_}, {handle_}, {handle_}};
+  HANDLE threads[4] = {};
+  for (int i = 0; i < 4; ++i) threads[i] = CreateThread(nullptr, 0, Reader::Run, &readers[i], 0, nullptr);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(4, threads, TRUE, 5000));
+  for (int i = 0; i < 4; ++i) {
+    CloseHandle(threads[i]);
+    EXPECT_EQ(0, readers[i].wrong) << "reader " << i;
+  }
+}
+
 // After the reply has been read, the free of its payload decides the result.
 TEST_F(DeviceInfoTest, ResultOfTheFreeIsTheResultOfTheRead) {
   AddFault(DxifFault("DXIFAPI_FreeMessage", 0, 0, SIM_FAULT_FAIL, kRejected));
