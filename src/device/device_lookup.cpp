@@ -3,6 +3,7 @@
 // structure the library hands out is released, the manager closed and the binding
 // released on every way out, exceptions included (the holders below).
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "api/pointer_check.h"
@@ -213,43 +214,52 @@ void ReadOtherProperties(CTDMYDeviceInfo& record, const PropertyRequest& request
   }
 }
 
+// Everything the lookup holds from the device-management library. It lives in the frame
+// of FindDevice, outside the fault guard, so that its holders release in reverse order
+// (answers, information, device structure, manager, binding) on every way out: a normal
+// return, an exception, and a processor fault caught below (whose unwinding runs no
+// destructors of the frames it leaves).
+struct LookupHolds {
+  std::optional<DeviceManagementHold> binding;
+  std::optional<DeviceManagerHold> manager;
+  std::optional<DeviceStructureHold> device;
+  std::optional<GeneralInformationHold> information;
+  std::optional<PropertyRequest> request;
+};
+
 // The lookup proper; may throw (string copies, thrown result codes).
-uint32_t Lookup(CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
-  DeviceManagementHold binding;
-  if (IsFailure(binding.result())) return binding.result();
-  DeviceManagerHold manager;
+uint32_t Lookup(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
+  if (IsFailure(holds.binding.emplace().result())) return holds.binding->result();
+  DeviceManagerHold& manager = holds.manager.emplace();
   if (IsFailure(manager.result())) return manager.result();
 
-  {
-    DeviceStructureHold device(manager.get(), serialNumber);
-    if (IsFailure(device.result())) return device.result();
-    const QenDeviceStructure& found = device.get();
-    record.deviceText1.Assign(found.text[0]);
-    record.deviceText2.Assign(found.text[1]);
-    record.deviceText3.Assign(found.text[2]);
-    record.deviceText4.Assign(found.text[3]);
-    uint32_t selected = SelectConnection(record, found, media);
-    device.Free();
-    if (IsFailure(selected)) return selected;
-  }
+  DeviceStructureHold& device = holds.device.emplace(manager.get(), serialNumber);
+  if (IsFailure(device.result())) return device.result();
+  const QenDeviceStructure& found = device.get();
+  record.deviceText1.Assign(found.text[0]);
+  record.deviceText2.Assign(found.text[1]);
+  record.deviceText3.Assign(found.text[2]);
+  record.deviceText4.Assign(found.text[3]);
+  const uint32_t selected = SelectConnection(record, found, media);
+  device.Free();
+  if (IsFailure(selected)) return selected;
 
-  {
-    GeneralInformationHold information(manager.get(), serialNumber);
-    if (IsFailure(information.result())) return information.result();
-    if (const QenGeneralInformation* general = information.get()) {
-      record.platform = general->platform;
-      record.informationText1.Assign(general->text1);
-      record.informationText2.Assign(general->text2);
-      record.informationText3.Assign(general->text3);
-      record.informationValue1 = general->value1;
-      record.informationValue2 = general->value2;
-    }
+  GeneralInformationHold& information = holds.information.emplace(manager.get(), serialNumber);
+  if (IsFailure(information.result())) return information.result();
+  if (const QenGeneralInformation* general = information.get()) {
+    record.platform = general->platform;
+    record.informationText1.Assign(general->text1);
+    record.informationText2.Assign(general->text2);
+    record.informationText3.Assign(general->text3);
+    record.informationValue1 = general->value1;
+    record.informationValue2 = general->value2;
   }
+  information.Free();
   if (!IsAcceptedPlatform(record.platform)) return RC_DEVICE_NOT_SUPPORTED;
 
   const bool z7 = record.platform == kPlatformZ7;
-  PropertyRequest request(z7 ? PropertyRequest::kZ7 : PropertyRequest::kOther);
-  uint32_t queried = request.Query(manager.get(), serialNumber);
+  PropertyRequest& request = holds.request.emplace(z7 ? PropertyRequest::kZ7 : PropertyRequest::kOther);
+  const uint32_t queried = request.Query(manager.get(), serialNumber);
   if (IsFailure(queried)) {
     if (z7) {
       FillDefaultFolders(record);
@@ -265,18 +275,34 @@ uint32_t Lookup(CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* 
   return queried;
 }
 
-}  // namespace
-
-uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* media) {
-  if (!IsReadablePointer(serialNumber) || !IsReadablePointer(media)) return RC_INVALID_POINTER;
-  if (!IsAcceptedMedia(*media)) return RC_INVALID_PARAMETER;
+// Turns exceptions into result codes: a thrown code is the result, anything else 0x80100010.
+uint32_t LookupCatching(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
   try {
-    return Lookup(*this, serialNumber, media);
+    return Lookup(holds, record, serialNumber, media);
   } catch (uint32_t code) {
     return code;
   } catch (...) {
     return RC_UNEXPECTED_EXCEPTION;
   }
+}
+
+// Turns a processor fault (a structure of the library that points to unreadable memory)
+// into 0x80100010. No C++ object may live in this function.
+uint32_t LookupGuarded(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
+  __try {
+    return LookupCatching(holds, record, serialNumber, media);
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+}  // namespace
+
+uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* media) {
+  if (!IsReadablePointer(serialNumber) || !IsReadablePointer(media)) return RC_INVALID_POINTER;
+  if (!IsAcceptedMedia(*media)) return RC_INVALID_PARAMETER;
+  LookupHolds holds;
+  return LookupGuarded(holds, *this, serialNumber, media);
 }
 
 }  // namespace phoneapi

@@ -272,6 +272,24 @@ TEST_F(DeviceLookupTest, FailingDeviceManagementCallsReleaseEverything) {
   EXPECT_EQ(unknown.FindDevice(L"no such phone", &media), SIM_E_UNKNOWN_PHONE);
 }
 
+TEST_F(DeviceLookupTest, AStructurePointingIntoUnreadableMemoryEndsTheLookupBalanced) {
+  AddPhone("3501", 0x2000020, {4});
+  // A connection count far beyond the array: the walk runs into unreadable memory.
+  SIM_FAULT fault{};
+  fault.size = sizeof(fault);
+  fault.library = SIM_LIB_QEN;
+  std::strcpy(fault.entry, "QENAGetDevice");
+  fault.action = SIM_FAULT_MALFORMED;
+  fault.count = 1;
+  fault.value = 0x10000000;
+  ASSERT_EQ(sim_.fault_add(&fault), SIM_OK);
+  CDeviceHandlerBase record;
+  uint32_t media = 1;
+  EXPECT_EQ(record.FindDevice(L"3501", &media), RC_UNEXPECTED_EXCEPTION);
+  EXPECT_EQ(DeviceManagementBinding().ReferenceCount(), 0u);
+  EXPECT_EQ(ReadCounters(sim_).open_managers, 0u);
+}
+
 TEST_F(DeviceLookupTest, NoLoadableLibraryGivesLibraryNotFoundAndABalancedCount) {
   SetConfigurationString("OVMAPI64", "C:\\nowhere\\QenAPI64.dll");
   CDeviceHandlerBase record;
