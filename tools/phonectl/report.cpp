@@ -95,11 +95,13 @@ void Report::Print(std::FILE* out) const {
 void Report::PrintReadable(std::FILE* out) const {
   if (serial_) {
     std::fprintf(out, "phone %s", serial_->c_str());
-    if (mediaAfterOpen_) {
-      std::fprintf(out, ", media %u chosen (asked for %u)", static_cast<unsigned>(*mediaAfterOpen_),
-                   static_cast<unsigned>(mediaRequested_));
+    unsigned asked = mediaRequested_;
+    if (handleOpened_) {
+      std::fprintf(out, ", media %u chosen (asked for %u)", static_cast<unsigned>(*mediaAfterOpen_), asked);
+    } else if (mediaAfterOpen_ && *mediaAfterOpen_ != mediaRequested_) {
+      std::fprintf(out, ", media %u chosen by the lookup (asked for %u)", static_cast<unsigned>(*mediaAfterOpen_), asked);
     } else {
-      std::fprintf(out, ", media %u asked for", static_cast<unsigned>(mediaRequested_));
+      std::fprintf(out, ", media %u asked for", asked);
     }
     std::fprintf(out, "%s\n", handleOpened_ ? "" : ", no handle opened");
   }

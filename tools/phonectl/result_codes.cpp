@@ -1,6 +1,7 @@
 #include "result_codes.h"
 
 #include "phoneapi.h"
+#include "simphone.h"
 
 namespace phonectl {
 namespace {
@@ -25,10 +26,29 @@ constexpr ResultCodeName kNames[] = {
     {RC_NO_MORE_ITEMS, "RC_NO_MORE_ITEMS", "no further item: the normal end of a read"},
 };
 
+// The simulated service libraries' own codes, which reach a client unchanged when it
+// runs against the simulated phones.
+constexpr ResultCodeName kSimulatorNames[] = {
+    {SIM_E_CLOSED_LINK, "SIM_E_CLOSED_LINK", "simulator: manager, link or connection not open"},
+    {SIM_E_BAD_ARGUMENT, "SIM_E_BAD_ARGUMENT", "simulator: null or unreadable pointer, or a bad value"},
+    {SIM_E_BAD_RECORD, "SIM_E_BAD_RECORD", "simulator: record size or layout not as the message needs"},
+    {SIM_E_UNKNOWN_PHONE, "SIM_E_UNKNOWN_PHONE", "simulator: no phone with that serial number"},
+    {SIM_E_NO_CONNECTION, "SIM_E_NO_CONNECTION", "simulator: the phone offers no connection of that media"},
+    {SIM_E_NOT_SUPPORTED, "SIM_E_NOT_SUPPORTED", "simulator: entry point not offered"},
+    {SIM_E_BAD_VERSION, "SIM_E_BAD_VERSION", "simulator: Initialize with an unexpected version"},
+    {SIM_E_NOT_INITIALIZED, "SIM_E_NOT_INITIALIZED", "simulator: call before Initialize or after the last Terminate"},
+    {SIM_E_UNKNOWN_MESSAGE, "SIM_E_UNKNOWN_MESSAGE", "simulator: message this phone does not answer"},
+    {SIM_E_NO_WORLD, "SIM_E_NO_WORLD", "simulator: a service library could not load simphone.dll"},
+    {SIM_E_INIT_FAILS, "SIM_E_INIT_FAILS", "simulator: a test build whose Initialize fails"},
+};
+
 }  // namespace
 
 ResultCodeName DescribeResultCode(uint32_t code) {
   for (const ResultCodeName& entry : kNames) {
+    if (entry.code == code) return entry;
+  }
+  for (const ResultCodeName& entry : kSimulatorNames) {
     if (entry.code == code) return entry;
   }
   return {code, "(service library code)", "a code of a service library, passed on unchanged"};

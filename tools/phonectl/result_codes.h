@@ -1,6 +1,7 @@
 #pragma once
 // Names and one-line explanations of the result codes a client of PhoneAPI64.dll meets.
-// Codes that are not the library's own come from a service library, passed on unchanged.
+// Codes that are not the library's own come from a service library, passed on unchanged;
+// those of the simulated service libraries are named too.
 #include <cstdint>
 
 namespace phonectl {
