@@ -148,4 +148,14 @@ void World::WaitSinkIdle(WorldLock::Guard& guard, const void* sink) {
   while (deliveringSink == sink && GetTickCount64() < until) guard.Wait(100);
 }
 
+void World::WaitLibraryIdle(WorldLock::Guard& guard, uint32_t library) {
+  if (!deliveringSink) return;
+  bool ours = false;
+  if (library == SIM_LIB_DXIF)
+    for (auto& [h, l] : dxifLinks) ours |= l.sinks.count(static_cast<IDXIFAPINotification*>(const_cast<void*>(deliveringSink))) != 0;
+  if (library == SIM_LIB_KEL)
+    for (auto& [h, k] : kelConnections) ours |= k.sinks.count(static_cast<IKelNotify*>(const_cast<void*>(deliveringSink))) != 0;
+  if (ours) WaitSinkIdle(guard, deliveringSink);
+}
+
 }  // namespace simphone

@@ -118,6 +118,8 @@ class World {
   // Waits (lock released meanwhile) until no delivery runs to sink, unless called on
   // the delivery thread itself; at most 5 s.
   void WaitSinkIdle(WorldLock::Guard& guard, const void* sink);
+  // Waits (as WaitSinkIdle) while a delivery runs to an interface registered with library.
+  void WaitLibraryIdle(WorldLock::Guard& guard, uint32_t library);
   // Drops every manager, link or connection of a library (its last Terminate).
   void DropLinks(uint32_t library);
   void Reset();

@@ -296,5 +296,25 @@ TEST_F(DxifTest, OpenSelectsTheMediaAndRefusesOthers) {
   Finish();
 }
 
+TEST_F(DxifTest, LinksLiveUntilTheLastTerminate) {
+  // A second, nested initialization keeps the link when one of them terminates.
+  ASSERT_EQ(svc.dxifInitialize(10, 0), SIM_OK);
+  ASSERT_EQ(svc.dxifTerminate(0), SIM_OK);
+  DxifStatusMessage m{32, 0x405};
+  EXPECT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
+  // The last Terminate lets go of the phone: the old link is closed for good, also after
+  // a new Initialize (a reloaded library does not reopen links).
+  ASSERT_EQ(svc.dxifTerminate(0), SIM_OK);
+  ASSERT_EQ(svc.dxifInitialize(10, 0), SIM_OK);
+  EXPECT_EQ(svc.dxifSend(link, &m, 0), SIM_E_CLOSED_LINK);
+  EXPECT_EQ(svc.dxifClose(link), SIM_E_CLOSED_LINK);
+  SIM_COUNTERS c = Counters();
+  EXPECT_EQ(c.open_dxif_links, 0u);
+  EXPECT_EQ(c.closed_link_calls, 2u);
+  EXPECT_EQ(c.initialize_calls[SIM_LIB_DXIF], 3u);
+  EXPECT_EQ(c.terminate_calls[SIM_LIB_DXIF], 2u);
+  EXPECT_EQ(svc.dxifTerminate(0), SIM_OK);
+}
+
 }  // namespace
 }  // namespace simtest
