@@ -10,7 +10,7 @@
 // The reader runs only when the send returned 0 and the payload is readable, and it runs
 // under a fault guard: a malformed payload (a pointer into unreadable memory, a text
 // running into an unmapped page) ends the exchange with a thrown 0x80100010 instead of
-// a crash. So a reader must not throw, must hold no object with a destructor (a fault
+// a crash, after the payload has been released all the same. So a reader must not throw, must hold no object with a destructor (a fault
 // skips destructors), and must read everything it needs before it allocates or writes.
 // Results: the send's failure unchanged (nothing read, nothing freed), 0 for a reply
 // without payload (nothing read, nothing freed), else DXIFAPI_FreeMessage's result.
@@ -37,6 +37,7 @@ bool ReadGuarded(const DeviceInfoMessage& reply, Read& read) {
 // The exchange itself; see ExchangeDeviceInfo below for the usual form.
 uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context);
 
+// One exchange whose reply `read` (any callable taking the reply) reads; not copied.
 template <typename Read>
 uint32_t ExchangeDeviceInfo(DxifLink& link, DeviceInfoType type, Read&& read) {
   using ReadType = std::remove_reference_t<Read>;

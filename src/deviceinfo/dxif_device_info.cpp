@@ -39,26 +39,31 @@ uint32_t CDxifDeviceInfo::GetDeviceInfo(DIAPI_DEVICE_INFO* record) {
   return result;
 }
 
+// Info type 5 into the three platform values.
 uint32_t CDxifDeviceInfo::GetPlatformInfo(DIAPI_PLATFORM_INFO* record) {
   return ExchangeDeviceInfo(link_, kInfoPlatform,
                             [record](const DeviceInfoMessage& reply) { ReadPlatformReply(reply, record); });
 }
 
+// Info type 6 into the two battery values.
 uint32_t CDxifDeviceInfo::GetBatteryInfo(uint32_t* first, uint32_t* second) {
   return ExchangeDeviceInfo(link_, kInfoBattery,
                             [first, second](const DeviceInfoMessage& reply) { ReadBatteryReply(reply, first, second); });
 }
 
+// Info type 7 into the network level.
 uint32_t CDxifDeviceInfo::GetNetworkLevel(uint32_t* level) {
   return ExchangeDeviceInfo(link_, kInfoNetworkLevel,
                             [level](const DeviceInfoMessage& reply) { ReadNetworkLevelReply(reply, level); });
 }
 
+// Info type 8 into the operator numbers and text.
 uint32_t CDxifDeviceInfo::GetOperatorInfo(DIAPI_OPERATOR_INFO* record) {
   return ExchangeDeviceInfo(link_, kInfoOperator,
                             [record](const DeviceInfoMessage& reply) { ReadOperatorReply(reply, record); });
 }
 
+// The library's incoming messages and link notices are not forwarded to clients.
 uint32_t CDxifDeviceInfo::MessageArrived(DxifMessageHeader*) { return RC_OK; }
 
 uint32_t CDxifDeviceInfo::LinkNotice() { return RC_OK; }
