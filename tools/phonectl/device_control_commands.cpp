@@ -17,6 +17,7 @@ void ShowRecorded(const Invocation& invocation, const char* key) {
   }
 }
 
+// Sets the wallpaper and shows what the phone recorded.
 void RunWallpaper(const Invocation& invocation) {
   PhoneSession<DeviceControlFamily> session(invocation);
   if (!session.open()) return;
@@ -27,6 +28,7 @@ void RunWallpaper(const Invocation& invocation) {
   if (rc == 0) ShowRecorded(invocation, "wallpaper");
 }
 
+// Sets one ringing tone and shows what the phone recorded.
 void RunRingtone(const Invocation& invocation) {
   // The kind goes to the library as given, so that it is the library that judges its range.
   const std::wstring& kindText = invocation.operands[0];

@@ -9,6 +9,7 @@
 namespace phonectl {
 namespace {
 
+// Reads and shows the device texts and the hardware address, then frees them.
 void RunInfo(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   if (!session.open()) return;
@@ -24,6 +25,7 @@ void RunInfo(const Invocation& invocation) {
   PHONECTL_ENTRY(invocation.library, DIAPI_FreeDeviceInfo)(&info);
 }
 
+// Reads and shows the three platform values.
 void RunPlatform(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   // Shown even when the open failed: the platform is what a refusal is about.
@@ -43,6 +45,7 @@ void RunPlatform(const Invocation& invocation) {
   PHONECTL_ENTRY(invocation.library, DIAPI_FreePlatformInfo)(&platform);
 }
 
+// Reads and shows the two battery values.
 void RunBattery(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   if (!session.open()) return;
@@ -55,6 +58,7 @@ void RunBattery(const Invocation& invocation) {
   invocation.report.Result("DIAPI_GetBatteryInfo", rc);
 }
 
+// Reads and shows the network level.
 void RunNetwork(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   if (!session.open()) return;
@@ -64,6 +68,7 @@ void RunNetwork(const Invocation& invocation) {
   invocation.report.Result("DIAPI_GetNetworkLevel", rc);
 }
 
+// Reads and shows the operator numbers and text, then frees the text.
 void RunOperator(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   if (!session.open()) return;

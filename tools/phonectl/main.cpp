@@ -25,6 +25,7 @@ constexpr char kCommonOptionsHelp[] =
     "  --json        print one JSON object instead of readable lines\n"
     "  --help        show this help\n";
 
+// The command of that name in any family, or null.
 const Command* FindCommand(const std::string& name) {
   for (const CommandFamily& family : kFamilies) {
     for (size_t i = 0; i < family.count; ++i) {
@@ -34,11 +35,13 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+// The one-line usage of a command.
 void PrintUsageLine(std::FILE* out, const Command& command) {
   std::fprintf(out, "usage: phonectl %s%s%s%s [--json]\n", command.name, command.takesPhone ? " --serial SN [--media N]" : "",
                *command.operands ? " " : "", command.operands);
 }
 
+// The list of commands and options.
 void PrintProgramHelp(std::FILE* out) {
   std::fprintf(out,
                "phonectl: talk to a phone through PhoneAPI64.dll\n\n"
@@ -61,12 +64,14 @@ void PrintProgramHelp(std::FILE* out) {
                "not be loaded.\n");
 }
 
+// The usage, explanation and options of one command.
 void PrintCommandHelp(std::FILE* out, const Command& command) {
   PrintUsageLine(out, command);
   std::fprintf(out, "\n%s\noptions:\n%s%s", command.help, command.takesPhone ? kPhoneOptionsHelp : "",
                kCommonOptionsHelp);
 }
 
+// Reports a command line that was not understood; exit status 2.
 int UsageFailure(const std::string& message, const Command* command) {
   std::fprintf(stderr, "phonectl: %s\n", message.c_str());
   if (command) {
@@ -87,6 +92,7 @@ bool ParseMedia(const std::wstring& text, uint32_t& media) {
   return true;
 }
 
+// Parses the command line, runs the command and prints its report.
 int Run(int argc, wchar_t** argv) {
   std::vector<std::wstring> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == L"--help" || args[0] == L"-h" || args[0] == L"help") {

@@ -46,11 +46,13 @@ void ShowValues(const Invocation& invocation, bool registering) {
   }
 }
 
+// Registers the library and shows the values written.
 void RunRegister(const Invocation& invocation) {
   invocation.report.Result("DllRegisterServer", PHONECTL_ENTRY(invocation.library, DllRegisterServer)());
   ShowValues(invocation, true);
 }
 
+// Unregisters the library and shows that the values are gone.
 void RunUnregister(const Invocation& invocation) {
   invocation.report.Result("DllUnregisterServer", PHONECTL_ENTRY(invocation.library, DllUnregisterServer)());
   ShowValues(invocation, false);

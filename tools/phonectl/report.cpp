@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kNotAvailable = 0xFFFFFFFFu;
 
+// "0x" and eight upper-case hexadecimal digits.
 std::string HexDigits(uint32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
