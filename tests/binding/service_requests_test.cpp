@@ -9,6 +9,7 @@
 
 #include "binding/dxif_link.h"
 #include "binding/entry_points.h"
+#include "phoneapi.h"
 #include "sim_session.h"
 
 namespace phoneapi::testing {
@@ -104,6 +105,30 @@ TEST_F(ServiceRequestsTest, UnloadWaitsForACallInsideTheLibraryAndRefusesNewCall
 
   EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
   EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 1u);  // already unloaded: no second Terminate
+}
+
+TEST_F(ServiceRequestsTest, AClientsHandleAnswersNotLoadedAfterAnUnloadAndItsOldLinkStaysGoneAfterAReload) {
+  LoadWorld("[phone 3501]\nplatform = 0x2000020\nconnection = media=4\nbattery = 82,1\n");
+  uint32_t media = 1;
+  PHONEAPI_HANDLE handle = nullptr;
+  ASSERT_EQ(DIAPI_OpenHandle(L"3501", &media, 0, &handle), RC_OK);
+  uint32_t first = 0, second = 0;
+  ASSERT_EQ(DIAPI_GetBatteryInfo(handle, 0, &first, &second), RC_OK);
+
+  SignalFromSecondProcess("unload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
+  EXPECT_EQ(DIAPI_GetBatteryInfo(handle, 0, &first, &second), RC_SERVICE_NOT_LOADED);
+
+  SignalFromSecondProcess("reload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF] == 2; }));
+  // The library is back, but the link it dropped on Terminate is not reopened: the
+  // handle's calls reach the library and get its closed-link answer, and CloseHandle
+  // reports that while the handle is gone all the same.
+  EXPECT_EQ(JournalCalls("DXIFAPI_OpenHandle"), 1u);
+  EXPECT_EQ(DIAPI_GetBatteryInfo(handle, 0, &first, &second), SIM_E_CLOSED_LINK);
+  EXPECT_EQ(DIAPI_CloseHandle(handle), SIM_E_CLOSED_LINK);
+  EXPECT_EQ(DIAPI_CloseHandle(handle), RC_INVALID_HANDLE);
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
 }
 
 }  // namespace

@@ -240,6 +240,29 @@ TEST_F(HandleOpeningTest, FailedOpenClosesAndDestroysTheHandlerAndWritesNoHandle
   }
 }
 
+TEST_F(HandleOpeningTest, TwoDxifHandlesInitializeTheLibraryOnceAndTheLastCloseUnloadsIt) {
+  uint32_t media = 1;
+  PHONEAPI_HANDLE info = nullptr;
+  PHONEAPI_HANDLE control = nullptr;
+  ASSERT_EQ(DIAPI_OpenHandle(L"3501", &media, 0, &info), RC_OK);
+  media = 1;
+  ASSERT_EQ(DCAPI_OpenHandle(L"3501", &media, 0, &control), RC_OK);
+  SIM_COUNTERS c = ReadCounters(sim_);
+  EXPECT_EQ(c.initialize_calls[SIM_LIB_DXIF], 1u);
+  EXPECT_EQ(c.open_dxif_links, 2u);
+  EXPECT_EQ(DxifBinding().ReferenceCount(), 2u);
+
+  EXPECT_EQ(DIAPI_CloseHandle(info), RC_OK);
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 0u);
+  EXPECT_TRUE(DxifBinding().IsLoaded());
+  EXPECT_EQ(DCAPI_CloseHandle(control), RC_OK);
+  c = ReadCounters(sim_);
+  EXPECT_EQ(c.terminate_calls[SIM_LIB_DXIF], 1u);
+  EXPECT_EQ(c.open_dxif_links, 0u);
+  EXPECT_FALSE(DxifBinding().IsLoaded());
+  EXPECT_FALSE(DxifBinding().HasWatcher());
+}
+
 TEST_F(HandleOpeningTest, ATestRowServesOnlyItsPlatform) {
   ScopedHandlerRowForTesting<CDeviceInfoHandler> row(0x2000020, &BuildHandler<TestDeviceInfo, CDeviceInfoHandler>);
   uint32_t media = 1;
