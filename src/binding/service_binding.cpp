@@ -13,7 +13,12 @@ constexpr DWORD kPathValueBytes = 260;
 // How long a binding waits for its watcher thread to end before it lets go of it.
 constexpr DWORD kWatcherStopMilliseconds = 1000;
 
-// Starts a wait for `thread` after signalling `stopEvent`; closes both either way.
+// An unload that waits for calls inside the library looks at their count at least this
+// often, should a wake-up be missed.
+constexpr DWORD kDrainRecheckMilliseconds = 1000;
+
+// Signals the watcher to stop and waits up to a second for its end; closes both handles
+// either way (a watcher still busy finds its own copy of the stop event signalled).
 void StopWatcher(UniqueHandle stopEvent, UniqueHandle thread) {
   if (!thread) return;
   ::SetEvent(stopEvent.get());
@@ -121,10 +126,10 @@ void ServiceBinding::WaitForCallsToLeave() {
     drained_.store(drainedOwner_.get());
   }
   unloading_.store(true);
-  // The event only shortens the wait; the counter decides. Without the event (creation
-  // failed) the loop still ends, one second at a time.
+  // The counter decides; the event only wakes the wait early. Should the event be
+  // missing (its creation failed), the loop polls instead.
   while (callsInside_.load() != 0) {
-    if (drainedOwner_) ::WaitForSingleObject(drainedOwner_.get(), kWatcherStopMilliseconds);
+    if (drainedOwner_) ::WaitForSingleObject(drainedOwner_.get(), kDrainRecheckMilliseconds);
     else ::Sleep(1);
   }
   unloading_.store(false);

@@ -5,7 +5,7 @@
 //
 // Typical usage (a handler's constructor and destructor, a device lookup):
 //   DxifBinding().AcquireBinding(10, 0);    // whatever it returns, release once later
-//   ...  dxif::DXIFAPI_SendMessage(link, &record, 0);   // generated wrapper, see below
+//   ...  dxif::DXIFAPI_SendMessage(link, &record, 0);   // a wrapper of entry_points.h
 //   DxifBinding().ReleaseBinding(0);
 //
 // Balance rule: every AcquireBinding is matched by exactly one ReleaseBinding, also when
@@ -32,7 +32,6 @@
 #include <mutex>
 
 #include "binding/srw_lock.h"
-
 #include "binding/win_handles.h"
 #include "phoneapi.h"
 
