@@ -316,5 +316,43 @@ TEST_F(DxifTest, LinksLiveUntilTheLastTerminate) {
   EXPECT_EQ(svc.dxifTerminate(0), SIM_OK);
 }
 
+// Exchanges on several threads while events are delivered: every reply is released
+// exactly once and nothing is left over.
+TEST_F(DxifTest, ConcurrentExchangesAndEventsLeaveNothingOutstanding) {
+  struct CountingSink : IDXIFAPINotification {
+    uint32_t MessageArrived(void*) override { return 0; }
+    uint32_t LinkNotice() override { return static_cast<uint32_t>(InterlockedIncrement(&notices)) & 0; }
+    volatile LONG notices = 0;
+  } sink;
+  ASSERT_EQ(svc.dxifRegister(link, 0x10, &sink), SIM_OK);
+  constexpr int kThreads = 4, kRounds = 100;
+  struct Args {
+    Services* svc;
+    void* link;
+    uint32_t failures;
+  } args[kThreads] = {};
+  std::vector<std::unique_ptr<OwnedHandle>> threads;
+  for (auto& a : args) {
+    a.svc = &svc;
+    a.link = link;
+    threads.push_back(std::make_unique<OwnedHandle>(CreateThread(nullptr, 0, [](void* p) -> DWORD {
+      auto* a = static_cast<Args*>(p);
+      for (int i = 0; i < kRounds; ++i) {
+        DxifDeviceInfoMessage m{24, 0x0B01, static_cast<uint16_t>(1 + i % 7), {}, nullptr};
+        if (a->svc->dxifSend(a->link, &m, 0) != SIM_OK) ++a->failures;
+        if (m.payload && a->svc->dxifFree(a->link, &m) != SIM_OK) ++a->failures;
+      }
+      return 0;
+    }, &a, 0, nullptr)));
+  }
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(sim.event_link_notice(kDxifSerial), SIM_OK);
+  for (auto& t : threads) ASSERT_EQ(WaitForSingleObject(t->get(), 5000), WAIT_OBJECT_0);
+  for (auto& a : args) EXPECT_EQ(a.failures, 0u);
+  ASSERT_EQ(sim.wait_idle(5000), SIM_OK);
+  EXPECT_EQ(sink.notices, 50);
+  ASSERT_EQ(svc.dxifRegister(link, 0x20, &sink), SIM_OK);
+  Finish();
+}
+
 }  // namespace
 }  // namespace simtest

@@ -118,6 +118,13 @@ TEST_F(KelTest, StatusAnswersBySelectorWithBlocksReleasedByTheFree) {
   }
   KelStatusMessage none{16, 9, 2, 0, 0, nullptr};
   EXPECT_EQ(svc.kelSend(conn, 0x104, &none), SIM_E_NO_CALL);
+  // A scripted cause replaces the call's own in the cause block.
+  AddFault(SIM_LIB_KEL, "KelSendMessage", 0x104, 2, SIM_FAULT_CAUSE, 1, SIM_OK, 0x10C);
+  KelStatusMessage scripted{16, id, 2, 0, 0, nullptr};
+  ASSERT_EQ(svc.kelSend(conn, 0x104, &scripted), SIM_OK);
+  ASSERT_EQ(scripted.blockCount, 2);
+  EXPECT_EQ(static_cast<KelCauseBlockData*>(scripted.blocks[1].data)->cause, 0x10Cu);
+  EXPECT_EQ(svc.kelFree(conn, 0x104, &scripted), SIM_OK);
   Finish();
 }
 

@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

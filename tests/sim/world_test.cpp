@@ -140,6 +140,31 @@ TEST_F(WorldTest, VariantsLackAnEntryPointOrFailToInitialize) {
   EXPECT_EQ(sim.outstanding(), 0u);
 }
 
+TEST_F(WorldTest, InitializeChecksTheVersionAndNestsPerLibrary) {
+  struct Lib {
+    uint32_t library;
+    InitializeFn init;
+    TerminateFn term;
+    uint32_t version;
+  } libs[] = {{SIM_LIB_QEN, svc.qenInitialize, svc.qenTerminate, 30},
+              {SIM_LIB_DXIF, svc.dxifInitialize, svc.dxifTerminate, 10},
+              {SIM_LIB_KEL, svc.kelInitialize, svc.kelTerminate, 10}};
+  for (const Lib& l : libs) {
+    EXPECT_EQ(l.init(l.version == 30 ? 10 : 30, 0), SIM_E_BAD_VERSION) << l.library;
+    EXPECT_EQ(l.init(l.version, 0), SIM_OK);
+    EXPECT_EQ(l.init(l.version, 0), SIM_OK);
+    EXPECT_EQ(Counters().initialized[l.library], 2u);
+    EXPECT_EQ(l.term(0), SIM_OK);
+    EXPECT_EQ(l.term(0), SIM_OK);
+    EXPECT_EQ(l.term(0), SIM_E_NOT_INITIALIZED);
+    SIM_COUNTERS c = Counters();
+    EXPECT_EQ(c.initialize_calls[l.library], 3u);
+    EXPECT_EQ(c.terminate_calls[l.library], 3u);
+    EXPECT_EQ(c.initialized[l.library], 0u);
+  }
+  EXPECT_EQ(Counters().bad_requests, 6u);  // three bad versions, three unmatched terminates
+}
+
 // Without any world-shaping call, the first use of a service library loads the default
 // world beside simphone.dll.
 TEST(DefaultWorldTest, LoadedOnFirstUseWhenNothingElseShapedTheWorld) {
