@@ -78,29 +78,28 @@ TEST_F(DeviceControlTest, RingingToneRecordCarriesKindAndPath) {
 
 // The checks run in order (reserved, tone kind, path) and a refused request sends nothing.
 TEST_F(DeviceControlTest, ArgumentChecksInOrderSendNothing) {
+  enum Request { kWallpaper, kTone };
   const struct {
     const char* name;
+    Request request;
     int32_t reserved;
-    uint32_t kind;  // 0 = the wallpaper request
+    uint32_t kind;
     const wchar_t* path;
     uint32_t expected;
   } cases[] = {
-      {"wallpaper: empty path", 0, 0, L"", RC_INVALID_PARAMETER},
-      {"wallpaper: null path", 0, 0, nullptr, RC_INVALID_POINTER},
-      {"wallpaper: reserved before path", 1, 0, nullptr, RC_INVALID_PARAMETER},
-      {"tone: kind 0 before path", 0, 0x100, nullptr, RC_INVALID_PARAMETER},
-      {"tone: kind 5 before path", 0, 5, nullptr, RC_INVALID_PARAMETER},
-      {"tone: empty path", 0, 3, L"", RC_INVALID_PARAMETER},
-      {"tone: null path", 0, 3, nullptr, RC_INVALID_POINTER},
-      {"tone: reserved first", -1, 5, nullptr, RC_INVALID_PARAMETER},
+      {"wallpaper: empty path", kWallpaper, 0, 0, L"", RC_INVALID_PARAMETER},
+      {"wallpaper: null path", kWallpaper, 0, 0, nullptr, RC_INVALID_POINTER},
+      {"wallpaper: reserved before path", kWallpaper, 1, 0, nullptr, RC_INVALID_PARAMETER},
+      {"tone: kind 0 before path", kTone, 0, 0, nullptr, RC_INVALID_PARAMETER},
+      {"tone: kind 5 before path", kTone, 0, 5, nullptr, RC_INVALID_PARAMETER},
+      {"tone: kind 0x102, whose low byte is a valid kind", kTone, 0, 0x102, L"tone.mid", RC_INVALID_PARAMETER},
+      {"tone: empty path", kTone, 0, 3, L"", RC_INVALID_PARAMETER},
+      {"tone: null path", kTone, 0, 3, nullptr, RC_INVALID_POINTER},
+      {"tone: reserved first", kTone, -1, 5, nullptr, RC_INVALID_PARAMETER},
   };
   for (const auto& c : cases) {
-    uint32_t rc = 0;
-    if (c.kind == 0) {
-      rc = DCAPI_SetWallpaper(handle_, c.reserved, c.path);
-    } else {
-      rc = DCAPI_SetRingingtone(handle_, c.reserved, c.kind & 0xFF, c.path);
-    }
+    uint32_t rc = c.request == kWallpaper ? DCAPI_SetWallpaper(handle_, c.reserved, c.path)
+                                          : DCAPI_SetRingingtone(handle_, c.reserved, c.kind, c.path);
     EXPECT_EQ(c.expected, rc) << c.name;
   }
   EXPECT_TRUE(SendsOf(kMsgSetWallpaper).empty());
