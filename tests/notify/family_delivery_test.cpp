@@ -352,3 +352,39 @@ TEST(FamilyDelivery, ClosingTheHandleFromInsideANotificationThroughTheExport) {
 
 }  // namespace
 }  // namespace notify_test
+
+namespace notify_test {
+namespace {
+
+// The family's last Terminate from inside a notification closes every handle of the
+// family: the other handler at once, the delivering one on its worker once it returns.
+TEST(FamilyDelivery, TerminatingTheFamilyFromInsideANotification) {
+  ASSERT_EQ(CCAPI_Initialize(10, nullptr), RC_OK);
+  UniqueHandle destroyed(NewEvent());
+  ObservedCallControl::destroyed = destroyed.get();
+  StubCallControl* other = nullptr;
+  PHONEAPI_HANDLE otherHandle = OpenStub(other);
+  ObservedCallControl* delivering = nullptr;
+  PHONEAPI_HANDLE handle = OpenStub(delivering);
+  const uint32_t worker = delivering->WorkerThreadId();
+  UniqueHandle workerThread = OpenWorker(worker);
+  Transcript transcript;
+  CallSink sink;
+  sink.name = "terminator";
+  sink.transcript = &transcript;
+  uint32_t terminateResult = 0xFFFFFFFF;
+  sink.react = [&] { terminateResult = CCAPI_Terminate(nullptr); };
+  ASSERT_EQ(CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sink), RC_OK);
+  delivering->Push(NewCallRecord(CC_NTF_CALL_EVENT, 0, 0, {}));
+
+  ASSERT_TRUE(Signalled(destroyed.get()));
+  ASSERT_TRUE(Signalled(workerThread.get()));
+  EXPECT_EQ(terminateResult, RC_OK);
+  EXPECT_EQ(ObservedCallControl::destroyedOn, worker);
+  EXPECT_EQ(transcript.Await(1).size(), 1u);
+  EXPECT_EQ(CCAPI_CloseHandle(handle), RC_INVALID_HANDLE);
+  EXPECT_EQ(CCAPI_CloseHandle(otherHandle), RC_INVALID_HANDLE);
+}
+
+}  // namespace
+}  // namespace notify_test
