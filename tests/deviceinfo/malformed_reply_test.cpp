@@ -127,5 +127,24 @@ TEST(MalformedReply, ReplyOfAnotherTypeIsReadWithoutFault) {
   EXPECT_EQ(PHONEAPI_VALUE_NOT_AVAILABLE, second);
 }
 
+// A phone that answers two requests of one read with the same type: the later text
+// wins and the earlier copy is released, not lost. (A released system string is no
+// longer a heap block 8 bytes before it, since test runs do not cache freed strings.)
+TEST(MalformedReply, RepeatedTypeReleasesTheEarlierCopy) {
+  const wchar_t first[] = L"first answer";
+  const wchar_t second[] = L"second answer";
+  DIAPI_DEVICE_INFO info = {sizeof info};
+  DeviceTextsReader read(&info);
+  DeviceInfoMessage reply = Reply(kInfoText3, first);
+  ASSERT_TRUE(ReadGuarded(reply, read));
+  const wchar_t* earlier = info.text3;
+  ASSERT_TRUE(::HeapValidate(::GetProcessHeap(), 0, reinterpret_cast<const uint8_t*>(earlier) - 8));
+  reply = Reply(kInfoText3, second);
+  ASSERT_TRUE(ReadGuarded(reply, read));
+  EXPECT_FALSE(::HeapValidate(::GetProcessHeap(), 0, reinterpret_cast<const uint8_t*>(earlier) - 8));
+  EXPECT_STREQ(L"second answer", info.text3);
+  SysFreeString(info.text3);
+}
+
 }  // namespace
 }  // namespace phoneapi
