@@ -1,5 +1,7 @@
 // The client interface set and the dispatch walk, seen from the client's side: the calls
 // each registered sink receives, in which order, and what a misbehaving sink cannot break.
+#include <objbase.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +127,26 @@ TEST_F(InterfaceSet, RegisteringFromInsideACallTakesTheLockAgainOnTheWorker) {
   handler.RegisterInterface(Sink(sinks[0]));
   ASSERT_TRUE(DeliverThrough(sinks[1], 0)) << "an interface added above the visited one is reached in the same walk";
   EXPECT_TRUE(handler.IsRegistered(Sink(sinks[1])));
+}
+
+// Client code runs on the worker, never on the producer's thread, in the multithreaded
+// apartment.
+TEST_F(InterfaceSet, ClientCallsRunOnTheWorkerInTheMultithreadedApartment) {
+  ScriptedSink sink;
+  DWORD calledOn = 0;
+  HRESULT apartmentQuery = E_FAIL;
+  APTTYPE apartment = APTTYPE_CURRENT;
+  sink.react = [&](uint32_t, uint32_t) {
+    calledOn = ::GetCurrentThreadId();
+    APTTYPEQUALIFIER qualifier;
+    apartmentQuery = ::CoGetApartmentType(&apartment, &qualifier);
+  };
+  handler.RegisterInterface(Sink(sink));
+  ASSERT_TRUE(DeliverThrough(sink, 0));
+  EXPECT_EQ(calledOn, handler.WorkerThreadId());
+  EXPECT_NE(calledOn, ::GetCurrentThreadId());
+  EXPECT_EQ(apartmentQuery, S_OK);
+  EXPECT_EQ(apartment, APTTYPE_MTA);
 }
 
 TEST(AutoLock, NullSectionIsSkipped) {
