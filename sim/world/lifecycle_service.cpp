@@ -28,6 +28,7 @@ uint32_t Terminate(uint32_t library, uintptr_t reserved) {
   if (call.world.initialized[library] == 0) return call.Bad(SIM_E_NOT_INITIALIZED);
   FaultOutcome f = call.Faults(0, 0);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
+  if (call.world.initialized[library] == 0) return call.Bad(SIM_E_NOT_INITIALIZED);  // reset while held
   if (--call.world.initialized[library] == 0) {
     // A callback running into a sink of this library finishes before its links go.
     call.world.WaitLibraryIdle(call.guard, library);

@@ -31,10 +31,12 @@ uint32_t OpenLink(ServiceCall& call, uint32_t library, Links& links, const wchar
   void* probe = nullptr;
   if (!SafeReadString(serial, &sn) || !SafeCopy(&m, media, sizeof m) || !SafeCopy(&probe, out, sizeof probe))
     return call.Bad(SIM_E_BAD_ARGUMENT);
-  Phone* phone = call.world.FindPhone(sn);
-  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
+  if (!call.world.FindPhone(sn)) return call.Done(SIM_E_UNKNOWN_PHONE);
   FaultOutcome f = call.Faults(0, 0);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
+  // Looked up again: a held call may outlive a reset of the world.
+  Phone* phone = call.world.FindPhone(sn);
+  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
   if (!SelectMedia(*phone, &m)) return call.Done(SIM_E_NO_CONNECTION);
   SafeStore(media, m);
   uintptr_t h = call.world.NewHandle(library);
@@ -51,6 +53,8 @@ uint32_t CloseLink(ServiceCall& call, Links& links, void* handle) {
   if (it == links.end()) return call.Closed();
   FaultOutcome f = call.Faults(0, 0);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
+  it = links.find(reinterpret_cast<uintptr_t>(handle));  // a held call may outlive a reset
+  if (it == links.end()) return call.Closed();
   auto sinks = it->second.sinks;
   for (auto* sink : sinks) call.world.WaitSinkIdle(call.guard, sink);
   links.erase(reinterpret_cast<uintptr_t>(handle));
@@ -66,6 +70,8 @@ uint32_t RegisterSink(ServiceCall& call, Links& links, void* handle, uint32_t ki
   if (it == links.end()) return call.Closed();
   FaultOutcome f = call.Faults(kind, 0);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
+  it = links.find(reinterpret_cast<uintptr_t>(handle));  // a held call may outlive a reset
+  if (it == links.end()) return call.Closed();
   if (!sink) return call.Bad(SIM_E_BAD_ARGUMENT);
   if (kind == kRegister) {
     it->second.sinks.insert(sink);
@@ -121,6 +127,8 @@ uint32_t KelRegisterNotification(void* connection, uint32_t kind, uint32_t ident
   if (it == call.world.kelConnections.end()) return call.Closed();
   FaultOutcome f = call.Faults(identifier, 0);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
+  it = call.world.kelConnections.find(reinterpret_cast<uintptr_t>(connection));  // a held call may outlive a reset
+  if (it == call.world.kelConnections.end()) return call.Closed();
   if (kind == kRegister) {
     it->second.subscriptions.insert(identifier);
     if (identifier == 0x10C)

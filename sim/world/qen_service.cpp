@@ -17,12 +17,17 @@ wchar_t* TrackedText(World& w, const Text& t, PendingReply& pending) {
   return s;
 }
 
-// The common checks of the calls that take a manager and a serial number.
-uint32_t CheckManagerAndPhone(ServiceCall& call, void* manager, const wchar_t* serial, Phone** phone) {
+// The common checks of the calls that take a manager and a serial number, with the
+// faults of the call applied before the phone is looked up (a held call may outlive a
+// reset of the world).
+uint32_t CheckManagerAndPhone(ServiceCall& call, void* manager, const wchar_t* serial, uint32_t message, Phone** phone,
+                              FaultOutcome* f) {
   if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
   if (!call.world.managers.count(reinterpret_cast<uintptr_t>(manager))) return call.Closed();
   std::wstring sn;
   if (!SafeReadString(serial, &sn)) return call.Bad(SIM_E_BAD_ARGUMENT);
+  *f = call.Faults(message, 0);
+  if (!call.world.managers.count(reinterpret_cast<uintptr_t>(manager))) return call.Closed();
   *phone = call.world.FindPhone(sn);
   if (!*phone) return call.Done(SIM_E_UNKNOWN_PHONE);
   return SIM_OK;
@@ -64,12 +69,12 @@ uint32_t QenCloseDM(void* manager) {
 uint32_t QenGetDevice(void* manager, const wchar_t* serial, void* device) {
   ServiceCall call(SIM_LIB_QEN, "QENAGetDevice", 0, {Arg(manager), Arg(serial), Arg(device)});
   call.world.journal.AddString(call.index, serial);
-  Phone* phone = nullptr;
-  if (uint32_t r = CheckManagerAndPhone(call, manager, serial, &phone)) return r;
   QenDeviceStructure before{};
   if (!SafeCopy(&before, device, sizeof before)) return call.Bad(SIM_E_BAD_ARGUMENT);
   call.world.journal.SetRecord(call.index, device, sizeof before);
-  FaultOutcome f = call.Faults(0, 0);
+  Phone* phone = nullptr;
+  FaultOutcome f;
+  if (uint32_t r = CheckManagerAndPhone(call, manager, serial, 0, &phone, &f)) return r;
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
 
   World& w = call.world;
@@ -146,8 +151,8 @@ uint32_t QenGetDeviceInfo(void* manager, const wchar_t* serial, uint32_t kind, v
     if (entries.back().size != 0 || entries.size() != header.count + 1) return call.Bad(SIM_E_BAD_RECORD);
   }
   Phone* phone = nullptr;
-  if (uint32_t r = CheckManagerAndPhone(call, manager, serial, &phone)) return r;
-  FaultOutcome f = call.Faults(kind, 0);
+  FaultOutcome f;
+  if (uint32_t r = CheckManagerAndPhone(call, manager, serial, kind, &phone, &f)) return r;
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
 
   if (kind == kQenGeneralInfoKind) {

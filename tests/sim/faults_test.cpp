@@ -167,6 +167,27 @@ TEST_F(FaultsTest, KelRepliesAsScripted) {
   ExpectCleanEnd();
 }
 
+// A reset lets go of a call held at a gate; the call then finds the world empty.
+TEST_F(FaultsTest, ResetReleasesAHeldCallSafely) {
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_OpenHandle", 0, 0, SIM_FAULT_BLOCK, 1, 0, 5);
+  struct Args {
+    Services* svc;
+    uint32_t result;
+  } args{&svc, 1};
+  OwnedHandle t(CreateThread(nullptr, 0, [](void* p) -> DWORD {
+    auto* a = static_cast<Args*>(p);
+    uint32_t media = 4;
+    void* other = nullptr;
+    a->result = a->svc->dxifOpen(kDxifSerialW, &media, &other);
+    return 0;
+  }, &args, 0, nullptr));
+  ASSERT_EQ(sim.gate_wait_arrived(5, 5000), SIM_OK);
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(WaitForSingleObject(t.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(args.result, SIM_E_UNKNOWN_PHONE);
+  EXPECT_EQ(sim.outstanding(), 0u);
+}
+
 // Pointers that are null or point nowhere are answered with a code, never a crash.
 TEST_F(FaultsTest, UnreadablePointersAreRefused) {
   auto* nowhere = reinterpret_cast<void*>(static_cast<uintptr_t>(0x10));
