@@ -106,7 +106,9 @@ SIMPHONE_API uint32_t sim_load_world_file(const char* path);
 SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const char* value);
 // Reads one piece of phone state as text into buffer (UTF-8, zero-terminated):
 // "wallpaper", "ringtone.N" (N 1..4), "calls" (count of calls not released),
-// "call.ID" ("type=.. state=.. detail=.. number=.."), "platform", or any key set.
+// "call.ID" ("type=T state=S detail=D op=O attribute=A numbertype=N number=..."; states:
+// 1 dialing, 2 ringing, 3 active, 4 held; op: the last control operation), "platform",
+// or any key set.
 // SIM_E_BAD_ARGUMENT when the key is unknown or the buffer too small.
 SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* buffer, uint32_t capacity);
 // The last syntax or argument error as text (valid until the next control call).
