@@ -48,19 +48,49 @@ HandlerFactory<Handler> FindFactory(const HandlerRow<Handler>* rows, uint32_t pl
   return nullptr;
 }
 
+// Runs `step` and turns what it throws into a result code: a thrown code is the result,
+// anything else 0x80100010.
+template <class Step>
+uint32_t CatchCodes(Step&& step) {
+  try {
+    return step();
+  } catch (uint32_t code) {
+    return code;
+  } catch (...) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+// The handler's Open, of which nothing escapes: thrown codes are its result, a processor
+// fault inside it (in the handler or its message library) 0x80100010. No C++ object may
+// live in this function: the __except path would not destroy it.
+template <class Handler>
+uint32_t OpenGuarded(Handler* handler, const wchar_t* serialNumber, uint32_t* media) {
+  __try {
+    return CatchCodes([&] { return handler->Open(serialNumber, media); });
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+// The handler's Close, of which nothing escapes; its result is not needed.
+template <class Handler>
+void CloseGuarded(Handler* handler) {
+  __try {
+    CatchCodes([&] { return handler->Close(); });
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+  }
+}
+
 // Closes (result ignored) and destroys a handler that is not handed out, on every way
-// out of OpenHandle that does not hand it to the client, exceptions included.
+// out of OpenHandle that does not hand it to the client.
 template <class Handler>
 class UnopenedHandler {
  public:
   explicit UnopenedHandler(Handler* handler) : handler_(handler) {}
   ~UnopenedHandler() {
     if (handler_ == nullptr) return;
-    try {
-      handler_->Close();
-    } catch (...) {
-      // The handler goes anyway; what its Close threw changes nothing for the client.
-    }
+    CloseGuarded(handler_);
     delete handler_;
   }
   UnopenedHandler(const UnopenedHandler&) = delete;
@@ -82,7 +112,7 @@ uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serial
   const HandlerFactory<Handler> build = FindFactory(rows, device.platform);
   if (build == nullptr) return RC_DEVICE_NOT_SUPPORTED;
   UnopenedHandler<Handler> handler(build());
-  const uint32_t opened = handler.get()->Open(serialNumber, media);
+  const uint32_t opened = OpenGuarded(handler.get(), serialNumber, media);
   if (opened != RC_OK) return opened;
   *handle = HandleOf<Handler::kFamily>(handler.HandOut());
   return RC_OK;

@@ -28,6 +28,7 @@ constexpr char kPhones[] =
 struct HandlerScript {
   uint32_t openResult = RC_OK;  // returned by Open after the link opened
   bool openThrows = false;      // Open throws kThrownByOpen instead
+  bool openFaults = false;      // Open writes through a null pointer instead
   uint32_t closeResult = RC_OK;
   int opens = 0, closes = 0, destroyed = 0;
 };
@@ -46,6 +47,7 @@ class ScriptedLink {
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media) {
     ++gScript.opens;
     if (gScript.openThrows) throw kThrownByOpen;
+    if (gScript.openFaults) *static_cast<volatile int*>(nullptr) = 0;
     if (uint32_t rc = link_.Open(serialNumber, media)) return rc;
     return gScript.openResult;
   }
@@ -212,11 +214,13 @@ TEST_F(HandleOpeningTest, FailedOpenClosesAndDestroysTheHandlerAndWritesNoHandle
     const char* name;
     uint32_t openResult;
     bool openThrows;
+    bool openFaults;
     uint32_t result;
   } cases[] = {
-      {"Open reports the library missing", RC_SERVICE_NOT_LOADED, false, RC_SERVICE_NOT_LOADED},
-      {"Open reports a code of the library", 0x80110099, false, 0x80110099},
-      {"Open throws a result code", RC_OK, true, kThrownByOpen},
+      {"Open reports the library missing", RC_SERVICE_NOT_LOADED, false, false, RC_SERVICE_NOT_LOADED},
+      {"Open reports a code of the library", 0x80110099, false, false, 0x80110099},
+      {"Open throws a result code", RC_OK, true, false, kThrownByOpen},
+      {"Open faults", RC_OK, false, true, RC_UNEXPECTED_EXCEPTION},
   };
   for (const FamilyExports& f : {kFamilies[0], kFamilies[3]}) {
     for (const Case& c : cases) {
@@ -224,6 +228,7 @@ TEST_F(HandleOpeningTest, FailedOpenClosesAndDestroysTheHandlerAndWritesNoHandle
       gScript = HandlerScript{};
       gScript.openResult = c.openResult;
       gScript.openThrows = c.openThrows;
+      gScript.openFaults = c.openFaults;
       gScript.closeResult = 0x80110001;  // ignored by OpenHandle
       const std::vector<const void*> before = HandleSetOf(f.family).Members();
       uint32_t media = 4;
