@@ -300,8 +300,11 @@ uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
   World& w = call.world;
   if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
   uint32_t need = RequestSize(h.identifier);
-  // The journal keeps the record as long as it says it is (at least its header).
-  w.journal.SetRecord(call.index, record, std::clamp<uint32_t>(h.size, sizeof h, kMaxRecord));
+  // The journal keeps the record as long as it says it is (at least its header); a
+  // record that is not readable that far is refused before any field of it is read.
+  std::vector<uint8_t> whole(std::clamp<uint32_t>(h.size, sizeof h, kMaxRecord));
+  if (!SafeCopy(whole.data(), record, whole.size())) return call.Bad(SIM_E_BAD_ARGUMENT);
+  w.journal.SetRecord(call.index, record, whole.size());
   // Blocks the request points to: copied for the journal; the call-creation number block
   // is taken over at once, so that DXIFAPI_FreeMessage releases it whatever follows.
   if (h.identifier == 0x401 && h.size >= sizeof(DxifCreateMessage)) {

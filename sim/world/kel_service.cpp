@@ -270,8 +270,11 @@ uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
   World& w = call.world;
   if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
   uint32_t need = RequestSize(identifier);
-  // The journal keeps the record as long as it says it is.
-  w.journal.SetRecord(call.index, record, std::clamp<uint32_t>(size, sizeof size, 4096));
+  // The journal keeps the record as long as it says it is; a record that is not
+  // readable that far is refused before any field of it is read.
+  std::vector<uint8_t> whole(std::clamp<uint32_t>(size, sizeof size, 4096));
+  if (!SafeCopy(whole.data(), record, whole.size())) return call.Bad(SIM_E_BAD_ARGUMENT);
+  w.journal.SetRecord(call.index, record, whole.size());
   if (identifier == 0x101 && size == sizeof(KelCreateMessage)) {
     PendingReply pending;
     TakeOverCreateBlocks(w, call.index, *static_cast<KelCreateMessage*>(record), &pending);
