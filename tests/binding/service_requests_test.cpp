@@ -76,13 +76,8 @@ TEST_F(ServiceRequestsTest, UnloadWaitsForACallInsideTheLibraryAndRefusesNewCall
   uint32_t media = 4;
   ASSERT_EQ(link.Open(L"3501", &media), RC_OK);
   // The link's close will be held inside the library until the test lets it go.
-  SIM_FAULT block{};
-  block.size = sizeof(block);
-  block.library = SIM_LIB_DXIF;
-  std::strcpy(block.entry, "DXIFAPI_CloseHandle");
-  block.action = SIM_FAULT_BLOCK;
-  block.count = 1;
-  block.value = 1;
+  SIM_FAULT block = NextCallFault(SIM_LIB_DXIF, "DXIFAPI_CloseHandle", SIM_FAULT_BLOCK);
+  block.value = 1;  // the gate
   ASSERT_EQ(sim_.fault_add(&block), SIM_OK);
 
   std::atomic<uint32_t> heldResult{0xFFFFFFFFu};

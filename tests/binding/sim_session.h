@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -81,6 +82,17 @@ inline int RunProgram(const std::string& program, const std::string& arguments) 
 // as an installer would.
 inline void SignalFromSecondProcess(const char* request) {
   ASSERT_EQ(RunProgram("servicesignal.exe", request), 0) << "servicesignal " << request;
+}
+
+// A fault for the next call of `entry` of `library`; the caller sets what it needs more.
+inline SIM_FAULT NextCallFault(uint32_t library, const char* entry, uint32_t action) {
+  SIM_FAULT fault{};
+  fault.size = sizeof(fault);
+  fault.library = library;
+  std::snprintf(fault.entry, sizeof(fault.entry), "%s", entry);
+  fault.action = action;
+  fault.count = 1;
+  return fault;
 }
 
 inline SIM_COUNTERS ReadCounters(SimPhone& sim) {
