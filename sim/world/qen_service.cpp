@@ -115,7 +115,8 @@ uint32_t QenFreeDeviceStructure(uint32_t value, void* device) {
   QenDeviceStructure d{};
   if (!SafeCopy(&d, device, sizeof d)) return call.Bad(SIM_E_BAD_ARGUMENT);
   if (!call.world.ReleasePending(call.world.qenPending, device)) {
-    const void* first = d.connections ? static_cast<const void*>(d.connections) : d.text[0];
+    const void* first = d.connections;
+    for (int i = 0; i < 4 && !first; ++i) first = d.text[i];
     if (!first) return call.Done(SIM_OK);  // nothing was handed out in it
     return UnknownFree(call, first);
   }
