@@ -268,6 +268,29 @@ TEST_F(HandleOpeningTest, TwoDxifHandlesInitializeTheLibraryOnceAndTheLastCloseU
   EXPECT_FALSE(DxifBinding().HasWatcher());
 }
 
+TEST_F(HandleOpeningTest, AMissingOrBrokenMessageLibraryFailsTheOpenAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    std::string registered;  // the DXIF library's registered path
+    uint32_t result;
+  } cases[] = {
+      {"library missing", "C:\\nowhere\\TDMY_DXIFAPI.dll", RC_SERVICE_NOT_LOADED},
+      {"Initialize fails", SimFolder() + "init_fails\\TDMY_DXIFAPI.dll", RC_SERVICE_NOT_LOADED},
+      {"Initialize missing", SimFolder() + "no_initialize\\TDMY_DXIFAPI.dll", SIM_E_NOT_INITIALIZED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetConfigurationString("DXIFAPI", c.registered);
+    uint32_t media = 1;
+    PHONEAPI_HANDLE handle = kUntouched;
+    EXPECT_EQ(DIAPI_OpenHandle(L"3501", &media, 0, &handle), c.result);
+    EXPECT_EQ(handle, static_cast<PHONEAPI_HANDLE>(kUntouched));
+    EXPECT_EQ(HandleSetOf(Family::DeviceInfo).Size(), 0u);
+    EXPECT_EQ(DxifBinding().ReferenceCount(), 0u);
+    EXPECT_FALSE(DxifBinding().IsLoaded());
+  }
+}
+
 TEST_F(HandleOpeningTest, ATestRowServesOnlyItsPlatform) {
   ScopedHandlerRowForTesting<CDeviceInfoHandler> row(0x2000020, &BuildHandler<TestDeviceInfo, CDeviceInfoHandler>);
   uint32_t media = 1;
