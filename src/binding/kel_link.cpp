@@ -4,34 +4,42 @@
 
 namespace phoneapi {
 
+// Opens the connection for the phone over the media the lookup chose.
 uint32_t KelLink::Open(const wchar_t* serialNumber, uint32_t* media) {
   return kel::KelOpenConnectionUsingSN(serialNumber, media, &connection_);
 }
 
+// Lets the library call the handler from now on.
 uint32_t KelLink::RegisterNotification(IKelNotify* notification) {
   return kel::KelRegisterNotificationIF(connection_, kLinkRegister, notification);
 }
 
+// Asks for incoming messages of one identifier.
 uint32_t KelLink::Subscribe(uint32_t messageIdentifier) {
   return kel::KelRegisterNotification(connection_, kLinkRegister, messageIdentifier);
 }
 
+// One request with its identifier beside the record.
 uint32_t KelLink::Send(uint32_t messageIdentifier, void* record) {
   return kel::KelSendMessage(connection_, messageIdentifier, record);
 }
 
+// Hands every block the record points to back to the library.
 uint32_t KelLink::Free(uint32_t messageIdentifier, void* record) {
   return kel::KelFreeMessage(connection_, messageIdentifier, record);
 }
 
+// Stops incoming messages of one identifier.
 uint32_t KelLink::Unsubscribe(uint32_t messageIdentifier) {
   return kel::KelRegisterNotification(connection_, kLinkUnregister, messageIdentifier);
 }
 
+// Stops the library's calls to the handler.
 uint32_t KelLink::UnregisterNotification(IKelNotify* notification) {
   return kel::KelRegisterNotificationIF(connection_, kLinkUnregister, notification);
 }
 
+// Closes the connection; the handle is kept when the library refuses.
 uint32_t KelLink::Close() {
   uint32_t result = kel::KelCloseConnection(connection_);
   if (result == RC_OK) connection_ = nullptr;

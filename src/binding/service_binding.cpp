@@ -155,11 +155,13 @@ void ServiceBinding::TakeWatcher(UniqueHandle& stopEvent, UniqueHandle& thread) 
   thread = std::move(watcherThread_);
 }
 
+// Snapshot of the count, taken under the lock.
 uint32_t ServiceBinding::ReferenceCount() {
   std::lock_guard<SrwLock> guard(lock_);
   return referenceCount_;
 }
 
+// Whether a watcher thread is running for the binding now.
 bool ServiceBinding::HasWatcher() {
   std::lock_guard<SrwLock> guard(lock_);
   return static_cast<bool>(watcherThread_);
@@ -177,6 +179,7 @@ ServiceBinding gKel(kKel);
 
 }  // namespace
 
+// The three process-wide bindings, constant-initialized at load.
 ServiceBinding& DeviceManagementBinding() { return gDeviceManagement; }
 ServiceBinding& DxifBinding() { return gDxif; }
 ServiceBinding& KelBinding() { return gKel; }

@@ -22,6 +22,7 @@ using namespace devicemanagement;
 constexpr uint32_t kDeviceManagementVersion = 30;
 constexpr uint32_t kMediaAny = 1;
 
+// Results of the library are failures when negative as 32-bit signed values.
 bool IsFailure(uint32_t result) { return static_cast<int32_t>(result) < 0; }
 
 // Holds one acquisition of the device-management binding; released whatever it returned.
@@ -126,8 +127,10 @@ uint32_t SelectConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& dev
   return RC_NO_SUCH_CONNECTION;
 }
 
+// "Any" (1) or one of the four media values.
 bool IsAcceptedMedia(uint32_t media) { return media == 1 || media == 2 || media == 4 || media == 8 || media == 16; }
 
+// Compares two system strings as the platform does for the user's locale.
 bool TextsEqual(BSTR left, BSTR right) {
   return ::VarBstrCmp(left, right, LOCALE_USER_DEFAULT, 0) == static_cast<HRESULT>(VARCMP_EQ);
 }
@@ -148,6 +151,7 @@ constexpr wchar_t kDefaultSystemDrive[] = L"\\\\C:\\";
 constexpr wchar_t kDefaultMessages[] = L"\\\\C:\\predefmessages\\";
 constexpr wchar_t kDefaultBookmarks[] = L"\\\\C:\\predefbookmarks\\bookmarks\\";
 
+// The five folders of a Z7 phone that answered none of them.
 void FillDefaultFolders(CTDMYDeviceInfo& record) {
   record.applicationsFolder.Assign(kDefaultApplications);
   record.gamesFolder.Assign(kDefaultGames);
@@ -179,6 +183,7 @@ void ReadZ7Properties(CTDMYDeviceInfo& record, const PropertyRequest& request) {
   FillFolder(record.bookmarksFolder, request.entry(kZ7Bookmarks), kDefaultBookmarks);
 }
 
+// Platforms whose phones sync only the whole phonebook unless they say otherwise.
 bool KeepsOnlyFullSync(uint32_t platform) { return platform == kPlatform2000100 || platform == kPlatform2001000; }
 
 // Reads "PB_Sync" as a decimal number of sync bits; anything that does not fit or convert
@@ -298,6 +303,7 @@ uint32_t LookupGuarded(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_
 
 }  // namespace
 
+// Checks the arguments, then runs the lookup with its holders in this frame.
 uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* media) {
   if (!IsReadablePointer(serialNumber) || !IsReadablePointer(media)) return RC_INVALID_POINTER;
   if (!IsAcceptedMedia(*media)) return RC_INVALID_PARAMETER;

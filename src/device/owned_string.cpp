@@ -11,6 +11,7 @@ constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000E);
 
 }  // namespace
 
+// Copies a raw text (null gives null); the old value goes only once the copy exists.
 void OwnedString::Assign(const wchar_t* text) {
   BSTR copy = nullptr;
   if (text != nullptr) {
@@ -21,6 +22,7 @@ void OwnedString::Assign(const wchar_t* text) {
   value_ = copy;
 }
 
+// Copies another owned string byte for byte, unless both hold the same string.
 void OwnedString::Assign(const OwnedString& other) {
   if (value_ == other.value_) return;
   BSTR copy = nullptr;
@@ -32,6 +34,7 @@ void OwnedString::Assign(const OwnedString& other) {
   value_ = copy;
 }
 
+// Replaces the string by itself followed by `length` characters of `text`.
 HRESULT OwnedString::Append(const wchar_t* text, uint32_t length) {
   if (text == nullptr) return S_OK;
   if (value_ != nullptr && length == 0) return S_OK;
@@ -50,6 +53,7 @@ HRESULT OwnedString::Append(const wchar_t* text, uint32_t length) {
   return S_OK;
 }
 
+// Releases the string; the owner holds null afterwards.
 void OwnedString::Clear() {
   if (value_ != nullptr) ::SysFreeString(value_);
   value_ = nullptr;

@@ -39,14 +39,17 @@ PropertyRequest::PropertyRequest(Group group) {
   header_.entries = entries_;
 }
 
+// Answers still held go back to the library when the lookup is left early.
 PropertyRequest::~PropertyRequest() { FreeAnswers(); }
 
+// Sends the request; a non-negative result means the library now holds answers for us.
 uint32_t PropertyRequest::Query(QenManagerHandle manager, const wchar_t* serialNumber) {
   uint32_t result = devicemanagement::QENAGetDeviceInfo(manager, serialNumber, kQenPropertyRequest, &header_);
   answersHeld_ = static_cast<int32_t>(result) >= 0;
   return result;
 }
 
+// Releases the answers' values through the library, once.
 void PropertyRequest::FreeAnswers() {
   if (!answersHeld_) return;
   answersHeld_ = false;
