@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "binding/dxif_link.h"
 #include "binding/entry_points.h"
+#include "binding/service_requests.h"
 #include "phoneapi.h"
 #include "sim_session.h"
 
@@ -19,6 +21,20 @@ constexpr char kDxifPhone[] = "[phone 3501]\nplatform = 0x2000020\nconnection = 
 
 class ServiceRequestsTest : public SimSession {
  protected:
+  // Waits until this process's watchers are in their loop: a watcher resets both request
+  // events once when it starts, which would swallow a request signalled just before.
+  // A reload request while the library is loaded changes nothing, and its reset shows
+  // that the watcher got past its start.
+  static void WaitForWatcherReady() {
+    UniqueHandle reload;
+    ASSERT_TRUE(WaitUntil([&] {
+      reload.reset(::OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, kReloadRequestEventName));
+      return static_cast<bool>(reload);
+    }));
+    ASSERT_TRUE(::SetEvent(reload.get()));
+    ASSERT_TRUE(WaitUntil([&] { return ::WaitForSingleObject(reload.get(), 0) == WAIT_TIMEOUT; }));
+  }
+
   // How many calls of `entry` the journal holds from `from` on.
   uint32_t JournalCalls(const char* entry, uint32_t from = 0) {
     uint32_t calls = 0;
@@ -48,6 +64,7 @@ TEST_F(ServiceRequestsTest, UnloadWhileALinkIsOpenThenReloadWithTheStoredVersion
   DxifLink link;
   uint32_t media = 4;
   ASSERT_EQ(link.Open(L"3501", &media), RC_OK);
+  WaitForWatcherReady();
 
   SignalFromSecondProcess("unload");
   ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
@@ -83,6 +100,7 @@ TEST_F(ServiceRequestsTest, UnloadWaitsForACallInsideTheLibraryAndRefusesNewCall
   std::atomic<uint32_t> heldResult{0xFFFFFFFFu};
   std::thread closer([&] { heldResult = link.Close(); });
   ASSERT_EQ(sim_.gate_wait_arrived(1, 5000), SIM_OK);
+  WaitForWatcherReady();
 
   SignalFromSecondProcess("unload");
   // The unload has begun once the module is cleared: a call starting now is refused at
@@ -109,6 +127,7 @@ TEST_F(ServiceRequestsTest, AClientsHandleAnswersNotLoadedAfterAnUnloadAndItsOld
   ASSERT_EQ(DIAPI_OpenHandle(L"3501", &media, 0, &handle), RC_OK);
   uint32_t first = 0, second = 0;
   ASSERT_EQ(DIAPI_GetBatteryInfo(handle, 0, &first, &second), RC_OK);
+  WaitForWatcherReady();
 
   SignalFromSecondProcess("unload");
   ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
@@ -124,6 +143,53 @@ TEST_F(ServiceRequestsTest, AClientsHandleAnswersNotLoadedAfterAnUnloadAndItsOld
   EXPECT_EQ(DIAPI_CloseHandle(handle), SIM_E_CLOSED_LINK);
   EXPECT_EQ(DIAPI_CloseHandle(handle), RC_INVALID_HANDLE);
   EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
+}
+
+// Signals a request event in this process; every watcher of the Wine server sees it.
+void SignalHere(const char* eventName) {
+  UniqueHandle event(::OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName));
+  ASSERT_TRUE(event) << eventName;
+  ASSERT_TRUE(::SetEvent(event.get()));
+}
+
+TEST_F(ServiceRequestsTest, CallsRacingRepeatedUnloadsAndReloadsNeverReachAFreedLibrary) {
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  WaitForWatcherReady();
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> unexpected{0};
+  // Stops and joins the callers on every way out of the test, a failed assertion too.
+  struct Callers {
+    std::atomic<bool>& stop;
+    std::vector<std::thread> threads;
+    ~Callers() {
+      stop = true;
+      for (std::thread& t : threads) t.join();
+    }
+  } callers{stop, {}};
+  for (int i = 0; i < 4; ++i) {
+    callers.threads.emplace_back([&] {
+      while (!stop) {
+        const uint32_t rc = dxif::DXIFAPI_GetAPIVersion();
+        // The simulated library answers its version, 10; a refused call answers "not loaded".
+        if (rc != RC_SERVICE_NOT_LOADED && rc != 10) ++unexpected;
+      }
+    });
+  }
+  constexpr uint32_t kRounds = 20;
+  for (uint32_t round = 1; round <= kRounds; ++round) {
+    SignalHere(kUnloadRequestEventName);
+    ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == round; })) << round;
+    SignalHere(kReloadRequestEventName);
+    ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF] == round + 1; })) << round;
+  }
+  stop = true;
+  for (std::thread& caller : callers.threads) caller.join();
+  callers.threads.clear();
+  EXPECT_EQ(unexpected.load(), 0u);
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  SIM_COUNTERS c = ReadCounters(sim_);
+  EXPECT_EQ(c.initialize_calls[SIM_LIB_DXIF], kRounds + 1);
+  EXPECT_EQ(c.terminate_calls[SIM_LIB_DXIF], kRounds + 1);
 }
 
 }  // namespace
