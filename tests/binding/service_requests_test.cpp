@@ -145,6 +145,29 @@ TEST_F(ServiceRequestsTest, AClientsHandleAnswersNotLoadedAfterAnUnloadAndItsOld
   EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
 }
 
+TEST_F(ServiceRequestsTest, AnAcquisitionAfterAnUnloadLoadsAgainAndRestartsTheWatcher) {
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  WaitForWatcherReady();
+  SignalFromSecondProcess("unload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
+  EXPECT_TRUE(DxifBinding().HasWatcher());  // the watcher stays for the reload request
+
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  EXPECT_TRUE(DxifBinding().IsLoaded());
+  EXPECT_TRUE(DxifBinding().HasWatcher());
+  EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], 2u);
+  EXPECT_EQ(DxifBinding().ReferenceCount(), 2u);
+  // The new watcher answers requests as the old one did.
+  WaitForWatcherReady();
+  SignalFromSecondProcess("unload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 2; }));
+
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_FALSE(DxifBinding().HasWatcher());
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
+}
+
 // Signals a request event in this process; every watcher of the Wine server sees it.
 void SignalHere(const char* eventName) {
   UniqueHandle event(::OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName));
