@@ -67,18 +67,27 @@ bool KeyExists() {
 }
 
 // Runs a command line and returns its exit code and what it wrote to standard output
-// (exit code -1 when it could not be started or did not end within five seconds).
+// (exit code -1 when it could not be started or did not end within twenty seconds).
+// The output goes to a temporary file, not a pipe: a GUI program such as regsvr32 may make
+// Wine start its desktop process, which inherits the handles and would keep a pipe open
+// long after the command itself has ended.
 std::pair<int, std::string> RunCommand(std::string commandLine) {
+  char folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, folder);
+  if (!::GetTempFileNameA(folder, "cmd", 0, file)) return {-1, ""};
   SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return {-1, ""};
-  UniqueHandle reader(readEnd), writer(writeEnd);
-  ::SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+  UniqueHandle output(::CreateFileA(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                    FILE_SHARE_DELETE, &inheritable, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (output.get() == INVALID_HANDLE_VALUE) {
+    output.release();
+    return {-1, ""};
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writer.get();
-  startup.hStdError = writer.get();
+  startup.hStdOutput = output.get();
+  startup.hStdError = output.get();
   startup.hStdInput = nullptr;
   PROCESS_INFORMATION process{};
   if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
@@ -86,15 +95,18 @@ std::pair<int, std::string> RunCommand(std::string commandLine) {
     return {-1, ""};
   }
   UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
-  writer.reset();  // the child holds the only write end now: reading ends when it exits
-  std::string output;
-  char buffer[512];
-  DWORD got = 0;
-  while (::ReadFile(reader.get(), buffer, sizeof(buffer), &got, nullptr) && got != 0) output.append(buffer, got);
-  if (::WaitForSingleObject(processHandle.get(), 5000) != WAIT_OBJECT_0) return {-1, output};
+  if (::WaitForSingleObject(processHandle.get(), 20000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(processHandle.get(), 1);
+    return {-1, "(did not end within 20 s)"};
+  }
   DWORD exitCode = 0;
   ::GetExitCodeProcess(processHandle.get(), &exitCode);
-  return {static_cast<int>(exitCode), output};
+  std::string text;
+  ::SetFilePointer(output.get(), 0, nullptr, FILE_BEGIN);
+  char buffer[512];
+  DWORD got = 0;
+  while (::ReadFile(output.get(), buffer, sizeof(buffer), &got, nullptr) && got != 0) text.append(buffer, got);
+  return {static_cast<int>(exitCode), text};
 }
 
 std::string Lower(std::string s) {
