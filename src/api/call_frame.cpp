@@ -6,6 +6,7 @@
 
 #include "api/handle_set.h"
 #include "api/handler_lifetime.h"
+#include "api/out_of_line.h"
 #include "api/pointer_check.h"
 
 namespace phoneapi {
@@ -45,6 +46,11 @@ uint32_t CatchCodes(Steps&& steps) {
   }
 }
 
+// The shell's steps: the body under the inner C++ catch.
+uint32_t RunCatching(FrameBody body, void* context) {
+  return CatchCodes([&] { return body(context); });
+}
+
 // Handle-operation steps: test the handle, enter the handler, raise the counter, run.
 uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, HandlerBody body, void* context) {
   uint32_t result = CatchCodes([&] {
@@ -81,9 +87,11 @@ uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
 }  // namespace
 
 // The outer shell: processor faults and foreign exceptions become the catch-all code.
+// Each __try below guards one call made through OutOfLine, so that a fault anywhere in
+// the steps is inside its scope.
 uint32_t RunGuarded(FrameBody body, void* context) {
   __try {
-    return CatchCodes([&] { return body(context); });
+    return OutOfLine(&RunCatching)(body, context);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return RC_UNEXPECTED_EXCEPTION;
   }
@@ -93,7 +101,7 @@ uint32_t RunGuarded(FrameBody body, void* context) {
 uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body, void* context) {
   FrameUndo undo;
   __try {
-    return EnterAndRun(undo, family, handle, body, context);
+    return OutOfLine(&EnterAndRun)(undo, family, handle, body, context);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     LeaveFrame(undo);
     return RC_UNEXPECTED_EXCEPTION;
@@ -105,7 +113,7 @@ uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body,
 uint32_t RunCloseOperation(Family family, const void* handle) {
   FrameUndo undo;
   __try {
-    return CloseAndDestroy(undo, family, handle);
+    return OutOfLine(&CloseAndDestroy)(undo, family, handle);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     LeaveFrame(undo);
     return RC_UNEXPECTED_EXCEPTION;

@@ -14,7 +14,9 @@
 //
 // Frame kinds:
 // - GuardedCall: the outer shell alone (Initialize, Terminate, GetAPIVersion, OpenHandle,
-//   the Free functions).
+//   the Free functions), and the one guard for work inside the library that must not let
+//   a fault out: a handler's Open and Close, the device lookup, the readers of replies,
+//   calls into client interfaces.
 // - HandleOperation: the handle is tested (readable, then a member of the family's set),
 //   the handler is entered (its set counts the call, so it cannot be destroyed under
 //   it) and the family's CallsInProgress is raised; the body then checks the remaining
@@ -23,9 +25,10 @@
 // - CloseOperation: CloseHandle (see handler_lifetime.h).
 //
 // Processor faults are caught with __try/__except in a thin outer function; C++
-// exceptions with try/catch in an inner one, where destructors do run. Because the
-// __except path runs no destructors, the state to undo is kept in a plain record that
-// the outer function can see.
+// exceptions with try/catch in an inner one, where destructors do run. The outer function
+// reaches the inner one through OutOfLine (api/out_of_line.h), so that no step is inlined
+// where its faults would escape the __try scope. Because the __except path runs no
+// destructors, the state to undo is kept in a plain record that the outer function can see.
 #include <cstdint>
 #include <type_traits>
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "api/call_frame.h"
 #include "api/handle_bases.h"
 #include "api/pointer_check.h"
 #include "callcontrol/call_control_handler.h"
@@ -48,38 +49,17 @@ HandlerFactory<Handler> FindFactory(const HandlerRow<Handler>* rows, uint32_t pl
   return nullptr;
 }
 
-// Runs `step` and turns what it throws into a result code: a thrown code is the result,
-// anything else 0x80100010.
-template <class Step>
-uint32_t CatchCodes(Step&& step) {
-  try {
-    return step();
-  } catch (uint32_t code) {
-    return code;
-  } catch (...) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
-}
-
 // The handler's Open, of which nothing escapes: thrown codes are its result, a processor
-// fault inside it (in the handler or its message library) 0x80100010. No C++ object may
-// live in this function: the __except path would not destroy it.
+// fault inside it (in the handler or its message library) 0x80100010.
 template <class Handler>
 uint32_t OpenGuarded(Handler* handler, const wchar_t* serialNumber, uint32_t* media) {
-  __try {
-    return CatchCodes([&] { return handler->Open(serialNumber, media); });
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
+  return GuardedCall([&] { return handler->Open(serialNumber, media); });
 }
 
 // The handler's Close, of which nothing escapes; its result is not needed.
 template <class Handler>
 void CloseGuarded(Handler* handler) {
-  __try {
-    CatchCodes([&] { return handler->Close(); });
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-  }
+  GuardedCall([&] { return handler->Close(); });
 }
 
 // Closes (result ignored) and destroys a handler that is not handed out, on every way

@@ -119,6 +119,9 @@ template <typename Invoke>
 uint32_t ServiceBinding::CallEntryPoint(const char* entryName, Invoke invoke) {
   // No C++ object with a destructor may live in this function: the __finally is what
   // lets a call out even when a processor fault inside the library unwinds through here.
+  // The __try body only hands the wrapper's own arguments (nothing is read through a
+  // pointer here) to the address GetProcAddress gave: the library's code is reached by a
+  // real call, so a fault inside it is within the scope.
   HMODULE module = EnterCall();
   if (module == nullptr) {
     LeaveCall();

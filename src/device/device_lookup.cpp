@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "api/call_frame.h"
 #include "api/pointer_check.h"
 #include "binding/entry_points.h"
 #include "device/device_info.h"
@@ -280,25 +281,11 @@ uint32_t Lookup(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* seri
   return queried;
 }
 
-// Turns exceptions into result codes: a thrown code is the result, anything else 0x80100010.
-uint32_t LookupCatching(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
-  try {
-    return Lookup(holds, record, serialNumber, media);
-  } catch (uint32_t code) {
-    return code;
-  } catch (...) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
-}
-
-// Turns a processor fault (a structure of the library that points to unreadable memory)
-// into 0x80100010. No C++ object may live in this function.
+// Turns exceptions and processor faults (a structure of the library that points to
+// unreadable memory) into result codes: a thrown code is the result, anything else
+// 0x80100010.
 uint32_t LookupGuarded(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
-  __try {
-    return LookupCatching(holds, record, serialNumber, media);
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
+  return GuardedCall([&] { return Lookup(holds, record, serialNumber, media); });
 }
 
 }  // namespace

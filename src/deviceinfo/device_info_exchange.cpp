@@ -4,19 +4,18 @@
 
 #include <cstdio>
 
+#include "api/call_frame.h"
 #include "api/pointer_check.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 
-// No C++ object lives in this function, so nothing is skipped when __except takes over.
+// The reader under the library's call guard, which catches its faults wherever they arise.
 bool ReadUnderFaultGuard(DeviceInfoReader reader, const DeviceInfoMessage& reply, void* context) {
-  __try {
+  return GuardedCall([&] {
     reader(reply, context);
-    return true;
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    return false;
-  }
+    return RC_OK;
+  }) == RC_OK;
 }
 
 uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context) {

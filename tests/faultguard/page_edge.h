@@ -1,0 +1,53 @@
+#pragma once
+// Memory that ends in the middle of a client record: two fresh pages, the second made
+// PAGE_NOACCESS. A record placed with Straddle(record, n) starts n bytes before the
+// unreadable page, so its first byte passes the library's pointer check while the rest
+// of it (from byte n on) faults when touched.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace phonetest {
+
+class PageEdge {
+ public:
+  PageEdge() {
+    SYSTEM_INFO system = {};
+    ::GetSystemInfo(&system);
+    page_ = system.dwPageSize;
+    base_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD previous = 0;
+    protected_ = base_ != nullptr && ::VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &previous);
+  }
+  ~PageEdge() {
+    if (base_ != nullptr) ::VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  PageEdge(const PageEdge&) = delete;
+  PageEdge& operator=(const PageEdge&) = delete;
+
+  // True when the two pages exist and the second is unreadable.
+  explicit operator bool() const { return protected_; }
+
+  // The first `readable` bytes of `record` copied to just before the unreadable page; the
+  // returned address is where the record then starts.
+  template <class Record>
+  Record* Straddle(const Record& record, size_t readable) {
+    uint8_t* at = base_ + page_ - readable;
+    std::memcpy(at, &record, readable < sizeof record ? readable : sizeof record);
+    return reinterpret_cast<Record*>(at);
+  }
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t page_ = 0;
+  bool protected_ = false;
+};
+
+// How much of a straddling record is readable: only its first byte (the size field itself
+// runs into the unreadable page), or its whole size field and nothing after it.
+inline constexpr size_t kFirstByteOnly = 1;
+inline constexpr size_t kSizeFieldOnly = sizeof(uint32_t);
+
+}  // namespace phonetest
