@@ -34,7 +34,8 @@
 //   what the reply attached, plus the number block and string that a call-creation
 //   request attached (taken over by DXIFAPI_SendMessage, even when the send fails).
 //   The operator text of device-information type 8 is a system string handed over to
-//   the caller: DXIFAPI_FreeMessage does not release it.
+//   the caller: DXIFAPI_FreeMessage does not release it (except the unterminated text of
+//   SIM_FAULT_UNTERMINATED_TEXT, which is no system string and stays the reply's).
 // - KelFreeMessage releases every block and string that the record points to, both the
 //   caller's request blocks (taken over by KelSendMessage) and the reply's blocks.
 // - A free of something never handed out, a double free and a message on a closed link
@@ -127,9 +128,23 @@ SIMPHONE_API const char* sim_last_error(void);
 #define SIM_FAULT_INFO_TYPE 3u    // device information: reply of info type value (payload of that type)
 #define SIM_FAULT_NULL_PAYLOAD 4u // result 0, reply without payload / blocks (pointer null)
 #define SIM_FAULT_MALFORMED 5u    // a count larger than its array by value (1 when 0)
-#define SIM_FAULT_TRUNCATED 6u    // payload of only value bytes
+#define SIM_FAULT_TRUNCATED 6u    // device information: payload of only value bytes (at least one),
+                                  // ending where readable memory ends (a no-access page follows)
 #define SIM_FAULT_DELAY 7u        // wait value milliseconds, then go on
 #define SIM_FAULT_BLOCK 8u        // block until sim_gate_release(value) (at most 30 s), then go on
+// Device information replies (result 0) with pointers a reader cannot follow. Whatever a
+// reply allocates is tracked and released by DXIFAPI_FreeMessage as usual.
+#define SIM_FAULT_UNREADABLE_PAYLOAD 9u  // the payload pointer points into a no-access page;
+                                         // nothing allocated, a free of the reply answers 0
+#define SIM_FAULT_UNREADABLE_POINTER 10u // types 2 and 8: the payload as usual, but its address
+                                         // block / operator text pointer points into a no-access
+                                         // page (no text handed over); other types answer normally
+#define SIM_FAULT_UNTERMINATED_TEXT 11u  // types 1, 3, 4: the payload is the text without its
+                                         // terminator, ending where readable memory ends; type 8:
+                                         // the operator text likewise (length prefix, characters,
+                                         // no terminator), the reply's own: DXIFAPI_FreeMessage
+                                         // releases it, nothing is handed over; other types (and a
+                                         // phone without that text) answer normally
 
 typedef struct SIM_FAULT {
   uint32_t size;      // sizeof(SIM_FAULT)

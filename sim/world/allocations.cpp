@@ -4,12 +4,23 @@
 
 #include <cstring>
 
+#include "edge_memory.h"
+
 namespace simphone {
 
 void* Allocations::Alloc(AllocKind kind, size_t bytes) {
   void* p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1);
   if (p) {
-    live_[p] = kind;
+    live_[p] = {kind, false};
+    freed_.erase(p);
+  }
+  return p;
+}
+
+void* Allocations::AllocAtEdge(AllocKind kind, size_t bytes) {
+  void* p = simphone::AllocAtEdge(bytes);
+  if (p) {
+    live_[p] = {kind, true};
     freed_.erase(p);
   }
   return p;
@@ -18,7 +29,7 @@ void* Allocations::Alloc(AllocKind kind, size_t bytes) {
 BSTR Allocations::AllocString(const std::wstring& text) {
   BSTR s = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
   if (s) {
-    live_[s] = AllocKind::String;
+    live_[s] = {AllocKind::String, false};
     freed_.erase(s);
   }
   return s;
@@ -36,7 +47,9 @@ BSTR Allocations::HandOverString(const std::wstring& text) {
 FreeOutcome Allocations::Free(void* p) {
   auto it = live_.find(p);
   if (it == live_.end()) return freed_.count(p) ? FreeOutcome::AlreadyFreed : FreeOutcome::NotOurs;
-  if (it->second == AllocKind::String)
+  if (it->second.atEdge)
+    ReleaseAtEdge(p);
+  else if (it->second.kind == AllocKind::String)
     SysFreeString(static_cast<BSTR>(p));
   else
     HeapFree(GetProcessHeap(), 0, p);
@@ -47,7 +60,7 @@ FreeOutcome Allocations::Free(void* p) {
 
 uint32_t Allocations::Outstanding(AllocKind kind) const {
   uint32_t n = 0;
-  for (auto& [p, k] : live_) n += k == kind;
+  for (auto& [p, live] : live_) n += live.kind == kind;
   return n;
 }
 

@@ -19,6 +19,9 @@ class Allocations {
  public:
   // Zero-filled block of the process heap; null on exhaustion.
   void* Alloc(AllocKind kind, size_t bytes);
+  // Zero-filled block (at least one byte) followed directly by a no-access page (see
+  // edge_memory.h), for replies malformed on purpose; tracked and released as any other.
+  void* AllocAtEdge(AllocKind kind, size_t bytes);
   // A system string copy of text, tracked as a string.
   BSTR AllocString(const std::wstring& text);
   // A system string the caller takes over: not tracked, only counted.
@@ -33,7 +36,11 @@ class Allocations {
   void Clear();
 
  private:
-  std::unordered_map<void*, AllocKind> live_;
+  struct Live {
+    AllocKind kind;
+    bool atEdge;  // pages of its own rather than a heap block
+  };
+  std::unordered_map<void*, Live> live_;
   std::set<void*> freed_;
   uint32_t handedOver_ = 0;
 };

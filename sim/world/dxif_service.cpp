@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edge_memory.h"
 #include "service_call.h"
 #include "service_functions.h"
 #include "wire_records.h"
@@ -17,8 +18,16 @@ constexpr uint32_t kMaxRecord = 4096;
 // pointer inside it that needs a block of its own.
 struct PayloadDraft {
   std::vector<uint8_t> bytes;
-  enum { kNone, kAddress, kOperator } sub = kNone;
-  size_t pointerOffset = 0;
+  enum { kNone, kAddress, kOperator } sub = kNone;  // what the phone puts behind the pointer
+  size_t pointerOffset = 0;                         // non-zero for types with a pointer field
+};
+
+// How a fault lays a reply out in memory; the default is the phone's well-formed reply.
+struct ReplyShape {
+  size_t limit = SIZE_MAX;      // bytes of the payload kept
+  bool atEdge = false;          // the payload ends where readable memory ends
+  bool dropTerminator = false;  // a text payload loses its terminator
+  enum { kAsPhone, kNoAccess, kUnterminated } inner = kAsPhone;  // the block the pointer field names
 };
 
 template <class T>
@@ -45,10 +54,8 @@ bool DraftDeviceInfo(const Phone& p, uint16_t type, PayloadDraft* d) {
       DxifAddressPayload a{};
       a.size = sizeof a;
       *d = Draft(a);
-      if (p.hasAddress) {
-        d->sub = PayloadDraft::kAddress;
-        d->pointerOffset = offsetof(DxifAddressPayload, address);
-      }
+      d->pointerOffset = offsetof(DxifAddressPayload, address);
+      if (p.hasAddress) d->sub = PayloadDraft::kAddress;
       return true;
     }
     case 5: {
@@ -74,59 +81,103 @@ bool DraftDeviceInfo(const Phone& p, uint16_t type, PayloadDraft* d) {
       v.size = sizeof v;
       for (int i = 0; i < 3; ++i) v.number[i] = p.operatorNumber[i];
       *d = Draft(v);
-      if (p.operatorText) {
-        d->sub = PayloadDraft::kOperator;
-        d->pointerOffset = offsetof(DxifOperatorPayload, text);
-      }
+      d->pointerOffset = offsetof(DxifOperatorPayload, text);
+      if (p.operatorText) d->sub = PayloadDraft::kOperator;
       return true;
     }
     default: return false;
   }
 }
 
+// The operator text laid out as a system string (length prefix, characters) whose
+// terminator is missing: the characters end where readable memory ends. It stays the
+// reply's, released by the free of the reply, since no caller can release it as a
+// system string. Returns the text pointer (past the prefix).
+wchar_t* PlaceUnterminatedText(World& w, const std::wstring& text, PendingReply& pending) {
+  uint32_t bytes = static_cast<uint32_t>(text.size() * sizeof(wchar_t));
+  auto* block = static_cast<uint8_t*>(w.allocations.AllocAtEdge(AllocKind::String, sizeof bytes + bytes));
+  if (!block) return nullptr;
+  pending.ours.push_back(block);
+  memcpy(block, &bytes, sizeof bytes);
+  memcpy(block + sizeof bytes, text.data(), bytes);
+  return reinterpret_cast<wchar_t*>(block + sizeof bytes);
+}
+
+// The block the payload's pointer field names, as the shape wants it; null for none.
+void* PlaceInnerBlock(World& w, const Phone& p, const PayloadDraft& d, const ReplyShape& shape, PendingReply& pending) {
+  if (shape.inner == ReplyShape::kNoAccess) return NoAccessAddress();
+  if (d.sub == PayloadDraft::kAddress) {
+    void* address = w.allocations.Alloc(AllocKind::Block, 6);
+    if (address) {
+      memcpy(address, p.address, 6);
+      pending.ours.push_back(address);
+    }
+    return address;
+  }
+  if (d.sub == PayloadDraft::kOperator) {
+    if (shape.inner == ReplyShape::kUnterminated) return PlaceUnterminatedText(w, *p.operatorText, pending);
+    return w.allocations.HandOverString(*p.operatorText);  // the caller takes it over
+  }
+  return nullptr;
+}
+
 // Places the draft in tracked memory (only `limit` bytes of it when truncating) and
 // creates the block its pointer names, when that pointer survived the truncation.
-void* PlacePayload(World& w, const Phone& p, const PayloadDraft& d, size_t limit, PendingReply& pending) {
-  size_t n = std::min(limit, d.bytes.size());
-  auto* payload = static_cast<uint8_t*>(w.allocations.Alloc(AllocKind::Payload, n));
+void* PlacePayload(World& w, const Phone& p, const PayloadDraft& d, const ReplyShape& shape, PendingReply& pending) {
+  size_t n = std::min(shape.limit, d.bytes.size());
+  auto* payload = static_cast<uint8_t*>(shape.atEdge ? w.allocations.AllocAtEdge(AllocKind::Payload, n)
+                                                     : w.allocations.Alloc(AllocKind::Payload, n));
   if (!payload) return nullptr;
   memcpy(payload, d.bytes.data(), n);
   pending.ours.push_back(payload);
-  if (d.sub != PayloadDraft::kNone && d.pointerOffset + sizeof(void*) <= n) {
-    void* sub = nullptr;
-    if (d.sub == PayloadDraft::kAddress) {
-      sub = w.allocations.Alloc(AllocKind::Block, 6);
-      if (sub) {
-        memcpy(sub, p.address, 6);
-        pending.ours.push_back(sub);
-      }
-    } else {
-      sub = w.allocations.HandOverString(*p.operatorText);  // the caller takes it over
-    }
-    memcpy(payload + d.pointerOffset, &sub, sizeof sub);
+  if (d.pointerOffset && d.pointerOffset + sizeof(void*) <= n) {
+    void* inner = PlaceInnerBlock(w, p, d, shape, pending);
+    memcpy(payload + d.pointerOffset, &inner, sizeof inner);
   }
   return payload;
 }
 
+bool IsTextType(uint16_t type) { return type == 1 || type == 3 || type == 4; }
+
 uint32_t DeviceInfo(ServiceCall& call, Phone& phone, DxifDeviceInfoMessage* m, const FaultOutcome& f) {
   World& w = call.world;
   uint16_t type = m->infoType;
-  size_t limit = SIZE_MAX;
-  if (f.active) {
-    switch (f.fault.action) {
-      case SIM_FAULT_NULL_PAYLOAD: m->payload = nullptr; return call.Done(SIM_OK);
-      case SIM_FAULT_INFO_TYPE: type = static_cast<uint16_t>(f.fault.value); break;
-      case SIM_FAULT_TRUNCATED: limit = f.fault.value; break;
-      default: break;
-    }
+  ReplyShape shape;
+  uint32_t action = f.active ? f.fault.action : 0;
+  switch (action) {
+    case SIM_FAULT_NULL_PAYLOAD: m->payload = nullptr; return call.Done(SIM_OK);
+    case SIM_FAULT_INFO_TYPE: type = static_cast<uint16_t>(f.fault.value); break;
+    case SIM_FAULT_TRUNCATED:
+      shape.limit = f.fault.value;
+      shape.atEdge = true;
+      break;
+    case SIM_FAULT_UNREADABLE_POINTER: shape.inner = ReplyShape::kNoAccess; break;
+    case SIM_FAULT_UNTERMINATED_TEXT:
+      // The payload is the text itself for the text types; the operator's is behind a pointer.
+      if (IsTextType(type)) {
+        shape.atEdge = true;
+        shape.dropTerminator = true;
+      } else {
+        shape.inner = ReplyShape::kUnterminated;
+      }
+      break;
+    default: break;
   }
   if (type < 1 || type > 8) return call.Bad(SIM_E_BAD_RECORD);
   m->infoType = type;
   m->payload = nullptr;
+  if (action == SIM_FAULT_UNREADABLE_PAYLOAD) {
+    // Nothing is allocated; the reply is on record all the same, so that its free is
+    // answered as the free of any other reply.
+    m->payload = NoAccessAddress();
+    w.dxifPending[m] = PendingReply{};
+    return call.Done(SIM_OK);
+  }
   PayloadDraft draft;
   if (!DraftDeviceInfo(phone, type, &draft)) return call.Done(SIM_OK);
+  if (shape.dropTerminator) shape.limit = draft.bytes.size() - sizeof(wchar_t);
   PendingReply pending;
-  m->payload = PlacePayload(w, phone, draft, limit, pending);
+  m->payload = PlacePayload(w, phone, draft, shape, pending);
   w.dxifPending[m] = std::move(pending);
   return call.Done(SIM_OK);
 }

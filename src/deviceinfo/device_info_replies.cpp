@@ -8,6 +8,15 @@ namespace {
 
 constexpr uint32_t kNotAvailable = PHONEAPI_VALUE_NOT_AVAILABLE;
 
+// Touches the length prefix and every character of a system string the reply hands over,
+// so that a text in unreadable memory or without terminator faults here, under the
+// reader's guard, rather than in the client that reads or releases it later.
+void ProbeHandedOverText(const wchar_t* text) {
+  (void)*(reinterpret_cast<const volatile uint32_t*>(text) - 1);
+  for (const volatile wchar_t* cursor = text; *cursor != 0; ++cursor) {
+  }
+}
+
 }  // namespace
 
 void DeviceTextsReader::Store(wchar_t*& field, DeviceInfoType type, wchar_t* text) {
@@ -74,6 +83,7 @@ void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* reco
     number2 = payload->number2;
     number3 = payload->number3;
     text = payload->text;
+    if (text) ProbeHandedOverText(text);
   }
   record->number1 = number1;
   record->number2 = number2;

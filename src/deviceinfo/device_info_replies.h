@@ -32,8 +32,9 @@ void ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* reco
 void ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second);
 // Type 7; another type marks the level not available.
 void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level);
-// Type 8, the text taken over as the very string the reply carries; another type marks
-// the numbers not available and leaves no text.
+// Type 8, the text taken over as the very string the reply carries, once it has been
+// read to its terminator (a text that cannot be read faults instead of reaching the
+// client); another type marks the numbers not available and leaves no text.
 void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record);
 
 }  // namespace phoneapi

@@ -1,11 +1,19 @@
 // Scripted faults: failures, causes, other info types, null payloads, malformed and
-// truncated replies, delays and calls held at a gate until the test releases them.
+// truncated replies, replies pointing into unreadable memory, delays and calls held at a
+// gate until the test releases them.
 #include <cstring>
 
 #include "sim_test_support.h"
 
 namespace simtest {
 namespace {
+
+// True when exactly `bytes` bytes from p are readable and the byte after them is not.
+bool EndsAtNoAccess(const void* p, size_t bytes) {
+  return !IsBadReadPtr(p, bytes) && IsBadReadPtr(static_cast<const uint8_t*>(p) + bytes, 1);
+}
+
+uint32_t HandedOut(const SIM_COUNTERS& c) { return c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings; }
 
 class FaultsTest : public SimTest {
  protected:
@@ -44,13 +52,75 @@ TEST_F(FaultsTest, DeviceInformationRepliesAsScripted) {
     EXPECT_EQ(Ask(6, &m), c.result) << c.what;
     EXPECT_EQ(m.infoType, c.replyType) << c.what;
     EXPECT_EQ(m.payload != nullptr, c.payload) << c.what;
-    if (c.action == SIM_FAULT_TRUNCATED) EXPECT_EQ(HeapSize(GetProcessHeap(), 0, m.payload), 4u);
+    if (c.action == SIM_FAULT_TRUNCATED) EXPECT_TRUE(EndsAtNoAccess(m.payload, 4)) << c.what;
     if (m.payload) EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK) << c.what;
     // Used up: the next call is answered normally; other types were never affected.
     EXPECT_EQ(Ask(6, &m), SIM_OK) << c.what;
     EXPECT_EQ(static_cast<uint8_t*>(m.payload)[8], 82) << c.what;
     EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
   }
+  CloseDxif(link);
+  ExpectCleanEnd();
+}
+
+// Replies that a reader cannot follow safely: every byte the reply promises up to the
+// defect is readable, the defect itself faults, and the free of the reply releases all
+// that was allocated for it (nothing is handed over to the caller).
+TEST_F(FaultsTest, DeviceInformationRepliesPointingIntoUnreadableMemory) {
+  constexpr size_t kHeap = SIZE_MAX;  // an ordinary heap payload, not placed at an edge
+  struct Case {
+    const char* what;
+    uint32_t action, value;
+    uint16_t type;
+    size_t readable;        // bytes readable from the payload pointer up to a no-access page
+    bool innerUnreadable;   // the pointer inside the payload points into a no-access page
+    const wchar_t* text;    // the characters of an unterminated text, else null
+    uint32_t handedOut;     // payloads, blocks and strings outstanding until the free
+  } cases[] = {
+      {"payload into no-access memory", SIM_FAULT_UNREADABLE_PAYLOAD, 0, 6, 0, false, nullptr, 0},
+      {"text payload into no-access memory", SIM_FAULT_UNREADABLE_PAYLOAD, 0, 1, 0, false, nullptr, 0},
+      {"battery payload of nine bytes", SIM_FAULT_TRUNCATED, 9, 6, 9, false, nullptr, 1},
+      {"payload truncated to nothing keeps one byte", SIM_FAULT_TRUNCATED, 0, 7, 1, false, nullptr, 1},
+      {"address block in no-access memory", SIM_FAULT_UNREADABLE_POINTER, 0, 2, kHeap, true, nullptr, 1},
+      {"operator text in no-access memory", SIM_FAULT_UNREADABLE_POINTER, 0, 8, kHeap, true, nullptr, 1},
+      {"text without terminator", SIM_FAULT_UNTERMINATED_TEXT, 0, 3, 18, false, L"Version 3", 1},
+      {"operator text without terminator", SIM_FAULT_UNTERMINATED_TEXT, 0, 8, kHeap, false, L"Telekom.de", 2},
+      {"no pointer to spoil: normal answer", SIM_FAULT_UNREADABLE_POINTER, 0, 7, kHeap, false, nullptr, 1},
+  };
+  const uint32_t handedOverBefore = Counters().strings_handed_over;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x0B01, c.type, c.action, 1, 0, c.value);
+    DxifDeviceInfoMessage m;
+    ASSERT_EQ(Ask(c.type, &m), SIM_OK);
+    EXPECT_EQ(m.infoType, c.type);
+    ASSERT_NE(m.payload, nullptr);
+    if (c.readable != kHeap) EXPECT_TRUE(EndsAtNoAccess(m.payload, c.readable));
+    if (c.readable == kHeap) EXPECT_FALSE(IsBadReadPtr(m.payload, 16));
+    if (c.text && c.type != 8) {
+      EXPECT_EQ(memcmp(m.payload, c.text, c.readable), 0);
+    }
+    if (c.type == 2 || c.type == 8) {
+      const void* inner = *reinterpret_cast<void* const*>(static_cast<uint8_t*>(m.payload) + (c.type == 2 ? 8 : 16));
+      EXPECT_EQ(IsBadReadPtr(inner, 1) != 0, c.innerUnreadable);
+      if (c.text) {
+        size_t bytes = wcslen(c.text) * sizeof(wchar_t);
+        EXPECT_TRUE(EndsAtNoAccess(inner, bytes));
+        EXPECT_EQ(memcmp(inner, c.text, bytes), 0);
+        EXPECT_EQ(*(static_cast<const uint32_t*>(inner) - 1), bytes) << "the length prefix of a system string";
+      }
+    }
+    if (c.type == 7 && c.readable == kHeap) EXPECT_EQ(static_cast<uint8_t*>(m.payload)[8], 4);
+    EXPECT_EQ(HandedOut(Counters()), c.handedOut);
+    EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
+    EXPECT_EQ(HandedOut(Counters()), 0u);
+  }
+  EXPECT_EQ(Counters().strings_handed_over, handedOverBefore) << "no text of a malformed reply is handed over";
+  // A reply into no-access memory that its reader never frees leaves nothing behind.
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x0B01, 0, SIM_FAULT_UNREADABLE_PAYLOAD, 1, 0, 0);
+  DxifDeviceInfoMessage m;
+  ASSERT_EQ(Ask(5, &m), SIM_OK);
+  EXPECT_TRUE(IsBadReadPtr(m.payload, 1));
   CloseDxif(link);
   ExpectCleanEnd();
 }

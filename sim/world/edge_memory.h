@@ -1,0 +1,17 @@
+#pragma once
+// Memory for malformed replies: blocks that end exactly where a no-access page begins,
+// so that a reader going one byte too far faults instead of quietly reading whatever
+// lies next to the block on the heap, and an address that can never be read.
+#include <cstddef>
+
+namespace simphone {
+
+// `bytes` (at least one) of zeroed, writable memory whose last byte is followed by a
+// no-access page; null on exhaustion. Released only by ReleaseAtEdge.
+void* AllocAtEdge(size_t bytes);
+// Releases the pages of a block from AllocAtEdge.
+void ReleaseAtEdge(void* block);
+// An address inside a no-access page reserved once for the process; reading it faults.
+void* NoAccessAddress();
+
+}  // namespace simphone
