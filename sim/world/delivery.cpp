@@ -8,32 +8,44 @@ namespace simphone {
 
 namespace {
 
-// Calls into foreign code sit in functions without C++ objects to unwind, so that a
-// fault in a callback is counted as a result instead of ending the process.
+// The calls into foreign code. Each guard below reaches its call through a volatile
+// function pointer, so the compiler can neither inline it nor move the load of the
+// interface's table into the guarded function, where a fault would not be caught.
+uint32_t CallDxifMessage(IDXIFAPINotification* sink, void* record) { return sink->MessageArrived(record); }
+uint32_t CallDxifNotice(IDXIFAPINotification* sink) { return sink->LinkNotice(); }
+uint32_t CallKelMessage(IKelNotify* sink, uint32_t id, void* record) { return sink->MessageArrived(id, record); }
+uint32_t CallKelNotice(IKelNotify* sink) { return sink->LinkNotice(); }
+uint32_t (*volatile dxifMessageThrough)(IDXIFAPINotification*, void*) = &CallDxifMessage;
+uint32_t (*volatile dxifNoticeThrough)(IDXIFAPINotification*) = &CallDxifNotice;
+uint32_t (*volatile kelMessageThrough)(IKelNotify*, uint32_t, void*) = &CallKelMessage;
+uint32_t (*volatile kelNoticeThrough)(IKelNotify*) = &CallKelNotice;
+
+// Guards without C++ objects to unwind, so that a fault in a callback is counted as a
+// result instead of ending the process.
 uint32_t GuardedDxifMessage(IDXIFAPINotification* sink, void* record) {
   __try {
-    return sink->MessageArrived(record);
+    return dxifMessageThrough(sink, record);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return 0xFFFFFFFFu;
   }
 }
 uint32_t GuardedDxifNotice(IDXIFAPINotification* sink) {
   __try {
-    return sink->LinkNotice();
+    return dxifNoticeThrough(sink);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return 0xFFFFFFFFu;
   }
 }
 uint32_t GuardedKelMessage(IKelNotify* sink, uint32_t id, void* record) {
   __try {
-    return sink->MessageArrived(id, record);
+    return kelMessageThrough(sink, id, record);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return 0xFFFFFFFFu;
   }
 }
 uint32_t GuardedKelNotice(IKelNotify* sink) {
   __try {
-    return sink->LinkNotice();
+    return kelNoticeThrough(sink);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
     return 0xFFFFFFFFu;
   }
