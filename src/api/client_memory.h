@@ -4,6 +4,18 @@
 // the Free functions can call them on fields the client may have scribbled over.
 namespace phoneapi {
 
+// The pointer a client's record holds in `field`, the field set to null before the caller
+// releases what it pointed to. A Free that faults partway (a record or array running into
+// unreadable memory) thus never leaves a released pointer behind for a second Free, and a
+// field that cannot be written faults before anything is released.
+template <class T>
+T* TakeFromRecord(T*& field) {
+  T* volatile& slot = field;
+  T* value = slot;
+  slot = nullptr;
+  return value;
+}
+
 // SysFreeString on `text` when it is non-null and readable.
 void ReleaseString(wchar_t* text);
 

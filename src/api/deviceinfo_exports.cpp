@@ -28,8 +28,7 @@ extern "C" uint32_t DIAPI_FreeDeviceInfo(DIAPI_DEVICE_INFO* info) {
     if (info->size != sizeof(DIAPI_DEVICE_INFO)) return RC_INVALID_PARAMETER;
     info->size = 0;
     for (wchar_t** text : {&info->text1, &info->text4, &info->text3, &info->hardwareAddress}) {
-      ReleaseString(*text);
-      *text = nullptr;
+      ReleaseString(TakeFromRecord(*text));
     }
     return RC_OK;
   });
@@ -90,7 +89,7 @@ extern "C" uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info) {
   return GuardedCall([&] {
     if (!IsReadablePointer(info)) return RC_INVALID_POINTER;
     if (info->size != sizeof(DIAPI_OPERATOR_INFO)) return RC_INVALID_PARAMETER;
-    ReleaseString(info->text);
+    ReleaseString(TakeFromRecord(info->text));
     std::memset(info, 0, sizeof(*info));
     return RC_OK;
   });

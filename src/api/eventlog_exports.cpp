@@ -39,10 +39,8 @@ extern "C" uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item) {
   return GuardedCall([&] {
     if (!IsReadablePointer(item)) return RC_INVALID_POINTER;
     if (item->size != sizeof(ELOG_ITEM)) return RC_INVALID_PARAMETER;
-    ReleaseString(item->text2);
-    item->text2 = nullptr;
-    ReleaseString(item->text1);
-    item->text1 = nullptr;
+    ReleaseString(TakeFromRecord(item->text2));
+    ReleaseString(TakeFromRecord(item->text1));
     return RC_OK;
   });
 }

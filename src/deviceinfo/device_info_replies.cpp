@@ -17,7 +17,30 @@ void ProbeHandedOverText(const wchar_t* text) {
   }
 }
 
+// Writes a field of the client's record with the value it already holds: a record that
+// cannot be written faults here, before the text meant for it is allocated, so the fault
+// never leaves a copy that nobody owns.
+void ProbeWritable(wchar_t*& field) {
+  wchar_t* volatile& slot = field;
+  slot = slot;
+}
+
 }  // namespace
+
+wchar_t** DeviceTextsReader::FieldFor(uint16_t type) const {
+  switch (type) {
+    case kInfoText1:
+      return &record_->text1;
+    case kInfoText3:
+      return &record_->text3;
+    case kInfoText4:
+      return &record_->text4;
+    case kInfoAddress:
+      return &record_->hardwareAddress;
+    default:
+      return nullptr;
+  }
+}
 
 void DeviceTextsReader::Store(wchar_t*& field, DeviceInfoType type, wchar_t* text) {
   if (filled_[type]) ReleaseString(field);
@@ -26,26 +49,18 @@ void DeviceTextsReader::Store(wchar_t*& field, DeviceInfoType type, wchar_t* tex
 }
 
 void DeviceTextsReader::operator()(const DeviceInfoMessage& reply) {
-  const auto* text = static_cast<const wchar_t*>(reply.payload);
-  switch (reply.infoType) {
-    case kInfoText1:
-      Store(record_->text1, kInfoText1, CopyPayloadText(text));
-      break;
-    case kInfoText3:
-      Store(record_->text3, kInfoText3, CopyPayloadText(text));
-      break;
-    case kInfoText4:
-      Store(record_->text4, kInfoText4, CopyPayloadText(text));
-      break;
-    case kInfoAddress:
-      // A reply without an address leaves the field as it was.
-      if (const uint8_t* address = static_cast<const AddressPayload*>(reply.payload)->address) {
-        Store(record_->hardwareAddress, kInfoAddress, FormatHardwareAddress(address));
-      }
-      break;
-    default:
-      break;
+  wchar_t** field = FieldFor(reply.infoType);
+  if (field == nullptr) return;
+  const uint8_t* address = nullptr;
+  if (reply.infoType == kInfoAddress) {
+    // A reply without an address leaves the field as it was.
+    address = static_cast<const AddressPayload*>(reply.payload)->address;
+    if (address == nullptr) return;
   }
+  ProbeWritable(*field);
+  wchar_t* text = address != nullptr ? FormatHardwareAddress(address)
+                                     : CopyPayloadText(static_cast<const wchar_t*>(reply.payload));
+  Store(*field, static_cast<DeviceInfoType>(reply.infoType), text);
 }
 
 void ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record) {

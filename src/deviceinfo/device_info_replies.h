@@ -14,12 +14,16 @@ namespace phoneapi {
 // Types 1 to 4 into the device record. One object serves the four exchanges of one read:
 // a field it filled and that a later reply of the same type fills again is released
 // first, so a phone answering two requests with one type does not leak the first text.
+// The destination field is written before its text is allocated, so a record the client
+// passed unwritable faults with nothing allocated.
 class DeviceTextsReader {
  public:
   explicit DeviceTextsReader(DIAPI_DEVICE_INFO* record) : record_(record) {}
   void operator()(const DeviceInfoMessage& reply);
 
  private:
+  // The record's field for a text type; null for the types this reader ignores.
+  wchar_t** FieldFor(uint16_t type) const;
   void Store(wchar_t*& field, DeviceInfoType type, wchar_t* text);
 
   DIAPI_DEVICE_INFO* record_;

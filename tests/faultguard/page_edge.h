@@ -11,12 +11,16 @@
 
 namespace phonetest {
 
+// The platform's page size.
+inline size_t PageSize() {
+  SYSTEM_INFO system = {};
+  ::GetSystemInfo(&system);
+  return system.dwPageSize;
+}
+
 class PageEdge {
  public:
-  PageEdge() {
-    SYSTEM_INFO system = {};
-    ::GetSystemInfo(&system);
-    page_ = system.dwPageSize;
+  PageEdge() : page_(PageSize()) {
     base_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD previous = 0;
     protected_ = base_ != nullptr && ::VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &previous);
@@ -40,9 +44,46 @@ class PageEdge {
   }
 
  private:
-  uint8_t* base_ = nullptr;
   size_t page_ = 0;
+  uint8_t* base_ = nullptr;
   bool protected_ = false;
+};
+
+// One page holding a copy of a record that may be read but not written, as a client's
+// record in read-only memory. Hold copies a record in and protects the page; Held reads
+// what the page holds.
+class ReadOnlyPage {
+ public:
+  ReadOnlyPage() : page_(PageSize()) {
+    base_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  }
+  ~ReadOnlyPage() {
+    if (base_ != nullptr) ::VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  ReadOnlyPage(const ReadOnlyPage&) = delete;
+  ReadOnlyPage& operator=(const ReadOnlyPage&) = delete;
+
+  explicit operator bool() const { return base_ != nullptr; }
+
+  // `record` copied to the start of the page, which is then read-only; null when the
+  // protection cannot be changed.
+  template <class Record>
+  Record* Hold(const Record& record) {
+    DWORD previous = 0;
+    if (!::VirtualProtect(base_, page_, PAGE_READWRITE, &previous)) return nullptr;
+    std::memcpy(base_, &record, sizeof record);
+    if (!::VirtualProtect(base_, page_, PAGE_READONLY, &previous)) return nullptr;
+    return reinterpret_cast<Record*>(base_);
+  }
+
+  template <class Record>
+  const Record* Held() const {
+    return reinterpret_cast<const Record*>(base_);
+  }
+
+ private:
+  size_t page_ = 0;
+  uint8_t* base_ = nullptr;
 };
 
 // How much of a straddling record is readable: only its first byte (the size field itself

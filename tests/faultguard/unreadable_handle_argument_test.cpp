@@ -6,9 +6,11 @@
 // call left counted inside the handle would make the close wait forever).
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
+#include "allocation_spy.h"
 #include "page_edge.h"
 #include "simulated_phone_test.h"
 
@@ -159,6 +161,27 @@ TEST_F(DeviceInfoHandleTest, ReadsIntoRecordsRunningIntoUnreadableMemoryAnswerTh
     EXPECT_EQ(7u, platform.value1);
     EXPECT_EQ(1024u, platform.value3);
   }
+}
+
+// A device record that can be read but not written: the first text the phone answers
+// cannot be stored, and the read fails before it allocates the copy, so nothing the
+// library allocated is left without owner and the record is as the client passed it.
+TEST_F(DeviceInfoHandleTest, DeviceTextsForAnUnwritableRecordAllocateNothing) {
+  ReadOnlyPage page;
+  ASSERT_TRUE(page);
+  DIAPI_DEVICE_INFO info = {sizeof info};
+  DIAPI_DEVICE_INFO* unwritable = page.Hold(info);
+  ASSERT_NE(nullptr, unwritable);
+  AllocationSpy& spy = AllocationSpy::Instance();
+  ASSERT_TRUE(spy.Start());
+  BSTR probe = ::SysAllocString(L"seen by the spy");
+  EXPECT_EQ(1, spy.Live()) << "system strings pass the spy";
+  ::SysFreeString(probe);
+  uint32_t rc = DIAPI_GetDeviceInfo(handle_, 0, unwritable);
+  EXPECT_EQ(0, spy.Stop()) << "allocations left behind by the read";
+  EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, rc) << "got 0x" << std::hex << rc;
+  EXPECT_EQ(0, std::memcmp(&info, unwritable, sizeof info)) << "the record is unchanged";
+  EXPECT_EQ(0u, PayloadsOutstanding()) << "the reply's payload is given back";
 }
 
 // A path whose first character is cut, and one whose terminator lies in the unreadable
