@@ -1,9 +1,9 @@
 // The call-control operations: five call operations, the Free function, registration.
 #include "api/call_frame.h"
 #include "api/client_memory.h"
-#include "api/notify_registration.h"
 #include "api/pointer_check.h"
 #include "callcontrol/call_control_handler.h"
+#include "notify/notifying_handler.h"
 #include "phoneapi.h"
 
 #include <cstring>
@@ -84,6 +84,6 @@ extern "C" uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flag
   return HandleOperation<CCallControlHandler>(handle, [&](CCallControlHandler& h) {
     if (!IsReadablePointer(notify)) return RC_INVALID_POINTER;
     if (flags != NOTIFY_REGISTER && flags != NOTIFY_UNREGISTER) return RC_INVALID_PARAMETER;
-    return RegisterClientInterface(h, notify, flags);
+    return ChangeRegistration(h, notify, flags);
   });
 }

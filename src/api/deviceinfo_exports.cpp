@@ -1,9 +1,9 @@
 // The device-information operations: five reads, three Free functions, registration.
 #include "api/call_frame.h"
 #include "api/client_memory.h"
-#include "api/notify_registration.h"
 #include "api/pointer_check.h"
 #include "deviceinfo/device_info_handler.h"
+#include "notify/notifying_handler.h"
 #include "phoneapi.h"
 
 #include <cstring>
@@ -103,6 +103,6 @@ extern "C" uint32_t DIAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flag
       return RC_INVALID_PARAMETER;
     }
     if (flag != NOTIFY_REGISTER && flag != NOTIFY_UNREGISTER) return RC_INVALID_PARAMETER;
-    return RegisterClientInterface(h, notify, flag);
+    return ChangeRegistration(h, notify, flag);
   });
 }

@@ -1,9 +1,9 @@
 // The event-log operations: a read in three steps, the Free function, registration.
 #include "api/call_frame.h"
 #include "api/client_memory.h"
-#include "api/notify_registration.h"
 #include "api/pointer_check.h"
 #include "eventlog/event_log_handler.h"
+#include "notify/notifying_handler.h"
 #include "phoneapi.h"
 
 using namespace phoneapi;
@@ -51,6 +51,6 @@ extern "C" uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t fla
     if (!IsReadablePointer(notify)) return RC_INVALID_POINTER;
     uint32_t flag = static_cast<uint32_t>(flags);
     if (flag != NOTIFY_REGISTER && flag != NOTIFY_UNREGISTER) return RC_INVALID_PARAMETER;
-    return RegisterClientInterface(h, notify, flag);
+    return ChangeRegistration(h, notify, flag);
   });
 }

@@ -24,10 +24,6 @@
 
 namespace phoneapi {
 
-// Registration flags of the three registration exports (and of the message libraries).
-constexpr uint32_t kNotifyRegister = 0x10;
-constexpr uint32_t kNotifyUnregister = 0x20;
-
 class CNotificationBase {
  public:
   CNotificationBase();

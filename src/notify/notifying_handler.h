@@ -38,18 +38,16 @@ uint32_t StopHandlerWorker(Handler& handler) {
   });
 }
 
-// The registration exports' last step, after their argument checks.
+// The registration exports' last step. Their argument checks have already tested the
+// interface pointer and that `flag` is NOTIFY_REGISTER or NOTIFY_UNREGISTER.
 template <class Handler, class Interface>
 uint32_t ChangeRegistration(Handler& handler, Interface* clientInterface, uint32_t flag) {
-  if (flag == kNotifyRegister) {
+  if (flag == NOTIFY_REGISTER) {
     handler.RegisterInterface(clientInterface);
-    return RC_OK;
-  }
-  if (flag == kNotifyUnregister) {
+  } else {
     handler.UnregisterInterface(clientInterface);
-    return RC_OK;
   }
-  return RC_INVALID_PARAMETER;
+  return RC_OK;
 }
 
 }  // namespace phoneapi
