@@ -12,6 +12,7 @@
 // same file and therefore share its world.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "simphone.h"
@@ -86,6 +87,13 @@ class SimPhone {
   const std::string& error() const { return error_; }
   HMODULE module() const { return module_; }
 
+  // Reads the counters into `out` (its size field set here); the result of sim_counters.
+  uint32_t ReadCounters(SIM_COUNTERS& out) {
+    out = SIM_COUNTERS{};
+    out.size = sizeof out;
+    return counters(&out);
+  }
+
  private:
   // The one place that releases the module.
   void Unload() {
@@ -99,3 +107,15 @@ class SimPhone {
   HMODULE module_ = nullptr;
   std::string error_;
 };
+
+// A fault of `library` for the next call of `entry` ("" = any of its entry points); the
+// caller sets message, selector, count, code and value where it needs others.
+inline SIM_FAULT MakeSimFault(uint32_t library, const char* entry, uint32_t action) {
+  SIM_FAULT fault = {};
+  fault.size = sizeof fault;
+  fault.library = library;
+  std::snprintf(fault.entry, sizeof fault.entry, "%s", entry);
+  fault.action = action;
+  fault.count = 1;
+  return fault;
+}

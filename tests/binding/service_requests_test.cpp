@@ -93,7 +93,7 @@ TEST_F(ServiceRequestsTest, UnloadWaitsForACallInsideTheLibraryAndRefusesNewCall
   uint32_t media = 4;
   ASSERT_EQ(link.Open(L"3501", &media), RC_OK);
   // The link's close will be held inside the library until the test lets it go.
-  SIM_FAULT block = NextCallFault(SIM_LIB_DXIF, "DXIFAPI_CloseHandle", SIM_FAULT_BLOCK);
+  SIM_FAULT block = MakeSimFault(SIM_LIB_DXIF, "DXIFAPI_CloseHandle", SIM_FAULT_BLOCK);
   block.value = 1;  // the gate
   ASSERT_EQ(sim_.fault_add(&block), SIM_OK);
 

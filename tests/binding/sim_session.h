@@ -84,21 +84,9 @@ inline void SignalFromSecondProcess(const char* request) {
   ASSERT_EQ(RunProgram("servicesignal.exe", request), 0) << "servicesignal " << request;
 }
 
-// A fault for the next call of `entry` of `library`; the caller sets what it needs more.
-inline SIM_FAULT NextCallFault(uint32_t library, const char* entry, uint32_t action) {
-  SIM_FAULT fault{};
-  fault.size = sizeof(fault);
-  fault.library = library;
-  std::snprintf(fault.entry, sizeof(fault.entry), "%s", entry);
-  fault.action = action;
-  fault.count = 1;
-  return fault;
-}
-
 inline SIM_COUNTERS ReadCounters(SimPhone& sim) {
-  SIM_COUNTERS counters{};
-  counters.size = sizeof(counters);
-  sim.counters(&counters);
+  SIM_COUNTERS counters;
+  sim.ReadCounters(counters);
   return counters;
 }
 

@@ -41,7 +41,7 @@ class DeviceLookupTest : public SimSession {
   }
 
   void FailNext(const char* entry, uint32_t kind, uint32_t code) {
-    SIM_FAULT fault = NextCallFault(SIM_LIB_QEN, entry, SIM_FAULT_FAIL);
+    SIM_FAULT fault = MakeSimFault(SIM_LIB_QEN, entry, SIM_FAULT_FAIL);
     fault.message = kind;
     fault.code = code;
     ASSERT_EQ(sim_.fault_add(&fault), SIM_OK);
@@ -270,7 +270,7 @@ TEST_F(DeviceLookupTest, FailingDeviceManagementCallsReleaseEverything) {
 TEST_F(DeviceLookupTest, AStructurePointingIntoUnreadableMemoryEndsTheLookupBalanced) {
   AddPhone("3501", 0x2000020, {4});
   // A connection count far beyond the array: the walk runs into unreadable memory.
-  SIM_FAULT fault = NextCallFault(SIM_LIB_QEN, "QENAGetDevice", SIM_FAULT_MALFORMED);
+  SIM_FAULT fault = MakeSimFault(SIM_LIB_QEN, "QENAGetDevice", SIM_FAULT_MALFORMED);
   fault.value = 0x10000000;
   ASSERT_EQ(sim_.fault_add(&fault), SIM_OK);
   CDeviceHandlerBase record;

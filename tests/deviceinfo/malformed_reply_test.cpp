@@ -273,9 +273,8 @@ class MalformedReplyClientTest : public SimulatedPhoneTest {
   }
 
   static SIM_COUNTERS Counters() {
-    SIM_COUNTERS c = {};
-    c.size = sizeof c;
-    EXPECT_EQ(SIM_OK, Sim().counters(&c));
+    SIM_COUNTERS c;
+    EXPECT_EQ(SIM_OK, Sim().ReadCounters(c));
     return c;
   }
 

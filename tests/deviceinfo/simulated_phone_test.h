@@ -46,13 +46,9 @@ inline SimPhone& Sim() {
 // A fault of the DXIF library for `count` calls of `entry` (message and selector 0 = any).
 inline SIM_FAULT DxifFault(const char* entry, uint32_t message, uint32_t selector, uint32_t action, uint32_t code,
                            uint32_t value = 0, uint32_t count = 1) {
-  SIM_FAULT fault = {};
-  fault.size = sizeof fault;
-  fault.library = SIM_LIB_DXIF;
-  strncpy(fault.entry, entry, sizeof fault.entry - 1);
+  SIM_FAULT fault = MakeSimFault(SIM_LIB_DXIF, entry, action);
   fault.message = message;
   fault.selector = selector;
-  fault.action = action;
   fault.count = count;
   fault.code = code;
   fault.value = value;
@@ -70,9 +66,8 @@ class SimulatedPhoneTest : public ::testing::Test {
 
   void TearDown() override {
     if (!Sim()) return;
-    SIM_COUNTERS c = {};
-    c.size = sizeof c;
-    ASSERT_EQ(SIM_OK, Sim().counters(&c));
+    SIM_COUNTERS c;
+    ASSERT_EQ(SIM_OK, Sim().ReadCounters(c));
     EXPECT_EQ(0u, Sim().outstanding())
         << "payloads " << c.outstanding_payloads << ", blocks " << c.outstanding_blocks << ", strings "
         << c.outstanding_strings << ", links " << c.open_dxif_links << ", interfaces " << c.dxif_interfaces

@@ -59,9 +59,8 @@ std::optional<uint32_t> CloseWithinFiveSeconds(uint32_t (*close)(PHONEAPI_HANDLE
 
 // DXIF reply payloads (and their blocks and strings) not yet given back.
 uint32_t PayloadsOutstanding() {
-  SIM_COUNTERS c = {};
-  c.size = sizeof c;
-  if (Sim().counters(&c) != SIM_OK) return ~0u;
+  SIM_COUNTERS c;
+  if (Sim().ReadCounters(c) != SIM_OK) return ~0u;
   return c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings;
 }
 

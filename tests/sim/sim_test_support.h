@@ -153,9 +153,8 @@ class SimTest : public ::testing::Test {
   }
 
   SIM_COUNTERS Counters() {
-    SIM_COUNTERS c{};
-    c.size = sizeof c;
-    EXPECT_EQ(sim.counters(&c), SIM_OK);
+    SIM_COUNTERS c;
+    EXPECT_EQ(sim.ReadCounters(c), SIM_OK);
     return c;
   }
 
@@ -189,13 +188,9 @@ class SimTest : public ::testing::Test {
 
   void AddFault(uint32_t library, const char* entry, uint32_t message, uint32_t selector, uint32_t action,
                 uint32_t count, uint32_t code, uint32_t value) {
-    SIM_FAULT f{};
-    f.size = sizeof f;
-    f.library = library;
-    strncpy(f.entry, entry, sizeof f.entry - 1);
+    SIM_FAULT f = MakeSimFault(library, entry, action);
     f.message = message;
     f.selector = selector;
-    f.action = action;
     f.count = count;
     f.code = code;
     f.value = value;
