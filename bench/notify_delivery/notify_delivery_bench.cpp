@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "binding/win_handles.h"
+#include "base/win_handles.h"
 #include "kernel_call_counter.h"
-#include "notify/kel_notification.h"
 #include "notify/notification_base.h"
+#include "notify/notification_queue.h"
 
 namespace bench {
 namespace {

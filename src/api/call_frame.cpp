@@ -6,8 +6,9 @@
 
 #include "api/handle_set.h"
 #include "api/handler_lifetime.h"
-#include "api/out_of_line.h"
-#include "api/pointer_check.h"
+#include "base/fault_guard.h"
+#include "base/out_of_line.h"
+#include "base/pointer_check.h"
 
 namespace phoneapi {
 namespace {
@@ -31,24 +32,6 @@ void RaiseCallsInProgress(FrameUndo& undo, Family family) {
   FamilyCounters& counters = CountersOf(family);
   counters.callsInProgress.fetch_add(1);
   undo.counters = &counters;
-}
-
-// The inner C++ catch: a thrown code is the result, any other C++ exception the
-// catch-all code. Destructors of `steps` run here, unlike on the __except path.
-template <class Steps>
-uint32_t CatchCodes(Steps&& steps) {
-  try {
-    return steps();
-  } catch (uint32_t code) {
-    return code;
-  } catch (...) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
-}
-
-// The shell's steps: the body under the inner C++ catch.
-uint32_t RunCatching(FrameBody body, void* context) {
-  return CatchCodes([&] { return body(context); });
 }
 
 // Handle-operation steps: test the handle, enter the handler, raise the counter, run.
@@ -75,27 +58,13 @@ uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
     if (!set.BeginClose(handle)) return RC_INVALID_HANDLE;
     RaiseCallsInProgress(undo, family);
     set.WaitUntilIdle(handle);
-    void* target = const_cast<void*>(handle);
-    uint32_t closeResult = GuardedCall([&] { return CloseHandler(family, target); });
-    DestroyHandler(family, target);
-    return closeResult;
+    return CloseAndDestroyHandler(family, const_cast<void*>(handle));
   });
   LeaveFrame(undo);
   return result;
 }
 
 }  // namespace
-
-// The outer shell: processor faults and foreign exceptions become the catch-all code.
-// Each __try below guards one call made through OutOfLine, so that a fault anywhere in
-// the steps is inside its scope.
-uint32_t RunGuarded(FrameBody body, void* context) {
-  __try {
-    return OutOfLine(&RunCatching)(body, context);
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
-}
 
 // The handle-operation frame; on a fault, what the inner steps took is given back here.
 uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body, void* context) {

@@ -13,10 +13,8 @@
 //   });
 //
 // Frame kinds:
-// - GuardedCall: the outer shell alone (Initialize, Terminate, GetAPIVersion, OpenHandle,
-//   the Free functions), and the one guard for work inside the library that must not let
-//   a fault out: a handler's Open and Close, the device lookup, the readers of replies,
-//   calls into client interfaces.
+// - GuardedCall (base/fault_guard.h): the outer shell alone (Initialize, Terminate,
+//   GetAPIVersion, OpenHandle, the Free functions).
 // - HandleOperation: the handle is tested (readable, then a member of the family's set),
 //   the handler is entered (its set counts the call, so it cannot be destroyed under
 //   it) and the family's CallsInProgress is raised; the body then checks the remaining
@@ -24,34 +22,22 @@
 //   the handler and lowers CallsInProgress exactly once.
 // - CloseOperation: CloseHandle (see handler_lifetime.h).
 //
-// Processor faults are caught with __try/__except in a thin outer function; C++
-// exceptions with try/catch in an inner one, where destructors do run. The outer function
-// reaches the inner one through OutOfLine (api/out_of_line.h), so that no step is inlined
-// where its faults would escape the __try scope. Because the __except path runs no
-// destructors, the state to undo is kept in a plain record that the outer function can see.
+// Both are built like GuardedCall, and because the __except path runs no destructors,
+// the state to undo is kept in a plain record that the outer function can see.
 #include <cstdint>
 #include <type_traits>
 
 #include "api/family.h"
 #include "api/handle_bases.h"
+#include "base/fault_guard.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 
-using FrameBody = uint32_t (*)(void* context);
 using HandlerBody = uint32_t (*)(void* handle, void* context);
 
-uint32_t RunGuarded(FrameBody body, void* context);
 uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body, void* context);
 uint32_t RunCloseOperation(Family family, const void* handle);
-
-// The outer shell around `body()`, which returns a result code.
-template <class Body>
-uint32_t GuardedCall(Body&& body) {
-  using B = std::remove_reference_t<Body>;
-  return RunGuarded([](void* context) -> uint32_t { return (*static_cast<B*>(context))(); },
-                    const_cast<void*>(static_cast<const void*>(&body)));
-}
 
 // The handle-operation frame around `body(handler)`.
 template <class Handler, class Body>

@@ -1,7 +1,7 @@
 // The call-control operations: five call operations, the Free function, registration.
 #include "api/call_frame.h"
-#include "api/client_memory.h"
-#include "api/pointer_check.h"
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
 #include "callcontrol/call_control_handler.h"
 #include "notify/notifying_handler.h"
 #include "phoneapi.h"

@@ -1,6 +1,6 @@
 // The device-control operations: wallpaper and ringing tone.
 #include "api/call_frame.h"
-#include "api/pointer_check.h"
+#include "base/pointer_check.h"
 #include "devicecontrol/device_control_handler.h"
 #include "phoneapi.h"
 

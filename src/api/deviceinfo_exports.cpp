@@ -1,7 +1,7 @@
 // The device-information operations: five reads, three Free functions, registration.
 #include "api/call_frame.h"
-#include "api/client_memory.h"
-#include "api/pointer_check.h"
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
 #include "deviceinfo/device_info_handler.h"
 #include "notify/notifying_handler.h"
 #include "phoneapi.h"

@@ -1,7 +1,7 @@
 // The event-log operations: a read in three steps, the Free function, registration.
 #include "api/call_frame.h"
-#include "api/client_memory.h"
-#include "api/pointer_check.h"
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
 #include "eventlog/event_log_handler.h"
 #include "notify/notifying_handler.h"
 #include "phoneapi.h"

@@ -2,17 +2,15 @@
 
 #include <utility>
 
-#include "api/call_frame.h"
+#include "api/family_handlers.h"
 #include "api/handle_bases.h"
-#include "api/pointer_check.h"
-#include "callcontrol/call_control_handler.h"
-#include "device/device_info.h"
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
+#include "base/result.h"
+#include "device/device_record.h"
 #include "device/platforms.h"
-#include "devicecontrol/device_control_handler.h"
 #include "devicecontrol/dxif_device_control.h"
-#include "deviceinfo/device_info_handler.h"
 #include "deviceinfo/dxif_device_info.h"
-#include "eventlog/event_log_handler.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -36,6 +34,18 @@ const HandlerRow<CDeviceControlHandler> kDeviceControlRows[] = {
     {0, nullptr},
 };
 
+// The family's rows.
+template <Family F>
+const HandlerRow<HandlerOf<F>>* RowsOf();
+template <>
+const HandlerRow<CDeviceInfoHandler>* RowsOf<Family::DeviceInfo>() { return kDeviceInfoRows; }
+template <>
+const HandlerRow<CCallControlHandler>* RowsOf<Family::CallControl>() { return kCallControlRows; }
+template <>
+const HandlerRow<CEventLogHandler>* RowsOf<Family::EventLog>() { return kEventLogRows; }
+template <>
+const HandlerRow<CDeviceControlHandler>* RowsOf<Family::DeviceControl>() { return kDeviceControlRows; }
+
 // The factory for `platform` in `rows`, a test's row first; null when the family has no
 // class for the platform.
 template <class Handler>
@@ -49,19 +59,6 @@ HandlerFactory<Handler> FindFactory(const HandlerRow<Handler>* rows, uint32_t pl
   return nullptr;
 }
 
-// The handler's Open, of which nothing escapes: thrown codes are its result, a processor
-// fault inside it (in the handler or its message library) 0x80100010.
-template <class Handler>
-uint32_t OpenGuarded(Handler* handler, const wchar_t* serialNumber, uint32_t* media) {
-  return GuardedCall([&] { return handler->Open(serialNumber, media); });
-}
-
-// The handler's Close, of which nothing escapes; its result is not needed.
-template <class Handler>
-void CloseGuarded(Handler* handler) {
-  GuardedCall([&] { return handler->Close(); });
-}
-
 // Closes (result ignored) and destroys a handler that is not handed out, on every way
 // out of OpenHandle that does not hand it to the client.
 template <class Handler>
@@ -70,7 +67,8 @@ class UnopenedHandler {
   explicit UnopenedHandler(Handler* handler) : handler_(handler) {}
   ~UnopenedHandler() {
     if (handler_ == nullptr) return;
-    CloseGuarded(handler_);
+    Handler* handler = handler_;
+    GuardedCall([handler] { return handler->Close(); });
     delete handler_;
   }
   UnopenedHandler(const UnopenedHandler&) = delete;
@@ -88,11 +86,14 @@ uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serial
                           void** handle) {
   CDeviceHandlerBase device;
   const uint32_t found = device.FindDevice(serialNumber, media);
-  if (static_cast<int32_t>(found) < 0) return found;
+  if (IsFailure(found)) return found;
   const HandlerFactory<Handler> build = FindFactory(rows, device.platform);
   if (build == nullptr) return RC_DEVICE_NOT_SUPPORTED;
   UnopenedHandler<Handler> handler(build());
-  const uint32_t opened = OpenGuarded(handler.get(), serialNumber, media);
+  // Nothing escapes the handler's Open: a thrown code is its result, a processor fault
+  // inside it (in the handler or its message library) 0x80100010.
+  Handler* opening = handler.get();
+  const uint32_t opened = GuardedCall([&] { return opening->Open(serialNumber, media); });
   if (opened != RC_OK) return opened;
   *handle = HandleOf<Handler::kFamily>(handler.HandOut());
   return RC_OK;
@@ -108,13 +109,9 @@ uint32_t OpenHandle(Family family, const wchar_t* serialNumber, uint32_t* media,
   if (!IsReadablePointer(handle)) return RC_INVALID_POINTER;
   // Device control's handle variable holds null whenever the open fails.
   if (family == Family::DeviceControl) *handle = nullptr;
-  switch (family) {
-    case Family::DeviceInfo: return OpenFamilyHandle(kDeviceInfoRows, serialNumber, media, handle);
-    case Family::CallControl: return OpenFamilyHandle(kCallControlRows, serialNumber, media, handle);
-    case Family::EventLog: return OpenFamilyHandle(kEventLogRows, serialNumber, media, handle);
-    case Family::DeviceControl: return OpenFamilyHandle(kDeviceControlRows, serialNumber, media, handle);
-  }
-  return RC_UNEXPECTED_EXCEPTION;
+  return VisitFamily(family, [&](auto tag) {
+    return OpenFamilyHandle(RowsOf<decltype(tag)::value>(), serialNumber, media, handle);
+  });
 }
 
 }  // namespace phoneapi

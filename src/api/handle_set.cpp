@@ -4,49 +4,36 @@
 
 namespace phoneapi {
 
-// Holds the set's lock exclusively for one set operation.
-class HandleSet::Guard {
- public:
-  explicit Guard(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-  ~Guard() { ::ReleaseSRWLockExclusive(&lock_); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-  SRWLOCK& lock() { return lock_; }
-
- private:
-  SRWLOCK& lock_;
-};
-
-// Adds a newly constructed handler as an open member.
+// Adds a newly constructed handler; it is not open until it is handed out.
 void HandleSet::Insert(const void* handler) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   members_[handler] = Member{};
 }
 
 // Opens a member for calls and for closing.
 void HandleSet::MarkHandedOut(const void* handler) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   auto it = members_.find(handler);
   if (it != members_.end()) it->second.handedOut = true;
 }
 
 // Drops a member; a waiter in WaitUntilIdle then sees it gone.
 void HandleSet::Remove(const void* handler) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   members_.erase(handler);
   ::WakeAllConditionVariable(&idle_);
 }
 
 // Membership test by address comparison only.
 bool HandleSet::Contains(const void* value) const {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   auto it = members_.find(value);
   return it != members_.end() && IsOpen(it->second);
 }
 
 // Counts one more call inside an open member.
 bool HandleSet::AcquireCall(const void* value) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   auto it = members_.find(value);
   if (it == members_.end() || !IsOpen(it->second)) return false;
   ++it->second.callsInside;
@@ -57,7 +44,7 @@ bool HandleSet::AcquireCall(const void* value) {
 void HandleSet::ReleaseCall(const void* value) {
   bool closeNow = false;
   {
-    Guard guard(lock_);
+    auto guard = lock_.Acquire();
     auto it = members_.find(value);
     if (it == members_.end() || it->second.callsInside == 0) return;
     if (--it->second.callsInside != 0) return;
@@ -73,7 +60,7 @@ void HandleSet::ReleaseCall(const void* value) {
 
 // Marks an open member closing for CloseHandle.
 bool HandleSet::BeginClose(const void* value) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   auto it = members_.find(value);
   if (it == members_.end() || !IsOpen(it->second)) return false;
   it->second.closing = true;
@@ -82,17 +69,17 @@ bool HandleSet::BeginClose(const void* value) {
 
 // Sleeps on the set's condition until the member has no call inside or is gone.
 void HandleSet::WaitUntilIdle(const void* value) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   for (;;) {
     auto it = members_.find(value);
     if (it == members_.end() || it->second.callsInside == 0) return;
-    ::SleepConditionVariableSRW(&idle_, &guard.lock(), INFINITE, 0);
+    guard.Wait(idle_);
   }
 }
 
 // Marks a member closing for the close-all and decides who finishes the close.
 HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   auto it = members_.find(value);
   if (it == members_.end() || !IsOpen(it->second)) return Claim::NotOpen;
   it->second.closing = true;
@@ -103,7 +90,7 @@ HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
 
 // A snapshot of the addresses, ascending.
 std::vector<const void*> HandleSet::Members() const {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   std::vector<const void*> result;
   result.reserve(members_.size());
   for (const auto& member : members_) result.push_back(member.first);
@@ -111,12 +98,12 @@ std::vector<const void*> HandleSet::Members() const {
 }
 
 size_t HandleSet::Size() const {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   return members_.size();
 }
 
 uint32_t HandleSet::CallsInside(const void* value) const {
-  Guard guard(lock_);
+  auto guard = lock_.Acquire();
   auto it = members_.find(value);
   return it == members_.end() ? 0 : it->second.callsInside;
 }
@@ -124,10 +111,10 @@ uint32_t HandleSet::CallsInside(const void* value) const {
 namespace {
 // Process-wide; constructed at load, destroyed at unload (which frees only the sets' own
 // storage, never a handler).
-HandleSet g_sets[4] = {HandleSet(Family::DeviceInfo), HandleSet(Family::CallControl),
+HandleSet g_sets[kFamilyCount] = {HandleSet(Family::DeviceInfo), HandleSet(Family::CallControl),
                        HandleSet(Family::EventLog), HandleSet(Family::DeviceControl)};
 }  // namespace
 
-HandleSet& HandleSetOf(Family family) { return g_sets[static_cast<int>(family)]; }
+HandleSet& HandleSetOf(Family family) { return g_sets[IndexOf(family)]; }
 
 }  // namespace phoneapi

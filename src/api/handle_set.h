@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "api/family.h"
+#include "base/locks.h"
 
 namespace phoneapi {
 
@@ -79,11 +80,10 @@ class HandleSet {
     bool closing = false;
     bool closeWhenIdle = false;
   };
-  class Guard;
   static bool IsOpen(const Member& member) { return member.handedOut && !member.closing; }
 
   const Family family_;
-  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  mutable SrwLock lock_;
   CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;
   std::map<const void*, Member> members_;
 };

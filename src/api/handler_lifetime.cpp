@@ -1,12 +1,10 @@
 #include "api/handler_lifetime.h"
 
-#include "api/call_frame.h"
-#include "api/com_apartment.h"
+#include "api/family_handlers.h"
 #include "api/handle_bases.h"
-#include "callcontrol/call_control_handler.h"
-#include "devicecontrol/device_control_handler.h"
-#include "deviceinfo/device_info_handler.h"
-#include "eventlog/event_log_handler.h"
+#include "base/com_apartment.h"
+#include "base/fault_guard.h"
+#include "base/result.h"
 #include "notify/deferred_destruction.h"
 
 namespace phoneapi {
@@ -31,35 +29,18 @@ void Destroy(void* handle) {
 
 }  // namespace
 
-// Dispatches to the family's close operation.
-uint32_t CloseHandler(Family family, void* handle) {
-  switch (family) {
-    case Family::DeviceInfo: return HandlerAt<CDeviceInfoHandler>(handle)->Close();
-    case Family::CallControl: return HandlerAt<CCallControlHandler>(handle)->Close();
-    case Family::EventLog: return HandlerAt<CEventLogHandler>(handle)->Close();
-    case Family::DeviceControl: return HandlerAt<CDeviceControlHandler>(handle)->Close();
-  }
-  return RC_UNEXPECTED_EXCEPTION;
+uint32_t CloseAndDestroyHandler(Family family, void* handle) {
+  return VisitFamily(family, [handle](auto tag) -> uint32_t {
+    constexpr Family kFamily = decltype(tag)::value;
+    const uint32_t closed = GuardedCall([&] { return HandlerAt<HandlerOf<kFamily>>(handle)->Close(); });
+    const uint32_t destroyed = GuardedCall([&] { Destroy<kFamily>(handle); });
+    return IsFailure(destroyed) ? destroyed : closed;
+  });
 }
 
-// Dispatches to the family's handle base for the virtual destructor.
-void DestroyHandler(Family family, void* handle) {
-  switch (family) {
-    case Family::DeviceInfo: return Destroy<Family::DeviceInfo>(handle);
-    case Family::CallControl: return Destroy<Family::CallControl>(handle);
-    case Family::EventLog: return Destroy<Family::EventLog>(handle);
-    case Family::DeviceControl: return Destroy<Family::DeviceControl>(handle);
-  }
-}
-
-// The close and destruction a close-all could not do while calls were inside.
 void CloseAndDestroyLeftBehind(Family family, void* handle) {
   ComApartment com;
-  GuardedCall([&] { return CloseHandler(family, handle); });
-  GuardedCall([&] {
-    DestroyHandler(family, handle);
-    return RC_OK;
-  });
+  GuardedCall([&] { return CloseAndDestroyHandler(family, handle); });
 }
 
 }  // namespace phoneapi

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "api/call_frame.h"
-#include "api/com_apartment.h"
 #include "api/handle_set.h"
 #include "api/handler_lifetime.h"
-#include "api/pointer_check.h"
+#include "base/com_apartment.h"
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -34,11 +34,7 @@ void CloseMember(Family family, HandleSet& set, const void* member) {
         set.Remove(member);
         return;
       }
-      GuardedCall([&] { return CloseHandler(family, handle); });
-      GuardedCall([&] {
-        DestroyHandler(family, handle);
-        return RC_OK;
-      });
+      GuardedCall([&] { return CloseAndDestroyHandler(family, handle); });
       return;
     }
     case HandleSet::Claim::Deferred:  // the last call leaving it closes it
@@ -79,7 +75,6 @@ void CloseAllHandles(Family family) {
   GuardedCall([&] {
     HandleSet& set = HandleSetOf(family);
     for (const void* member : set.Members()) CloseMember(family, set, member);
-    return RC_OK;
   });
 }
 

@@ -2,7 +2,7 @@
 // names are one function (the module-definition file aliases it).
 #include "api/call_frame.h"
 #include "api/lifecycle.h"
-#include "api/pointer_check.h"
+#include "base/pointer_check.h"
 #include "phoneapi.h"
 
 using namespace phoneapi;

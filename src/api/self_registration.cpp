@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "api/module_handle.h"
+#include "base/win_handles.h"
 #include "binding/configuration_key.h"
-#include "binding/win_handles.h"
 #include "phoneapi.h"
 
 namespace {

@@ -59,7 +59,7 @@ DWORD WINAPI BindingWatcher(void* startRecord) {
     WatchServiceRequests(
         *start->binding, stopEvent.get(),
         [](ServiceBinding& b) {
-          std::lock_guard<SrwLock> guard(b.lock_);
+          auto guard = b.lock_.Acquire();
           return static_cast<bool>(b.watcherStopEvent_);
         },
         [](ServiceBinding& b) { b.WatcherUnload(); }, [](ServiceBinding& b) { b.WatcherReload(); });
@@ -93,7 +93,7 @@ void ServiceBinding::StartWatcher() {
 
 // Unload request: terminate and unload the library, keeping the reference count.
 void ServiceBinding::WatcherUnload() {
-  std::lock_guard<SrwLock> guard(lock_);
+  auto guard = lock_.Acquire();
   HMODULE module = module_.load();
   if (module == nullptr) return;
   FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
@@ -105,7 +105,7 @@ void ServiceBinding::WatcherUnload() {
 // while the binding is held: a watcher that is being stopped by the last release must
 // not load a library that nobody would unload.
 void ServiceBinding::WatcherReload() {
-  std::lock_guard<SrwLock> guard(lock_);
+  auto guard = lock_.Acquire();
   if (module_.load() != nullptr || referenceCount_ == 0) return;
   if (LoadServiceModule() != RC_OK) return;
   if (FARPROC initialize = ::GetProcAddress(module_.load(), description_.initializeEntry)) {

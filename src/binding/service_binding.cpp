@@ -1,5 +1,6 @@
 #include "binding/service_binding.h"
 
+#include "base/result.h"
 #include "binding/configuration_key.h"
 
 namespace phoneapi {
@@ -70,7 +71,7 @@ uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
   UniqueHandle oldStopEvent;
   UniqueHandle oldThread;
   {
-    std::lock_guard<SrwLock> guard(lock_);
+    auto guard = lock_.Acquire();
     ++referenceCount_;
     if (module_.load() != nullptr) return RC_OK;
     uint32_t loaded = LoadServiceModule();
@@ -79,7 +80,7 @@ uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
     if (initialize == nullptr) return RC_ENTRY_POINT_MISSING;
     initializeVersion_ = version;
     uint32_t initialized = EntryInvoker{initialize}(version, reserved);
-    if (static_cast<int32_t>(initialized) < 0) {
+    if (IsFailure(initialized)) {
       UnloadModule(nullptr, 0);
       return initialized;
     }
@@ -87,7 +88,7 @@ uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
   }
   StopWatcher(std::move(oldStopEvent), std::move(oldThread));
   if (ReadOptionsValue() & kOptionNoWatcher) return RC_OK;
-  std::lock_guard<SrwLock> guard(lock_);
+  auto guard = lock_.Acquire();
   // Another thread may have started one while the lock was free; one is enough.
   if (!watcherThread_ && module_.load() != nullptr) StartWatcher();
   return RC_OK;
@@ -98,7 +99,7 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
   UniqueHandle oldStopEvent;
   UniqueHandle oldThread;
   {
-    std::lock_guard<SrwLock> guard(lock_);
+    auto guard = lock_.Acquire();
     if (referenceCount_ == 0) return RC_SERVICE_NOT_LOADED;
     if (--referenceCount_ > 0) return RC_OK;
     if (HMODULE module = module_.load()) {
@@ -157,13 +158,13 @@ void ServiceBinding::TakeWatcher(UniqueHandle& stopEvent, UniqueHandle& thread) 
 
 // Snapshot of the count, taken under the lock.
 uint32_t ServiceBinding::ReferenceCount() {
-  std::lock_guard<SrwLock> guard(lock_);
+  auto guard = lock_.Acquire();
   return referenceCount_;
 }
 
 // Whether a watcher thread is running for the binding now.
 bool ServiceBinding::HasWatcher() {
-  std::lock_guard<SrwLock> guard(lock_);
+  auto guard = lock_.Acquire();
   return static_cast<bool>(watcherThread_);
 }
 

@@ -4,7 +4,7 @@
 // answers the system-wide unload and reload requests of other processes.
 //
 // Typical usage (a handler's constructor and destructor, a device lookup):
-//   DxifBinding().AcquireBinding(10, 0);    // whatever it returns, release once later
+//   DxifBinding().AcquireBinding(kMessageLibraryVersion, 0);  // whatever it returns, release once later
 //   ...  dxif::DXIFAPI_SendMessage(link, &record, 0);   // a wrapper of entry_points.h
 //   DxifBinding().ReleaseBinding(0);
 //
@@ -29,10 +29,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
-#include "binding/srw_lock.h"
-#include "binding/win_handles.h"
+#include "base/locks.h"
+#include "base/win_handles.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -53,6 +52,13 @@ struct EntryInvoker {
     return reinterpret_cast<uint32_t (*)(Args...)>(entry)(args...);
   }
 };
+
+// The interface version every handler asks of the DXIF and Kel libraries when it
+// acquires their binding. Handlers do not examine the acquisition's result: a library
+// that could not be loaded or initialized stays unbound, so the handler's Open fails
+// with the link's own result (0x80100004 for a library that is not loaded), and the
+// count stays raised all the same, so the handler's destructor releases it exactly once.
+inline constexpr uint32_t kMessageLibraryVersion = 10;
 
 class ServiceBinding {
  public:

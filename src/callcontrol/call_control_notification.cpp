@@ -1,5 +1,7 @@
-#include "api/client_memory.h"
-#include "callcontrol/call_control_handler.h"
+#include "callcontrol/call_control_ntf.h"
+
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
 
 namespace phoneapi {
 
@@ -16,18 +18,14 @@ void ReleaseNotificationRecord(_CALL_CONTROL_NTF* record) {
   delete record;
 }
 
-CCallControlHandler::~CCallControlHandler() { Stop(kDestructorStopTimeout); }
-
 // A link notice carries no call; every other kind goes to OnCallNotify with the record's
 // own call information, valid during the call only.
-uint32_t CCallControlHandler::Process(_CALL_CONTROL_NTF* record) {
-  return DeliverAndRelease<ICallControlNotify>(*this, record, [](ICallControlNotify* sink, const _CALL_CONTROL_NTF& r) {
-    if (r.kind == CC_NTF_LINK) {
-      sink->OnLinkNotify();
-    } else {
-      sink->OnCallNotify(0, r.kind, r.value, r.info);
-    }
-  });
+void DeliverNotification(ICallControlNotify* sink, const _CALL_CONTROL_NTF& r) {
+  if (r.kind == CC_NTF_LINK) {
+    sink->OnLinkNotify();
+  } else {
+    sink->OnCallNotify(0, r.kind, r.value, r.info);
+  }
 }
 
 }  // namespace phoneapi

@@ -25,5 +25,7 @@ static_assert(offsetof(_CALL_CONTROL_NTF, info) == 16, "info offset");
 // Frees the record: each number string, the numbers array, the call information (not
 // wiped), then the record itself.
 void ReleaseNotificationRecord(_CALL_CONTROL_NTF* record);
+// Hands one record to one registered client interface (worker thread, under the guard).
+void DeliverNotification(ICallControlNotify* sink, const _CALL_CONTROL_NTF& record);
 
 }  // namespace phoneapi

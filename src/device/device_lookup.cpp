@@ -6,10 +6,11 @@
 #include <optional>
 #include <utility>
 
-#include "api/call_frame.h"
-#include "api/pointer_check.h"
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/entry_points.h"
-#include "device/device_info.h"
+#include "device/device_record.h"
 #include "device/platforms.h"
 #include "device/property_request.h"
 #include "phoneapi.h"
@@ -21,10 +22,10 @@ namespace {
 using namespace devicemanagement;
 
 constexpr uint32_t kDeviceManagementVersion = 30;
-constexpr uint32_t kMediaAny = 1;
-
-// Results of the library are failures when negative as 32-bit signed values.
-bool IsFailure(uint32_t result) { return static_cast<int32_t>(result) < 0; }
+// The order in which "any" media tries the connection kinds. It is fixed, so that a phone
+// with several connections is always reached over the same one whichever client asks;
+// clients may rely on it (the media value written back says which kind was taken).
+constexpr uint32_t kAnyMediaTryOrder[] = {PHONEAPI_MEDIA_16, PHONEAPI_MEDIA_2, PHONEAPI_MEDIA_4, PHONEAPI_MEDIA_8};
 
 // Holds one acquisition of the device-management binding; released whatever it returned.
 class DeviceManagementHold {
@@ -118,10 +119,10 @@ bool TakeConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& device, u
 // and leaves the last value tried in the client's media value when none matches.
 uint32_t SelectConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& device, uint32_t* clientMedia) {
   if (device.connectionCount != 0 && device.connections == nullptr) return RC_NO_SUCH_CONNECTION;
-  if (*clientMedia != kMediaAny) {
+  if (*clientMedia != PHONEAPI_MEDIA_ANY) {
     return TakeConnection(record, device, *clientMedia, clientMedia) ? RC_OK : RC_NO_SUCH_CONNECTION;
   }
-  for (uint32_t media : {16u, 2u, 4u, 8u}) {
+  for (uint32_t media : kAnyMediaTryOrder) {
     *clientMedia = media;
     if (TakeConnection(record, device, media, clientMedia)) return RC_OK;
   }
@@ -129,7 +130,10 @@ uint32_t SelectConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& dev
 }
 
 // "Any" (1) or one of the four media values.
-bool IsAcceptedMedia(uint32_t media) { return media == 1 || media == 2 || media == 4 || media == 8 || media == 16; }
+bool IsAcceptedMedia(uint32_t media) {
+  return media == PHONEAPI_MEDIA_ANY || media == PHONEAPI_MEDIA_2 || media == PHONEAPI_MEDIA_4 ||
+         media == PHONEAPI_MEDIA_8 || media == PHONEAPI_MEDIA_16;
+}
 
 // Compares two system strings as the platform does for the user's locale.
 bool TextsEqual(BSTR left, BSTR right) {
@@ -281,13 +285,6 @@ uint32_t Lookup(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* seri
   return queried;
 }
 
-// Turns exceptions and processor faults (a structure of the library that points to
-// unreadable memory) into result codes: a thrown code is the result, anything else
-// 0x80100010.
-uint32_t LookupGuarded(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
-  return GuardedCall([&] { return Lookup(holds, record, serialNumber, media); });
-}
-
 }  // namespace
 
 // Checks the arguments, then runs the lookup with its holders in this frame.
@@ -295,7 +292,10 @@ uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* medi
   if (!IsReadablePointer(serialNumber) || !IsReadablePointer(media)) return RC_INVALID_POINTER;
   if (!IsAcceptedMedia(*media)) return RC_INVALID_PARAMETER;
   LookupHolds holds;
-  return LookupGuarded(holds, *this, serialNumber, media);
+  // Exceptions and processor faults (a structure of the library that points to
+  // unreadable memory) become result codes: a thrown code is the result, anything else
+  // 0x80100010. The holders release what was bound and opened on every way out.
+  return GuardedCall([&] { return Lookup(holds, *this, serialNumber, media); });
 }
 
 }  // namespace phoneapi

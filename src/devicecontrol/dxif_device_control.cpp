@@ -1,8 +1,8 @@
 #include "devicecontrol/dxif_device_control.h"
 
-#include "api/pointer_check.h"
+#include "base/owned_string.h"
+#include "base/pointer_check.h"
 #include "binding/service_binding.h"
-#include "device/owned_string.h"
 #include "devicecontrol/device_control_message.h"
 
 namespace phoneapi {
@@ -15,7 +15,7 @@ void CopyPath(OwnedString& copy, const wchar_t* path) { copy.Assign(IsReadablePo
 }  // namespace
 
 // Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifDeviceControl::CDxifDeviceControl() { DxifBinding().AcquireBinding(10, 0); }
+CDxifDeviceControl::CDxifDeviceControl() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
 
 // Releases the DXIF library before the base leaves the handle set.
 CDxifDeviceControl::~CDxifDeviceControl() { DxifBinding().ReleaseBinding(0); }

@@ -4,19 +4,11 @@
 
 #include <cstdio>
 
-#include "api/call_frame.h"
-#include "api/pointer_check.h"
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
-
-// The reader under the library's call guard, which catches its faults wherever they arise.
-bool ReadUnderFaultGuard(DeviceInfoReader reader, const DeviceInfoMessage& reply, void* context) {
-  return GuardedCall([&] {
-    reader(reply, context);
-    return RC_OK;
-  }) == RC_OK;
-}
 
 uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context) {
   DeviceInfoMessage message = {};
@@ -25,7 +17,8 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
   message.infoType = type;
   if (uint32_t sent = link.Send(&message.header); sent != RC_OK) return sent;
   if (!IsReadablePointer(message.payload)) return RC_OK;
-  bool read = ReadUnderFaultGuard(reader, message, context);
+  // The reader runs under the library's guard, which catches its faults wherever they arise.
+  const bool read = GuardedCall([&] { reader(message, context); }) == RC_OK;
   // The payload is the DXIF library's allocation, so it is released even when reading it
   // faulted: the library knows what it attached, and keeping it would leak it.
   uint32_t freed = link.Free(&message.header);

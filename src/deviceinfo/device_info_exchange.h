@@ -24,16 +24,6 @@ namespace phoneapi {
 
 using DeviceInfoReader = void (*)(const DeviceInfoMessage& reply, void* context);
 
-// Runs reader on a reply; false when it raised a processor fault (or anything else).
-bool ReadUnderFaultGuard(DeviceInfoReader reader, const DeviceInfoMessage& reply, void* context);
-
-// As above for any callable; the callable is passed by reference and not copied.
-template <typename Read>
-bool ReadGuarded(const DeviceInfoMessage& reply, Read& read) {
-  return ReadUnderFaultGuard([](const DeviceInfoMessage& r, void* context) { (*static_cast<Read*>(context))(r); },
-                             reply, &read);
-}
-
 // The exchange itself; see ExchangeDeviceInfo below for the usual form.
 uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context);
 

@@ -1,5 +1,7 @@
-#include "api/client_memory.h"
-#include "deviceinfo/device_info_handler.h"
+#include "deviceinfo/device_info_notify_data.h"
+
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
 
 namespace phoneapi {
 
@@ -13,24 +15,20 @@ void ReleaseNotificationRecord(_DIAPI_NOTIFY_DATA* record) {
   delete record;
 }
 
-CDeviceInfoHandler::~CDeviceInfoHandler() { Stop(kDestructorStopTimeout); }
-
 // Every registered interface receives every notification, whatever kind it registered.
-uint32_t CDeviceInfoHandler::Process(_DIAPI_NOTIFY_DATA* record) {
-  return DeliverAndRelease<IDINotify>(*this, record, [](IDINotify* sink, const _DIAPI_NOTIFY_DATA& r) {
-    if (r.type == kDeviceInfoLinkNotice) {
-      sink->OnLinkNotify();
-      return;
-    }
-    switch (r.kind) {
-      case DI_NTF_BATTERY: sink->OnBatteryInfo(0, r.battery1, r.battery2); break;
-      case DI_NTF_NETWORK_LEVEL: sink->OnNetworkLevel(0, r.networkLevel); break;
-      case DI_NTF_OPERATOR:
-        if (IsReadablePointer(r.operatorInfo)) sink->OnOperatorInfo(0, r.operatorInfo);
-        break;
-      default: break;
-    }
-  });
+void DeliverNotification(IDINotify* sink, const _DIAPI_NOTIFY_DATA& r) {
+  if (r.type == kDeviceInfoLinkNotice) {
+    sink->OnLinkNotify();
+    return;
+  }
+  switch (r.kind) {
+    case DI_NTF_BATTERY: sink->OnBatteryInfo(0, r.battery1, r.battery2); break;
+    case DI_NTF_NETWORK_LEVEL: sink->OnNetworkLevel(0, r.networkLevel); break;
+    case DI_NTF_OPERATOR:
+      if (IsReadablePointer(r.operatorInfo)) sink->OnOperatorInfo(0, r.operatorInfo);
+      break;
+    default: break;
+  }
 }
 
 }  // namespace phoneapi

@@ -29,5 +29,7 @@ static_assert(offsetof(_DIAPI_NOTIFY_DATA, operatorInfo) == 24, "operatorInfo of
 
 // Frees the record: the operator text and block (wiped), then the record itself.
 void ReleaseNotificationRecord(_DIAPI_NOTIFY_DATA* record);
+// Hands one record to one registered client interface (worker thread, under the guard).
+void DeliverNotification(IDINotify* sink, const _DIAPI_NOTIFY_DATA& record);
 
 }  // namespace phoneapi

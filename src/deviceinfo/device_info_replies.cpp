@@ -1,6 +1,6 @@
 #include "deviceinfo/device_info_replies.h"
 
-#include "api/client_memory.h"
+#include "base/client_memory.h"
 #include "deviceinfo/device_info_exchange.h"
 
 namespace phoneapi {

@@ -7,7 +7,7 @@
 namespace phoneapi {
 
 // Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifDeviceInfo::CDxifDeviceInfo() { DxifBinding().AcquireBinding(10, 0); }
+CDxifDeviceInfo::CDxifDeviceInfo() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
 
 // Releases the DXIF library before the bases stop the worker and leave the handle set.
 CDxifDeviceInfo::~CDxifDeviceInfo() { DxifBinding().ReleaseBinding(0); }

@@ -21,5 +21,7 @@ static_assert(offsetof(_ELOG_NOTIFY_DATA, data) == 8, "data offset");
 
 // Frees the record: the change information (wiped), then the record itself.
 void ReleaseNotificationRecord(_ELOG_NOTIFY_DATA* record);
+// Hands one record to one registered client interface (worker thread, under the guard).
+void DeliverNotification(IELogNotify* sink, const _ELOG_NOTIFY_DATA& record);
 
 }  // namespace phoneapi

@@ -1,5 +1,7 @@
-#include "api/client_memory.h"
-#include "eventlog/event_log_handler.h"
+#include "eventlog/elog_notify_data.h"
+
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
 
 namespace phoneapi {
 
@@ -9,17 +11,13 @@ void ReleaseNotificationRecord(_ELOG_NOTIFY_DATA* record) {
   delete record;
 }
 
-CEventLogHandler::~CEventLogHandler() { Stop(kDestructorStopTimeout); }
-
 // Every interface sees the same change information; it is released after the last one.
-uint32_t CEventLogHandler::Process(_ELOG_NOTIFY_DATA* record) {
-  return DeliverAndRelease<IELogNotify>(*this, record, [](IELogNotify* sink, const _ELOG_NOTIFY_DATA& r) {
-    if (r.kind == ELOG_NTF_LINK) {
-      sink->OnLinkNotify();
-    } else {
-      sink->OnLogNotify(0, r.data);
-    }
-  });
+void DeliverNotification(IELogNotify* sink, const _ELOG_NOTIFY_DATA& r) {
+  if (r.kind == ELOG_NTF_LINK) {
+    sink->OnLinkNotify();
+  } else {
+    sink->OnLogNotify(0, r.data);
+  }
 }
 
 }  // namespace phoneapi

@@ -9,17 +9,17 @@ CNotificationBase::~CNotificationBase() = default;
 
 // Under the registration lock; a failed insertion throws and leaves the set unchanged.
 void CNotificationBase::RegisterInterface(void* clientInterface) {
-  CAutoLock lock(registrationLock_.get());
+  auto guard = registrationLock_.Acquire();
   interfaces_.insert(reinterpret_cast<uintptr_t>(clientInterface));
 }
 
 void CNotificationBase::UnregisterInterface(void* clientInterface) {
-  CAutoLock lock(registrationLock_.get());
+  auto guard = registrationLock_.Acquire();
   interfaces_.erase(reinterpret_cast<uintptr_t>(clientInterface));
 }
 
 bool CNotificationBase::IsRegistered(void* clientInterface) {
-  CAutoLock lock(registrationLock_.get());
+  auto guard = registrationLock_.Acquire();
   return interfaces_.count(reinterpret_cast<uintptr_t>(clientInterface)) != 0;
 }
 

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <set>
 
-#include "api/pointer_check.h"
-#include "notify/auto_lock.h"
-#include "notify/guarded_call.h"
+#include "base/fault_guard.h"
+#include "base/locks.h"
+#include "base/pointer_check.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -52,11 +52,11 @@ class CNotificationBase {
       last = *next;
       void* clientInterface = reinterpret_cast<void*>(last);
       if (!IsReadablePointer(clientInterface)) continue;
-      GuardedInvoke([&] { visit(clientInterface); });
+      GuardedCall([&] { visit(clientInterface); });
     }
   }
 
-  CRITICAL_SECTION* RegistrationLock() { return registrationLock_.get(); }
+  CriticalSection& RegistrationLock() { return registrationLock_; }
 
   // After the worker `threadId` was terminated (possibly inside a client call, under the
   // registration lock): frees the lock again for the close that follows.
@@ -74,10 +74,10 @@ class CNotificationBase {
 template <typename Interface, typename Record, typename Deliver>
 uint32_t DeliverAndRelease(CNotificationBase& registry, Record* record, Deliver&& deliver) {
   if (!IsReadablePointer(record)) return RC_INVALID_POINTER;
-  CAutoLock lock(registry.RegistrationLock());
+  auto guard = registry.RegistrationLock().Acquire();
   registry.ForEachInterfaceLocked(
       [&](void* clientInterface) { deliver(static_cast<Interface*>(clientInterface), *record); });
-  return GuardedInvoke([record] { ReleaseNotificationRecord(record); });
+  return GuardedCall([record] { ReleaseNotificationRecord(record); });
 }
 
 }  // namespace phoneapi

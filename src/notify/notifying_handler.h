@@ -1,42 +1,68 @@
 #pragma once
-// The operations every notifying handler (device information, call control, event log)
-// shares: its worker's start and stop, and the change of its client interface set.
+// The core that every notifying family (device information, call control, event log)
+// puts between its handle base and its own operations: the client interface set, the
+// worker with its record queue, the worker's start and stop, and the delivery of one
+// record to the registered interfaces.
 //
 // Typical usage (a family's abstract handler):
-//   uint32_t StartWorker() override { return StartHandlerWorker(*this); }
-//   uint32_t StopWorker() override { return StopHandlerWorker(*this); }
+//   class CCallControlHandler
+//       : public NotifyingHandler<CHandleBaseCC, _CALL_CONTROL_NTF, ICallControlNotify> {
+//     // the family's operations, slots 7 and up
+//   };
+// Beside the record type, found by argument-dependent lookup:
+//   void ReleaseNotificationRecord(_CALL_CONTROL_NTF* record);   // frees it and its data
+//   void DeliverNotification(ICallControlNotify* sink, const _CALL_CONTROL_NTF& record);
 //
-// `Handler` derives from CNotificationBase and from CKelNotification<T>.
+// Slot order of the primary table (shared by every handler of the family): the handle
+// base's slots, then StartWorker and StopWorker (3 and 4), then Open and Close (5 and 6),
+// then the family's operations.
+//
+// Threading contract: Start/StopWorker and Open/Close run on the thread that opens or
+// closes the handle (or, for a close from inside a notification, on the worker); Process
+// runs on the worker only. The destructor stops the worker first, so Process never runs
+// while the core is being taken apart.
 #include <cstdint>
 
-#include "api/call_frame.h"
+#include "base/fault_guard.h"
 #include "notify/notification_base.h"
+#include "notify/notification_queue.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 
-// Starts the worker; success whatever the start gave (the handle then works without
-// notifications), or the code of an exception that escaped.
-template <class Handler>
-uint32_t StartHandlerWorker(Handler& handler) {
-  return GuardedCall([&]() -> uint32_t {
-    handler.Start();
-    return RC_OK;
-  });
-}
+template <class HandleBaseType, class Record, class Interface>
+class NotifyingHandler : public HandleBaseType, public CNotificationBase, public CKelNotification<Record> {
+ public:
+  using ClientInterface = Interface;
 
-// Stops the worker within the stop time-out. When it had to be terminated, the locks it
-// may have died holding (the queue lock, the registration lock inside a client call) are
-// freed, so the close that follows cannot trip over them.
-template <class Handler>
-uint32_t StopHandlerWorker(Handler& handler) {
-  return GuardedCall([&]() -> uint32_t {
-    handler.Stop(Handler::kStopTimeout);
-    const uint32_t terminated = handler.RecoverFromTerminatedWorker();
-    if (terminated != 0) handler.RecoverRegistrationLock(terminated);
-    return RC_OK;
-  });
-}
+  // Stops the worker while Process is still there to call (normally Close did already).
+  ~NotifyingHandler() override { this->Stop(CKelThread::kDestructorStopTimeout); }
+
+  // Slot 3: starts the worker; success whatever the start gave (the handle then works
+  // without notifications), or the code of an exception that escaped.
+  virtual uint32_t StartWorker() {
+    return GuardedCall([&] { this->Start(); });
+  }
+  // Slot 4: stops the worker within the stop time-out. When it had to be terminated, the
+  // locks it may have died holding (the queue lock, the registration lock inside a client
+  // call) are freed, so the close that follows cannot trip over them.
+  virtual uint32_t StopWorker() {
+    return GuardedCall([&] {
+      this->Stop(CKelNotification<Record>::kStopTimeout);
+      const uint32_t terminated = this->RecoverFromTerminatedWorker();
+      if (terminated != 0) RecoverRegistrationLock(terminated);
+    });
+  }
+  // Slots 5 and 6: the link to the phone. `media` is OpenHandle's connection media value.
+  virtual uint32_t Open(const wchar_t* serialNumber, uint32_t* media) = 0;
+  virtual uint32_t Close() = 0;
+
+  // Delivers one record to the registered interfaces in ascending address order under
+  // the registration lock, then releases it (worker thread only).
+  uint32_t Process(Record* record) override {
+    return DeliverAndRelease<Interface>(*this, record, [](Interface* sink, const Record& r) { DeliverNotification(sink, r); });
+  }
+};
 
 // The registration exports' last step. Their argument checks have already tested the
 // interface pointer and that `flag` is NOTIFY_REGISTER or NOTIFY_UNREGISTER.

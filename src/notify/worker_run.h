@@ -10,16 +10,21 @@
 // under "worker only" are read and written on the worker thread alone.
 #include <atomic>
 
-#include "binding/win_handles.h"
+#include "base/win_handles.h"
 #include "notify/deferred_destruction.h"
-#include "notify/kel_thread_task.h"
+#include "notify/worker_thread_task.h"
 
 namespace phoneapi {
 
 struct WorkerRun {
   CKelThreadTask* task = nullptr;
-  UniqueHandle stopEvent;
-  UniqueHandle workEvent;
+  UniqueHandle stopEvent;  // ends the wait loop; lowest index, so seen before more work
+  UniqueHandle workEvent;  // the queue may hold records
+  // The second event and the ping/pong pair belong to the worker's contract with the
+  // task interface (OnSecondEvent, a liveness probe answered by pong) and keep their
+  // indices in the wait; nothing in the library signals them today, so only the stop and
+  // work branches run. They are still created, because Start treats a missing second event
+  // as a failed start, as it does a missing stop or work event.
   UniqueHandle secondEvent;
   UniqueHandle pingEvent;
   UniqueHandle pongEvent;

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "base/win_handles.h"
 #include "binding/configuration_key.h"
 #include "binding/service_binding.h"
-#include "binding/win_handles.h"
 #include "simphone_loader.h"
 
 namespace phoneapi::testing {

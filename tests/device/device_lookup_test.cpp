@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binding/device_management_records.h"
-#include "device/device_info.h"
+#include "device/device_record.h"
 #include "sim_session.h"
 
 namespace phoneapi::testing {

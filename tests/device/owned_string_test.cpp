@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/device_info.h"
+#include "device/device_record.h"
 
 namespace phoneapi {
 namespace {

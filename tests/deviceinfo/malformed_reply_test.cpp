@@ -11,12 +11,19 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/fault_guard.h"
 #include "deviceinfo/device_info_exchange.h"
 #include "deviceinfo/device_info_replies.h"
 #include "simulated_phone_test.h"
 
 namespace phoneapi {
 namespace {
+
+// Runs `read` on `reply` under the library's fault guard; false when it faulted or threw.
+template <typename Read>
+bool ReadsCleanly(const DeviceInfoMessage& reply, Read& read) {
+  return GuardedCall([&] { read(reply); }) == RC_OK;
+}
 
 // Two pages: the first readable and writable, the second no-access. Bytes placed at the
 // end of the first page run straight into the fault.
@@ -59,7 +66,7 @@ TEST(MalformedReply, TextWithoutTerminatorFaultsAndLeavesFieldsAlone) {
     DIAPI_DEVICE_INFO info = {sizeof info};
     DeviceTextsReader read(&info);
     DeviceInfoMessage reply = Reply(type, memory.AtEnd(unterminated, sizeof unterminated));
-    EXPECT_FALSE(ReadGuarded(reply, read)) << type;
+    EXPECT_FALSE(ReadsCleanly(reply, read)) << type;
     EXPECT_EQ(nullptr, info.text1);
     EXPECT_EQ(nullptr, info.text3);
     EXPECT_EQ(nullptr, info.text4);
@@ -69,7 +76,7 @@ TEST(MalformedReply, TextWithoutTerminatorFaultsAndLeavesFieldsAlone) {
   DIAPI_DEVICE_INFO info = {sizeof info};
   DeviceTextsReader read(&info);
   DeviceInfoMessage reply = Reply(kInfoText1, memory.AtEnd(terminated, sizeof terminated));
-  ASSERT_TRUE(ReadGuarded(reply, read));
+  ASSERT_TRUE(ReadsCleanly(reply, read));
   EXPECT_STREQ(L"T68", info.text1);
   SysFreeString(info.text1);
 }
@@ -87,32 +94,32 @@ TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) 
   DeviceTextsReader texts(&info);
   for (const void* payload : {endsEarly, addressToNowhere}) {
     DeviceInfoMessage reply = Reply(kInfoAddress, payload);
-    EXPECT_FALSE(ReadGuarded(reply, texts));
+    EXPECT_FALSE(ReadsCleanly(reply, texts));
     EXPECT_EQ(nullptr, info.hardwareAddress);
   }
 
   DIAPI_PLATFORM_INFO platform = {sizeof platform, 1, 2, 3};
   auto readPlatform = [&](const DeviceInfoMessage& r) { ReadPlatformReply(r, &platform); };
   DeviceInfoMessage reply = Reply(kInfoPlatform, endsEarly);
-  EXPECT_FALSE(ReadGuarded(reply, readPlatform));
+  EXPECT_FALSE(ReadsCleanly(reply, readPlatform));
   EXPECT_EQ(1u, platform.value1);
   EXPECT_EQ(3u, platform.value3);
 
   uint32_t first = 5, second = 6, level = 7;
   auto readBattery = [&](const DeviceInfoMessage& r) { ReadBatteryReply(r, &first, &second); };
   reply = Reply(kInfoBattery, endsEarly);
-  EXPECT_FALSE(ReadGuarded(reply, readBattery));
+  EXPECT_FALSE(ReadsCleanly(reply, readBattery));
   EXPECT_EQ(5u, first);
   EXPECT_EQ(6u, second);
   auto readLevel = [&](const DeviceInfoMessage& r) { ReadNetworkLevelReply(r, &level); };
   reply = Reply(kInfoNetworkLevel, endsEarly);
-  EXPECT_FALSE(ReadGuarded(reply, readLevel));
+  EXPECT_FALSE(ReadsCleanly(reply, readLevel));
   EXPECT_EQ(7u, level);
 
   DIAPI_OPERATOR_INFO op = {sizeof op, 1, 2, 3, nullptr};
   auto readOperator = [&](const DeviceInfoMessage& r) { ReadOperatorReply(r, &op); };
   reply = Reply(kInfoOperator, endsEarly);
-  EXPECT_FALSE(ReadGuarded(reply, readOperator));
+  EXPECT_FALSE(ReadsCleanly(reply, readOperator));
   EXPECT_EQ(1u, op.number1);
   EXPECT_EQ(nullptr, op.text);
   // A complete payload whose operator text lies in unreadable memory: the text is not
@@ -120,7 +127,7 @@ TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) 
   OperatorPayload textToNowhere = {};
   textToNowhere.text = reinterpret_cast<BSTR>(const_cast<uint8_t*>(nowhere + 64));
   reply = Reply(kInfoOperator, memory.AtEnd(&textToNowhere, sizeof textToNowhere));
-  EXPECT_FALSE(ReadGuarded(reply, readOperator));
+  EXPECT_FALSE(ReadsCleanly(reply, readOperator));
   EXPECT_EQ(1u, op.number1);
   EXPECT_EQ(nullptr, op.text);
 }
@@ -134,7 +141,7 @@ TEST(MalformedReply, ReplyOfAnotherTypeIsReadWithoutFault) {
   DeviceInfoMessage reply = Reply(kInfoNetworkLevel, memory.AtEnd(shortPayload, sizeof shortPayload));
   uint32_t first = 5, second = 6;
   auto readBattery = [&](const DeviceInfoMessage& r) { ReadBatteryReply(r, &first, &second); };
-  EXPECT_TRUE(ReadGuarded(reply, readBattery));
+  EXPECT_TRUE(ReadsCleanly(reply, readBattery));
   EXPECT_EQ(PHONEAPI_VALUE_NOT_AVAILABLE, first);
   EXPECT_EQ(PHONEAPI_VALUE_NOT_AVAILABLE, second);
 }
@@ -148,11 +155,11 @@ TEST(MalformedReply, RepeatedTypeReleasesTheEarlierCopy) {
   DIAPI_DEVICE_INFO info = {sizeof info};
   DeviceTextsReader read(&info);
   DeviceInfoMessage reply = Reply(kInfoText3, first);
-  ASSERT_TRUE(ReadGuarded(reply, read));
+  ASSERT_TRUE(ReadsCleanly(reply, read));
   const wchar_t* earlier = info.text3;
   ASSERT_TRUE(::HeapValidate(::GetProcessHeap(), 0, reinterpret_cast<const uint8_t*>(earlier) - 8));
   reply = Reply(kInfoText3, second);
-  ASSERT_TRUE(ReadGuarded(reply, read));
+  ASSERT_TRUE(ReadsCleanly(reply, read));
   EXPECT_FALSE(::HeapValidate(::GetProcessHeap(), 0, reinterpret_cast<const uint8_t*>(earlier) - 8));
   EXPECT_STREQ(L"second answer", info.text3);
   SysFreeString(info.text3);

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "binding/win_handles.h"
-#include "notify/kel_notification.h"
+#include "base/win_handles.h"
 #include "notify/notification_base.h"
+#include "notify/notification_queue.h"
 
 namespace notify_test {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/win_handles.h"
 #include "binding/configuration_key.h"
-#include "binding/win_handles.h"
 
 namespace phoneapi {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/win_handles.h"
 #include "binding/service_requests.h"
-#include "binding/win_handles.h"
 
 namespace {
 

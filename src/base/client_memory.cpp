@@ -1,12 +1,12 @@
-#include "api/client_memory.h"
+#include "base/client_memory.h"
 
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cstring>
 
-#include "api/call_frame.h"
-#include "api/pointer_check.h"
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
 
 namespace phoneapi {
 

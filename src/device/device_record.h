@@ -1,16 +1,19 @@
 #pragma once
 // The device record: what the device lookup learned about one phone. It lives for one
-// OpenHandle call, on that call's stack: built empty, filled once by FindDevice, read for
-// the platform (and by handlers that want its texts), destroyed on every way out.
+// OpenHandle call, on that call's stack: built empty, filled once by FindDevice, read by
+// handle opening for the platform alone (which chooses the handler class), destroyed on
+// every way out. No handler sees it: each handler opens its own link by serial number.
+// The other fields are filled because the lookup reads the whole structure and the
+// properties in one go; they are there for diagnostics and tests.
 //
 // Typical usage (handle opening):
 //   CDeviceHandlerBase device;
 //   uint32_t rc = device.FindDevice(serialNumber, media);   // writes the chosen media
-//   if (static_cast<int32_t>(rc) < 0) return rc;
-//   switch (device.platform) ...
+//   if (IsFailure(rc)) return rc;
+//   ... the handler class for device.platform ...
 #include <cstdint>
 
-#include "device/owned_string.h"
+#include "base/owned_string.h"
 
 namespace phoneapi {
 

@@ -17,7 +17,7 @@
 //     ...
 //   }
 //
-// Most code needs none of this: GuardedCall (api/call_frame.h) is the guard for bodies
+// Most code needs none of this: GuardedCall (base/fault_guard.h) is the guard for bodies
 // given as callables, and it is built this way.
 
 namespace phoneapi {

@@ -20,11 +20,11 @@
 #include <deque>
 #include <new>
 
-#include "api/pointer_check.h"
-#include "notify/auto_lock.h"
-#include "notify/guarded_call.h"
-#include "notify/kel_thread.h"
+#include "base/fault_guard.h"
+#include "base/locks.h"
+#include "base/pointer_check.h"
 #include "notify/worker_run.h"
+#include "notify/worker_thread.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -43,11 +43,11 @@ class CKelNotification : public CKelThread {
     RecoverFromTerminatedWorker();
     std::deque<T*> rest;
     {
-      CAutoLock lock(queueLock_.get());
+      auto guard = queueLock_.Acquire();
       rest.swap(queue_);
     }
     for (T* record : rest) {
-      if (IsReadablePointer(record)) GuardedInvoke([record] { ReleaseNotificationRecord(record); });
+      if (IsReadablePointer(record)) GuardedCall([record] { ReleaseNotificationRecord(record); });
     }
   }
 
@@ -62,15 +62,13 @@ class CKelNotification : public CKelThread {
   uint32_t Push(T* record) {
     if (!IsReadablePointer(record)) return RC_OK;
     bool wasEmpty = false;
-    try {
-      CAutoLock lock(queueLock_.get());
+    const uint32_t queued = CatchCodes([&] {
+      auto guard = queueLock_.Acquire();
       wasEmpty = queue_.empty();
       queue_.push_back(record);
-    } catch (uint32_t code) {
-      return code;
-    } catch (...) {
-      return RC_UNEXPECTED_EXCEPTION;
-    }
+      return RC_OK;
+    });
+    if (queued != RC_OK) return queued;
     // A queue that already held records has a wake-up pending: either the work event is
     // signalled or the worker is inside a pass and signals again when it sees more work.
     if (wasEmpty) SignalWork();
@@ -81,18 +79,15 @@ class CKelNotification : public CKelThread {
   uint32_t OnWorkEvent(uint32_t) override {
     T* record = nullptr;
     {
-      CAutoLock lock(queueLock_.get());
+      auto guard = queueLock_.Acquire();
       if (queue_.empty()) return RC_OK;
       record = queue_.front();
       queue_.pop_front();
     }
     if (IsReadablePointer(record)) {
       DeliveryScope delivering(dynamic_cast<void*>(this));
-      try {
-        Process(record);
-      } catch (...) {
-        // Process releases its record on every way out; the worker goes on.
-      }
+      // Process releases its record on every way out; the worker goes on whatever it gave.
+      CatchCodes([&] { return Process(record); });
     }
     if (!QueueEmpty()) SignalWork();
     return RC_OK;
@@ -103,7 +98,7 @@ class CKelNotification : public CKelThread {
 
   // Number of records waiting (for diagnostics and tests).
   size_t QueuedCount() {
-    CAutoLock lock(queueLock_.get());
+    auto guard = queueLock_.Acquire();
     return queue_.size();
   }
 
@@ -117,7 +112,7 @@ class CKelNotification : public CKelThread {
 
  private:
   bool QueueEmpty() {
-    CAutoLock lock(queueLock_.get());
+    auto guard = queueLock_.Acquire();
     return queue_.empty();
   }
 

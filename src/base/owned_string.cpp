@@ -1,4 +1,4 @@
-#include "device/owned_string.h"
+#include "base/owned_string.h"
 
 #include <cstring>
 #include <limits>

@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "binding/win_handles.h"
-#include "notify/auto_lock.h"
-#include "notify/kel_thread_task.h"
+#include "base/locks.h"
+#include "base/win_handles.h"
+#include "notify/worker_thread_task.h"
 
 namespace phoneapi {
 
@@ -77,6 +77,8 @@ class CKelThread : public CKelThreadTask {
   WorkerRun* run_ = nullptr;   // the events of the current run; null when idle
   UniqueHandle thread_;
   uint32_t threadId_ = 0;
+  // Every wait is unbounded: the worker has nothing to do on its own schedule (no polling,
+  // no keep-alive), so OnWaitTimeout never runs; a bounded wait would only cost wake-ups.
   uint32_t waitTimeout_ = 0xFFFFFFFF;
   CKelThreadTask* task_ = nullptr;
   uint32_t terminatedThreadId_ = 0;

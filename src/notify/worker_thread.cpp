@@ -1,19 +1,16 @@
-#include "notify/kel_thread.h"
-
-#include <objbase.h>
+#include "notify/worker_thread.h"
 
 #include <utility>
 
-#include "api/pointer_check.h"
-#include "notify/guarded_call.h"
+#include "base/com_apartment.h"
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
 #include "notify/worker_run.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 namespace {
 
-constexpr DWORD kMultithreadedSpeedOverMemory = COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY;
-constexpr DWORD kApartmentSpeedOverMemory = COINIT_APARTMENTTHREADED | COINIT_SPEED_OVER_MEMORY;
 // How long a terminated worker is given to be gone before its memory is reclaimed.
 constexpr DWORD kTerminationWait = 5000;
 
@@ -26,14 +23,14 @@ void RunTask(WorkerRun* run) {
   CKelThreadTask* task = run->task;
   const uint32_t id = ::GetCurrentThreadId();
   if (IsReadablePointer(task)) {
-    GuardedInvoke([&] { task->OnThreadStart(id); });
-    GuardedInvoke([&] { task->Run(id); });
-    GuardedInvoke([&] { task->OnThreadEnd(id); });
+    GuardedCall([&] { task->OnThreadStart(id); });
+    GuardedCall([&] { task->Run(id); });
+    GuardedCall([&] { task->OnThreadEnd(id); });
   }
   if (run->deferredDestroy != nullptr) {
     DestroyFunction destroy = run->deferredDestroy;
     void* owner = run->deferredOwner;
-    GuardedInvoke([&] { destroy(owner); });
+    GuardedCall([&] { destroy(owner); });
   }
   SetCurrentWorkerRun(nullptr);
 }
@@ -42,10 +39,11 @@ void RunTask(WorkerRun* run) {
 DWORD WINAPI WorkerThreadProc(void* parameter) {
   auto* run = static_cast<WorkerRun*>(parameter);
   if (!IsReadablePointer(run)) return 0;
-  HRESULT com = ::CoInitializeEx(nullptr, kMultithreadedSpeedOverMemory);
-  if (com == RPC_E_CHANGED_MODE) com = ::CoInitializeEx(nullptr, kApartmentSpeedOverMemory);
-  RunTask(run);
-  if (com == S_OK) ::CoUninitialize();
+  {
+    // Client interfaces and service libraries are called from this thread.
+    ComApartment com(COINIT_SPEED_OVER_MEMORY);
+    RunTask(run);
+  }
   ReleaseThreadReference(run);
   return 0;
 }
@@ -59,7 +57,7 @@ CKelThread::~CKelThread() { Stop(kDestructorStopTimeout); }
 
 // Stops any previous worker without waiting, then creates the events and a new thread.
 uint32_t CKelThread::Start() {
-  try {
+  return CatchCodes([&]() -> uint32_t {
     Stop(0);
     auto* run = new WorkerRun;
     run->task = this;
@@ -77,26 +75,24 @@ uint32_t CKelThread::Start() {
       if (thread == nullptr) run->references = 1;
     }
     {
-      CAutoLock lock(stateLock_.get());
+      auto guard = stateLock_.Acquire();
       run_ = run;
       thread_.reset(thread);
       threadId_ = threadId;
       task_ = this;
     }
     return thread != nullptr ? RC_OK : RC_UNEXPECTED_EXCEPTION;
-  } catch (...) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
+  });
 }
 
 // Signals the worker, waits as asked (never on the worker itself), terminates a worker
 // that outlives the time-out, and leaves the object idle.
 uint32_t CKelThread::Stop(uint32_t timeoutMs) {
-  try {
+  return CatchCodes([&]() -> uint32_t {
     WorkerThread current;
     std::vector<WorkerThread> retired;
     {
-      CAutoLock lock(stateLock_.get());
+      auto guard = stateLock_.Acquire();
       current.run = std::exchange(run_, nullptr);
       current.handle = std::move(thread_);
       current.id = std::exchange(threadId_, 0);
@@ -107,16 +103,14 @@ uint32_t CKelThread::Stop(uint32_t timeoutMs) {
     WorkerRun* self = CurrentWorkerRun();
     if (self != nullptr && self->task == this) self->endRequested = true;
     if (timeoutMs == 0 && current.handle && current.id != ::GetCurrentThreadId()) {
-      CAutoLock lock(stateLock_.get());
+      auto guard = stateLock_.Acquire();
       retiring_.push_back(std::move(current));
       return RC_OK;
     }
     Reap(current, timeoutMs);
     for (WorkerThread& worker : retired) Reap(worker, timeoutMs);
     return RC_OK;
-  } catch (...) {
-    return RC_UNEXPECTED_EXCEPTION;
-  }
+  });
 }
 
 void CKelThread::Reap(WorkerThread& worker, uint32_t timeoutMs) {
@@ -132,23 +126,23 @@ void CKelThread::Reap(WorkerThread& worker, uint32_t timeoutMs) {
 void CKelThread::TerminateWorker(WorkerThread& worker) {
   ::TerminateThread(worker.handle.get(), 0);
   if (::WaitForSingleObject(worker.handle.get(), kTerminationWait) == WAIT_OBJECT_0) ReleaseThreadReference(worker.run);
-  CAutoLock lock(stateLock_.get());
+  auto guard = stateLock_.Acquire();
   terminatedThreadId_ = worker.id;
 }
 
 uint32_t CKelThread::TakeTerminatedWorkerId() {
-  CAutoLock lock(stateLock_.get());
+  auto guard = stateLock_.Acquire();
   return std::exchange(terminatedThreadId_, 0);
 }
 
 uint32_t CKelThread::WorkerThreadId() {
-  CAutoLock lock(stateLock_.get());
+  auto guard = stateLock_.Acquire();
   return threadId_;
 }
 
 // Holding the state lock keeps Stop from closing the event between lookup and signal.
 void CKelThread::SignalWork() {
-  CAutoLock lock(stateLock_.get());
+  auto guard = stateLock_.Acquire();
   if (run_ != nullptr && run_->workEvent) ::SetEvent(run_->workEvent.get());
 }
 

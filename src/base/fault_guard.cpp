@@ -1,0 +1,28 @@
+#include "base/fault_guard.h"
+
+#include <windows.h>
+
+#include "base/out_of_line.h"
+
+namespace phoneapi {
+namespace {
+
+// The inner steps: the body under the C++ catch.
+uint32_t RunCatching(GuardedBody body, void* context) {
+  return CatchCodes([&] { return body(context); });
+}
+
+}  // namespace
+
+// The outer shell: processor faults and foreign exceptions become the catch-all code.
+// The __try guards one call made through OutOfLine, so that a fault anywhere in the
+// steps is inside its scope.
+uint32_t RunGuarded(GuardedBody body, void* context) {
+  __try {
+    return OutOfLine(&RunCatching)(body, context);
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+}  // namespace phoneapi

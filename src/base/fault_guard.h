@@ -1,0 +1,64 @@
+#pragma once
+// The one guard around work whose failures must not travel further: every exported call
+// (inside its frame), a handler's Open and Close, the device lookup, the readers of
+// replies, and every call into code the library does not control (client notification
+// interfaces, a destruction handed over by the close path, a worker's task).
+//
+// Typical usage:
+//   uint32_t rc = GuardedCall([&] { return handler->Open(serial, media); });
+//   GuardedCall([&] { sink->OnLinkNotify(); });      // a void body gives RC_OK
+//
+// The result is the body's result (RC_OK for a body without one), the 32-bit result code
+// that was thrown, or RC_UNEXPECTED_EXCEPTION (0x80100010) for any other C++ exception, a
+// foreign exception (such as 0xE06D7363 from another compiler's run time) or a processor
+// fault. On the last two, destructors of the frames inside the guard do not run: keep the
+// guarded body free of state that must be restored, or keep that state in a plain record
+// the caller can see (as the exported-call frame does).
+//
+// Processor faults are caught with __try/__except in a thin outer function; C++
+// exceptions with try/catch in an inner one (CatchCodes), where destructors do run. The
+// outer function reaches the inner one through OutOfLine, so that no step is inlined
+// where its faults would escape the __try scope.
+#include <cstdint>
+#include <type_traits>
+
+#include "phoneapi.h"
+
+namespace phoneapi {
+
+using GuardedBody = uint32_t (*)(void* context);
+
+// Runs body(context) under both guards; see above for the result.
+uint32_t RunGuarded(GuardedBody body, void* context);
+
+// The inner C++ catch alone: a thrown code is the result, any other C++ exception
+// RC_UNEXPECTED_EXCEPTION. For code that must run destructors and cannot fault.
+template <class Steps>
+uint32_t CatchCodes(Steps&& steps) {
+  try {
+    return steps();
+  } catch (uint32_t code) {
+    return code;
+  } catch (...) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+// `body()` under both guards; the callable is passed by reference and not copied.
+template <class Body>
+uint32_t GuardedCall(Body&& body) {
+  using B = std::remove_reference_t<Body>;
+  return RunGuarded(
+      [](void* context) -> uint32_t {
+        B& run = *static_cast<B*>(context);
+        if constexpr (std::is_void_v<decltype(run())>) {
+          run();
+          return RC_OK;
+        } else {
+          return run();
+        }
+      },
+      const_cast<void*>(static_cast<const void*>(&body)));
+}
+
+}  // namespace phoneapi
