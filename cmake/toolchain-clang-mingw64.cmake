@@ -13,7 +13,9 @@ set(CMAKE_C_COMPILER_TARGET ${MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${MINGW_TRIPLE})
 set(CMAKE_AR llvm-ar-14)
 set(CMAKE_RANLIB llvm-ranlib-14)
-set(CMAKE_RC_COMPILER llvm-rc-14)
+# Resource scripts (the DLL's version resource) compile to COFF objects that lld links in.
+set(CMAKE_RC_COMPILER llvm-windres-14)
+set(CMAKE_RC_FLAGS_INIT "--target=${MINGW_TRIPLE}")
 set(PHONEAPI_DLLTOOL llvm-dlltool-14)
 set(PHONEAPI_READOBJ llvm-readobj-14)
 
