@@ -1,0 +1,81 @@
+# The SDK an application developer takes away: the install layout, the CMake package
+# PhoneAPI64 and the zip that `./run package` writes (CPack, ZIP generator).
+#
+#   include/phoneapi.h              the public header (C and C++)
+#   lib/PhoneAPI64.lib              import library for MSVC's linker (and clang-cl, lld-link)
+#   lib/libPhoneAPI64.dll.a         import library for MinGW
+#   lib/cmake/PhoneAPI64/           find_package(PhoneAPI64 CONFIG) and its version file
+#   bin/PhoneAPI64.dll              the library
+#   bin/phonectl.exe                the command-line client
+#   sim/                            the simulated service libraries, siminstall.exe, the
+#                                   default world and the simulator's control interface:
+#                                   how a program is tested without a phone
+#   README.md                       the README's sections for users of the library
+#
+# Only targets and files named here are installed; the tests, benchmarks and the test
+# variants of the service libraries stay in the build tree.
+include(CMakePackageConfigHelpers)
+
+set(PHONEAPI_PACKAGE_DIR lib/cmake/PhoneAPI64)
+
+install(TARGETS PhoneAPI64 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+if(PHONEAPI_DLLTOOL)
+  install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/PhoneAPI64.lib DESTINATION lib)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/include/phoneapi.h DESTINATION include)
+install(TARGETS phonectl RUNTIME DESTINATION bin)
+
+# The simulator's modules are loaded at run time (never linked), so only the modules
+# themselves go into the SDK, not their import libraries.
+install(FILES $<TARGET_FILE:simphone> $<TARGET_FILE:sim_qenapi> $<TARGET_FILE:sim_dxifapi>
+              $<TARGET_FILE:sim_kelapi> $<TARGET_FILE:siminstall>
+        DESTINATION sim)
+install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION sim)
+install(FILES ${PROJECT_SOURCE_DIR}/sim/include/simphone.h ${PROJECT_SOURCE_DIR}/sim/include/simphone_loader.h
+        DESTINATION sim/include)
+
+# The SDK's README.md: the repository README's sections for users of the library, taken
+# from the README itself so that the two never disagree.
+function(phoneapi_sdk_readme output)
+  set(source ${PROJECT_SOURCE_DIR}/README.md)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} readme)
+  set(text "# PhoneAPI64 ${PROJECT_VERSION} SDK\n\n`PhoneAPI64.dll` is a 64-bit Windows library through which PC applications work with a\nmobile phone attached to the PC: device information, calls and call events, the event log\nand its changes, wallpaper and ringing tones.\n")
+  foreach(title IN LISTS ARGN)
+    string(FIND "${readme}" "\n## ${title}\n" start)
+    if(start EQUAL -1)
+      message(FATAL_ERROR "README.md has no section \"## ${title}\", which the SDK's README.md carries")
+    endif()
+    math(EXPR bodyStart "${start} + 1")
+    string(SUBSTRING "${readme}" ${bodyStart} -1 section)
+    string(FIND "${section}" "\n## " sectionEnd)
+    string(SUBSTRING "${section}" 0 ${sectionEnd} section)
+    string(APPEND text "\n${section}")
+  endforeach()
+  file(WRITE ${output} "${text}")
+endfunction()
+phoneapi_sdk_readme(${CMAKE_BINARY_DIR}/sdk/README.md "Using the SDK" "Using the library from a client")
+install(FILES ${CMAKE_BINARY_DIR}/sdk/README.md DESTINATION .)
+foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
+    install(FILES ${PROJECT_SOURCE_DIR}/${licence} DESTINATION .)
+  endif()
+endforeach()
+
+# The CMake package. The config file finds everything from its own place, so the SDK
+# works wherever it is unpacked. One major version is one client interface version.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/sdk/PhoneAPI64ConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/PhoneAPI64Config.cmake
+              ${CMAKE_BINARY_DIR}/sdk/PhoneAPI64ConfigVersion.cmake
+        DESTINATION ${PHONEAPI_PACKAGE_DIR})
+
+# The zip: PhoneAPI64-<version>-win64.zip with one top folder of the same name.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME PhoneAPI64)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PhoneAPI64 SDK: PC applications working with a mobile phone")
+set(CPACK_PACKAGE_FILE_NAME PhoneAPI64-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
