@@ -9,6 +9,9 @@ include(GoogleTest)
 function(phoneapi_add_gtest name)
   cmake_parse_arguments(T "RUN_SERIAL" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Every test sees the shared test support and the simulator's control interface.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests/support
+                             ${PROJECT_SOURCE_DIR}/sim/include)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   set(props TIMEOUT 120)
   if(T_LABELS)

@@ -7,7 +7,7 @@
 
 #include "binding/dxif_link.h"
 #include "binding/kel_link.h"
-#include "sim_session.h"
+#include "binding_session.h"
 
 namespace phoneapi::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "binding/entry_points.h"
-#include "sim_session.h"
+#include "binding_session.h"
 
 namespace phoneapi::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "binding/entry_points.h"
 #include "binding/service_requests.h"
 #include "phoneapi.h"
-#include "sim_session.h"
+#include "binding_session.h"
 
 namespace phoneapi::testing {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "binding/device_management_records.h"
 #include "device/device_record.h"
-#include "sim_session.h"
+#include "binding_session.h"
 
 namespace phoneapi::testing {
 namespace {

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "message_ids.h"
 #include "simulated_phone_test.h"
 
 namespace phonetest {
 namespace {
 
-constexpr uint32_t kMsgSetWallpaper = 0x0C01;
-constexpr uint32_t kMsgSetRingingTone = 0x0C02;
 constexpr uint32_t kRejected = RC_REJECTED_BY_DEVICE;
 
 uint32_t Read32(const std::vector<uint8_t>& bytes, size_t offset) {

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "message_ids.h"
 #include "simulated_phone_test.h"
 
 namespace phonetest {
 namespace {
 
-constexpr uint32_t kMsgDeviceInfo = 0x0B01;
 constexpr uint32_t kNotAvailable = PHONEAPI_VALUE_NOT_AVAILABLE;
 constexpr uint32_t kRejected = RC_REJECTED_BY_DEVICE;
 
@@ -243,63 +243,6 @@ TEST_F(DeviceInfoTest, ResultOfTheFreeIsTheResultOfTheRead) {
   EXPECT_EQ(kRejected, DIAPI_GetNetworkLevel(handle_, 0, &level));
   EXPECT_EQ(4u, level) << "the reply was read before the free";
   EXPECT_EQ(1u, CallsOf("DXIFAPI_FreeMessage").size());
-}
-
-// Bytes of its payload a read of each info type takes, from the start of the payload:
-// a text with its terminator (the phone's texts), the address pointer, the three
-// platform values, the battery bytes, the level byte, the operator text pointer.
-size_t PayloadBytesRead(uint32_t type) {
-  switch (type) {
-    case 1: return sizeof L"Tandemy D7 Pro";
-    case 2: return 16;
-    case 3: return sizeof L"Tandemy";
-    case 4: return sizeof L"FW 4.2.1";
-    case 5: return 12;
-    case 6: return 10;
-    case 7: return 9;
-    default: return 24;
-  }
-}
-
-// A payload that ends (at a no-access page) before the bytes its read takes makes the
-// read fail with the catch-all code; one that holds them is read as usual, and so is a
-// reply given a count fault that device information does not carry. Either way the
-// payload is released and nothing the simulator handed out is left over.
-TEST_F(DeviceInfoTest, MalformedRepliesNeverCrash) {
-  const struct {
-    uint32_t action;
-    uint32_t value;
-  } faults[] = {{SIM_FAULT_TRUNCATED, 0}, {SIM_FAULT_TRUNCATED, 9}, {SIM_FAULT_TRUNCATED, 16}, {SIM_FAULT_MALFORMED, 0}};
-  for (const auto& fault : faults) {
-    for (uint32_t type = 1; type <= 8; ++type) {
-      SCOPED_TRACE(testing::Message() << "action " << fault.action << " value " << fault.value << " type " << type);
-      size_t kept = fault.action == SIM_FAULT_TRUNCATED ? (fault.value ? fault.value : 1) : SIZE_MAX;
-      uint32_t expected = kept < PayloadBytesRead(type) ? RC_UNEXPECTED_EXCEPTION : RC_OK;
-      AddFault(DxifFault("DXIFAPI_SendMessage", kMsgDeviceInfo, type, fault.action, 0, fault.value));
-      uint32_t rc = 0;
-      DIAPI_DEVICE_INFO info = {sizeof info};
-      DIAPI_PLATFORM_INFO platform = {sizeof platform};
-      DIAPI_OPERATOR_INFO op = {sizeof op};
-      uint32_t a = 0, b = 0;
-      if (type <= 4) rc = DIAPI_GetDeviceInfo(handle_, 0, &info);
-      if (type == 5) rc = DIAPI_GetPlatformInfo(handle_, 0, &platform);
-      if (type == 6) rc = DIAPI_GetBatteryInfo(handle_, 0, &a, &b);
-      if (type == 7) rc = DIAPI_GetNetworkLevel(handle_, 0, &a);
-      if (type == 8) rc = DIAPI_GetOperatorInfo(handle_, 0, &op);
-      EXPECT_EQ(expected, rc) << std::hex << "got 0x" << rc;
-      if (rc == RC_OK && type == 7) EXPECT_EQ(4u, a);
-      if (rc == RC_OK && type == 8) EXPECT_EQ(L"Nordlink", Text(op.text));
-      EXPECT_EQ(RC_OK, DIAPI_FreeDeviceInfo(&info));
-      EXPECT_EQ(RC_OK, DIAPI_FreeOperatorInfo(&op));
-      ASSERT_EQ(SIM_OK, Sim().fault_clear());
-      SIM_COUNTERS c = {sizeof c};
-      ASSERT_EQ(SIM_OK, Sim().counters(&c));
-      EXPECT_EQ(0u, c.outstanding_payloads);
-      EXPECT_EQ(0u, c.outstanding_blocks);
-      EXPECT_EQ(0u, c.outstanding_strings);
-      EXPECT_EQ(0u, c.bad_frees);
-    }
-  }
 }
 
 // The argument checks come before any exchange: nothing reaches the phone.

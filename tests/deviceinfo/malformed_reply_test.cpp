@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
+#include <vector>
 
 #include "base/fault_guard.h"
 #include "deviceinfo/device_info_exchange.h"
 #include "deviceinfo/device_info_replies.h"
+#include "message_ids.h"
+#include "page_edge.h"
 #include "simulated_phone_test.h"
 
 namespace phoneapi {
@@ -25,32 +30,6 @@ bool ReadsCleanly(const DeviceInfoMessage& reply, Read& read) {
   return GuardedCall([&] { read(reply); }) == RC_OK;
 }
 
-// Two pages: the first readable and writable, the second no-access. Bytes placed at the
-// end of the first page run straight into the fault.
-class EdgeOfMemory {
- public:
-  EdgeOfMemory() {
-    base_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    ::VirtualProtect(base_ + kPage, kPage, PAGE_NOACCESS, &old);
-  }
-  ~EdgeOfMemory() { ::VirtualFree(base_, 0, MEM_RELEASE); }
-  EdgeOfMemory(const EdgeOfMemory&) = delete;
-  EdgeOfMemory& operator=(const EdgeOfMemory&) = delete;
-
-  // `bytes` copied so that they end where the readable memory ends.
-  const void* AtEnd(const void* bytes, size_t size) {
-    uint8_t* at = base_ + kPage - size;
-    memcpy(at, bytes, size);
-    return at;
-  }
-  const void* Unreadable() const { return base_ + kPage; }
-
- private:
-  static constexpr size_t kPage = 4096;
-  uint8_t* base_ = nullptr;
-};
-
 DeviceInfoMessage Reply(uint16_t type, const void* payload) {
   DeviceInfoMessage reply = {};
   reply.header = {sizeof reply, kMsgDeviceInfo};
@@ -60,7 +39,7 @@ DeviceInfoMessage Reply(uint16_t type, const void* payload) {
 }
 
 TEST(MalformedReply, TextWithoutTerminatorFaultsAndLeavesFieldsAlone) {
-  EdgeOfMemory memory;
+  phonetest::PageEdge memory;
   const wchar_t unterminated[3] = {L'T', L'6', L'8'};
   for (uint16_t type : {kInfoText1, kInfoText3, kInfoText4}) {
     DIAPI_DEVICE_INFO info = {sizeof info};
@@ -82,7 +61,7 @@ TEST(MalformedReply, TextWithoutTerminatorFaultsAndLeavesFieldsAlone) {
 }
 
 TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) {
-  EdgeOfMemory memory;
+  phonetest::PageEdge memory;
   const uint8_t shortPayload[4] = {};
   const void* endsEarly = memory.AtEnd(shortPayload, sizeof shortPayload);
   const uint8_t* nowhere = static_cast<const uint8_t*>(memory.Unreadable());
@@ -136,7 +115,7 @@ TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) 
 // writes its not-available markers without touching the payload's bytes beyond what
 // the reply's own type has.
 TEST(MalformedReply, ReplyOfAnotherTypeIsReadWithoutFault) {
-  EdgeOfMemory memory;
+  phonetest::PageEdge memory;
   const uint8_t shortPayload[4] = {};
   DeviceInfoMessage reply = Reply(kInfoNetworkLevel, memory.AtEnd(shortPayload, sizeof shortPayload));
   uint32_t first = 5, second = 6;
@@ -222,8 +201,6 @@ struct DeviceInfoExports {
   }
 };
 
-constexpr uint32_t kMsgDeviceInfo = 0x0B01;
-
 // The outputs of every read, set as a client sets them before the call.
 struct ReadOutputs {
   DIAPI_DEVICE_INFO info = {sizeof info};
@@ -279,14 +256,24 @@ class MalformedReplyClientTest : public SimulatedPhoneTest {
     }
   }
 
-  static SIM_COUNTERS Counters() {
-    SIM_COUNTERS c;
-    EXPECT_EQ(SIM_OK, Sim().ReadCounters(c));
-    return c;
-  }
-
   PHONEAPI_HANDLE handle_ = nullptr;
 };
+
+// Bytes of its payload a read of each info type takes, from the start of the payload:
+// a text with its terminator (the phone's texts), the address pointer, the three
+// platform values, the battery bytes, the level byte, the operator text pointer.
+size_t PayloadBytesRead(uint32_t type) {
+  switch (type) {
+    case 1: return sizeof L"Tandemy D7 Pro";
+    case 2: return 16;
+    case 3: return sizeof L"Tandemy";
+    case 4: return sizeof L"FW 4.2.1";
+    case 5: return 12;
+    case 6: return 10;
+    case 7: return 9;
+    default: return 24;
+  }
+}
 
 // Every read against every kind of malformed reply to its exchange: the process goes on,
 // the read reports the fault (or, for a payload pointer it cannot read at all, treats the
@@ -294,13 +281,14 @@ class MalformedReplyClientTest : public SimulatedPhoneTest {
 // everything the phone's library allocated is released, nothing is handed over, and the
 // handle keeps working.
 TEST_F(MalformedReplyClientTest, EveryReadSurvivesEveryMalformedReply) {
-  const struct Fault {
+  struct Fault {
     const char* what;
     uint32_t action;
     uint16_t type;
     uint32_t value;
     uint32_t result;
-  } faults[] = {
+  };
+  const Fault named[] = {
       // The payload pointer itself unreadable: a reply without a payload, not freed.
       {"unreadable payload", SIM_FAULT_UNREADABLE_PAYLOAD, 1, 0, RC_OK},
       {"unreadable payload", SIM_FAULT_UNREADABLE_PAYLOAD, 2, 0, RC_OK},
@@ -327,18 +315,40 @@ TEST_F(MalformedReplyClientTest, EveryReadSurvivesEveryMalformedReply) {
       {"network level cut off", SIM_FAULT_TRUNCATED, 7, 8, RC_UNEXPECTED_EXCEPTION},
       {"operator text pointer cut off", SIM_FAULT_TRUNCATED, 8, 16, RC_UNEXPECTED_EXCEPTION},
   };
-  const uint32_t handedOverBefore = Counters().strings_handed_over;
+  std::vector<Fault> faults(std::begin(named), std::end(named));
+  // For every info type, payloads cut short at three lengths, and a count fault that
+  // device-information replies do not carry: a payload that ends before the bytes its read
+  // takes fails with the catch-all code; one that holds them is read as usual.
+  const struct {
+    uint32_t action;
+    uint32_t value;
+  } cuts[] = {{SIM_FAULT_TRUNCATED, 0}, {SIM_FAULT_TRUNCATED, 9}, {SIM_FAULT_TRUNCATED, 16}, {SIM_FAULT_MALFORMED, 0}};
+  for (uint16_t type = 1; type <= 8; ++type) {
+    for (const auto& cut : cuts) {
+      const size_t kept = cut.action == SIM_FAULT_TRUNCATED ? (cut.value ? cut.value : 1) : SIZE_MAX;
+      faults.push_back({cut.action == SIM_FAULT_TRUNCATED ? "payload cut short" : "count fault", cut.action, type,
+                        cut.value, kept < PayloadBytesRead(type) ? RC_UNEXPECTED_EXCEPTION : RC_OK});
+    }
+  }
   for (const Fault& f : faults) {
-    SCOPED_TRACE(testing::Message() << f.what << ", info type " << f.type);
+    SCOPED_TRACE(testing::Message() << f.what << ", info type " << f.type << ", value " << f.value);
     Sim().journal_clear();
+    const uint32_t handedOverBefore = Counters().strings_handed_over;
     AddFault(DxifFault("DXIFAPI_SendMessage", kMsgDeviceInfo, f.type, f.action, 0, f.value));
     ReadOutputs out;
-    EXPECT_EQ(f.result, Read(f.type, out)) << std::hex << std::showbase << f.result;
-    EXPECT_TRUE(Untouched(f.type, out));
+    const uint32_t result = Read(f.type, out);
+    EXPECT_EQ(f.result, result) << std::hex << std::showbase << "got " << result;
+    // Only a reply that was read as usual fills the outputs of its exchange.
+    const bool filled = f.result == RC_OK && f.action != SIM_FAULT_UNREADABLE_PAYLOAD;
+    EXPECT_EQ(!filled, Untouched(f.type, out));
     if (f.type <= 4 && f.result == RC_OK) {
       // The other exchanges of the read went on and filled their fields.
-      for (uint16_t other = 1; other <= 4; ++other) EXPECT_EQ(other == f.type, Untouched(other, out)) << other;
+      for (uint16_t other = 1; other <= 4; ++other) EXPECT_EQ(other == f.type && !filled, Untouched(other, out)) << other;
     }
+    if (filled && f.type == 7) EXPECT_EQ(4u, out.level);
+    if (filled && f.type == 8) EXPECT_STREQ(L"Nordlink", out.op.text);
+    const uint32_t handedOver = Counters().strings_handed_over - handedOverBefore;
+    EXPECT_EQ(filled && f.type == 8 ? 1u : 0u, handedOver) << "no text of a malformed reply reaches the client";
     size_t sends = SendsOf(kMsgDeviceInfo).size(), frees = CallsOf("DXIFAPI_FreeMessage").size();
     EXPECT_EQ(f.action == SIM_FAULT_UNREADABLE_PAYLOAD ? sends - 1 : sends, frees)
         << "every reply with a readable payload is freed, also one whose reading faulted";
@@ -346,7 +356,7 @@ TEST_F(MalformedReplyClientTest, EveryReadSurvivesEveryMalformedReply) {
     EXPECT_EQ(RC_OK, api.FreeOperatorInfo(&out.op));
     SIM_COUNTERS c = Counters();
     EXPECT_EQ(0u, c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings);
-    EXPECT_EQ(handedOverBefore, c.strings_handed_over) << "no text of a malformed reply reaches the client";
+    EXPECT_EQ(0u, c.bad_frees);
     ASSERT_EQ(SIM_OK, Sim().fault_clear());
     // The handle still answers.
     uint32_t level = 0;

@@ -38,7 +38,7 @@ TEST_F(DeviceManagementTest, DeviceStructureHoldsTextsAndConnectionsUntilFreed) 
   EXPECT_EQ(dev.connections, nullptr);
   SIM_JOURNAL_ENTRY e = Journal(-2);
   EXPECT_STREQ(e.entry, "QENAGetDevice");
-  auto serial = JournalBlock(-2, 0);
+  auto serial = BlockOf(-2, 0);
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(serial.data())), kDxifSerialW);
   Finish();
 }
@@ -76,13 +76,13 @@ TEST_F(DeviceManagementTest, PropertyRequestAnswersKnownNamesAndTheCallerKeepsTh
   EXPECT_EQ(entries[3].size, 0u);
 
   // The journal holds the request as it arrived: header, entry array, names, serial.
-  auto record = JournalRecord(-1);
+  auto record = RecordOf(-1);
   ASSERT_EQ(record.size(), 16u);
   EXPECT_EQ(record[4], 3);
   EXPECT_EQ(Journal(-1).block_count, 5u);
-  EXPECT_EQ(JournalBlock(-1, 0).size(), 4 * sizeof(QenPropertyEntry));
-  EXPECT_EQ(JournalBlock(-1, 1).size(), sizeof(L"WKS_BkMkSupported"));
-  EXPECT_EQ(JournalBlock(-1, 4).size(), (wcslen(kDxifSerialW) + 1) * sizeof(wchar_t));
+  EXPECT_EQ(BlockOf(-1, 0).size(), 4 * sizeof(QenPropertyEntry));
+  EXPECT_EQ(BlockOf(-1, 1).size(), sizeof(L"WKS_BkMkSupported"));
+  EXPECT_EQ(BlockOf(-1, 4).size(), (wcslen(kDxifSerialW) + 1) * sizeof(wchar_t));
 
   EXPECT_EQ(svc.freeDeviceInfo(kQenPropertyKind, &header), SIM_OK);
   EXPECT_EQ(entries[0].value, nullptr);

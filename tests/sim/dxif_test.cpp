@@ -102,16 +102,16 @@ TEST_F(DxifTest, CallTableFollowsCreateAnswerControlAndRelease) {
   EXPECT_EQ(create.callId, 1);
   EXPECT_EQ(create.cause, 0);
   // Request bytes as they arrived, then the number block and the string.
-  auto record = JournalRecord(-1);
+  auto record = RecordOf(-1);
   ASSERT_EQ(record.size(), 32u);
   EXPECT_EQ(record[8], 2);
   EXPECT_EQ(record[24], 0);
-  auto block = JournalBlock(-1, 0);
+  auto block = BlockOf(-1, 0);
   ASSERT_EQ(block.size(), 16u);
   EXPECT_EQ(block[4], 1);
   EXPECT_EQ(block[6], 0x11);
   EXPECT_EQ(block[7], 7);
-  auto text = JournalBlock(-1, 1);
+  auto text = BlockOf(-1, 1);
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(text.data())), L"+4930123456");
   EXPECT_EQ(svc.dxifFree(link, &create), SIM_OK);
   EXPECT_EQ(Counters().foreign_blocks_released, 2u);
@@ -227,12 +227,12 @@ TEST_F(DxifTest, WallpaperAndRingingTonesAreRecordedPerPhone) {
   DxifWallpaperMessage wp{};
   wp.path = L"C:\\pictures\\sea.jpg";
   Send(0x0C01, wp);
-  EXPECT_EQ(JournalBlock(-1, 0).size(), sizeof(L"C:\\pictures\\sea.jpg"));
+  EXPECT_EQ(BlockOf(-1, 0).size(), sizeof(L"C:\\pictures\\sea.jpg"));
   DxifRingingToneMessage tone{};
   tone.toneKind = 3;
   tone.path = L"tones/bell.mid";
   Send(0x0C02, tone);
-  auto record = JournalRecord(-1);
+  auto record = RecordOf(-1);
   ASSERT_EQ(record.size(), 24u);
   EXPECT_EQ(record[8], 3);
   char buf[64];

@@ -118,7 +118,7 @@ TEST_F(EventsTest, DxifEventsArriveOnTheDeliveryThreadWhileRegistered) {
   EXPECT_EQ(last.kind, SIM_JOURNAL_DELIVERY);
   EXPECT_STREQ(last.entry, "IDXIFAPINotification::MessageArrived");
   EXPECT_EQ(last.thread_id, c.delivery_thread_id);
-  EXPECT_EQ(JournalRecord(-1), got[4].bytes);
+  EXPECT_EQ(RecordOf(-1), got[4].bytes);
 
   // Unregistered: nothing more arrives.
   ASSERT_EQ(svc.dxifRegister(link, 0x20, &sink), SIM_OK);

@@ -68,18 +68,18 @@ TEST_F(KelTest, CreateTakesOverTheCallersBlocksAndJournalsThem) {
   SIM_JOURNAL_ENTRY e = Journal(-1);
   EXPECT_EQ(e.message, 0x101u);
   ASSERT_EQ(e.block_count, 4u);
-  auto descriptors = JournalBlock(-1, 0);
+  auto descriptors = BlockOf(-1, 0);
   ASSERT_EQ(descriptors.size(), 32u);
   EXPECT_EQ(descriptors[4], 7);
   EXPECT_EQ(descriptors[20], 3);
-  auto callBlock = JournalBlock(-1, 1);
+  auto callBlock = BlockOf(-1, 1);
   ASSERT_EQ(callBlock.size(), 8u);
   EXPECT_EQ(callBlock[4], 2);
   EXPECT_EQ(callBlock[5], 1);
-  auto numberBlock = JournalBlock(-1, 2);
+  auto numberBlock = BlockOf(-1, 2);
   EXPECT_EQ(numberBlock[4], 0x10);
   EXPECT_EQ(numberBlock[5], 3);
-  auto number = JournalBlock(-1, 3);
+  auto number = BlockOf(-1, 3);
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(number.data())), L"+358401234567");
   EXPECT_EQ(svc.kelFree(conn, 0x101, &m), SIM_OK);
   EXPECT_EQ(Counters().foreign_blocks_released, 4u);  // array, two data blocks, string

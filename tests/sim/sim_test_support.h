@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../sim/include/simphone_loader.h"
+#include "sim_fixture.h"
 #include "../../sim/world/callback_interfaces.h"
 #include "../../sim/world/wire_records.h"
 
@@ -54,7 +55,7 @@ class OwnedHandle {
   HANDLE handle_;
 };
 
-inline std::string SimFolder() { return SimPhone::ProgramFolder() + "sim\\"; }
+using phonetest::SimFolder;
 
 using InitializeFn = uint32_t (*)(uint32_t, uintptr_t);
 using TerminateFn = uint32_t (*)(uintptr_t);
@@ -142,59 +143,19 @@ connection = media=2 text1="Serial"
 property.Generation = 3
 )";
 
-class SimTest : public ::testing::Test {
+class SimTest : public phonetest::SimPhoneFixture {
  protected:
+  SimTest() : SimPhoneFixture({kTestWorld, false, false}) {}
+
   void SetUp() override {
-    sim = SimPhone::LoadBesideProgram();
-    ASSERT_TRUE(sim) << sim.error();
-    ASSERT_EQ(sim.reset(), SIM_OK);
-    ASSERT_EQ(sim.load_world_text(kTestWorld), SIM_OK) << sim.last_error();
+    SimPhoneFixture::SetUp();
     ASSERT_TRUE(svc.qen && svc.dxif && svc.kel);
   }
 
-  SIM_COUNTERS Counters() {
-    SIM_COUNTERS c;
-    EXPECT_EQ(sim.ReadCounters(c), SIM_OK);
-    return c;
-  }
-
-  // The journal entry at index (negative: from the end).
-  SIM_JOURNAL_ENTRY Journal(int index) {
-    SIM_JOURNAL_ENTRY e{};
-    e.size = sizeof e;
-    uint32_t n = sim.journal_count();
-    uint32_t i = index < 0 ? n + index : static_cast<uint32_t>(index);
-    EXPECT_EQ(sim.journal_get(i, &e), SIM_OK) << "journal entry " << index << " of " << n;
-    return e;
-  }
-  std::vector<uint8_t> JournalRecord(int index) {
-    uint32_t n = sim.journal_count();
-    uint32_t i = index < 0 ? n + index : static_cast<uint32_t>(index);
-    uint32_t len = 0;
-    sim.journal_record(i, nullptr, 0, &len);
-    std::vector<uint8_t> bytes(len);
-    sim.journal_record(i, bytes.data(), len, &len);
-    return bytes;
-  }
-  std::vector<uint8_t> JournalBlock(int index, uint32_t block) {
-    uint32_t n = sim.journal_count();
-    uint32_t i = index < 0 ? n + index : static_cast<uint32_t>(index);
-    uint32_t len = 0;
-    EXPECT_EQ(sim.journal_block(i, block, nullptr, 0, &len), SIM_OK);
-    std::vector<uint8_t> bytes(len);
-    sim.journal_block(i, block, bytes.data(), len, &len);
-    return bytes;
-  }
-
+  using SimPhoneFixture::AddFault;
   void AddFault(uint32_t library, const char* entry, uint32_t message, uint32_t selector, uint32_t action,
                 uint32_t count, uint32_t code, uint32_t value) {
-    SIM_FAULT f = MakeSimFault(library, entry, action);
-    f.message = message;
-    f.selector = selector;
-    f.count = count;
-    f.code = code;
-    f.value = value;
-    ASSERT_EQ(sim.fault_add(&f), SIM_OK);
+    AddFault(phonetest::LibraryFault(library, entry, message, selector, action, code, value, count));
   }
 
   // Opens an initialized DXIF link to the test phone.
@@ -221,20 +182,7 @@ class SimTest : public ::testing::Test {
     EXPECT_EQ(svc.kelClose(conn), SIM_OK);
     EXPECT_EQ(svc.kelTerminate(0), SIM_OK);
   }
-  // Nothing open, registered, subscribed, handed out or queued, and no misuse seen.
-  void ExpectCleanEnd() {
-    EXPECT_EQ(sim.wait_idle(5000), SIM_OK);
-    SIM_COUNTERS c = Counters();
-    EXPECT_EQ(sim.outstanding(), 0u) << "payloads " << c.outstanding_payloads << " blocks " << c.outstanding_blocks
-                                     << " strings " << c.outstanding_strings << " links " << c.open_dxif_links
-                                     << " connections " << c.open_kel_connections;
-    EXPECT_EQ(c.bad_frees, 0u);
-    EXPECT_EQ(c.double_frees, 0u);
-    EXPECT_EQ(c.closed_link_calls, 0u);
-    EXPECT_EQ(c.bad_requests, 0u);
-  }
-
-  SimPhone sim;
+  SimPhone& sim = phonetest::Sim();
   Services svc;
 };
 

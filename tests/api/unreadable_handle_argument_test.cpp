@@ -12,13 +12,12 @@
 
 #include "allocation_spy.h"
 #include "page_edge.h"
+#include "message_ids.h"
 #include "simulated_phone_test.h"
 
 namespace phonetest {
 namespace {
 
-constexpr uint32_t kMsgDeviceInfo = 0x0B01;
-constexpr uint32_t kMsgSetWallpaper = 0x0C01;
 
 // The exports of one family that a test needs around its handle.
 struct FamilyExports {

@@ -14,7 +14,7 @@
 #include "devicecontrol/device_control_handler.h"
 #include "deviceinfo/device_info_handler.h"
 #include "phoneapi.h"
-#include "sim_session.h"
+#include "binding_session.h"
 
 namespace phoneapi::testing {
 namespace {

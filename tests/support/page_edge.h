@@ -1,8 +1,11 @@
 #pragma once
-// Memory that ends in the middle of a client record: two fresh pages, the second made
-// PAGE_NOACCESS. A record placed with Straddle(record, n) starts n bytes before the
-// unreadable page, so its first byte passes the library's pointer check while the rest
-// of it (from byte n on) faults when touched.
+// Memory that ends in the middle of a record: two fresh pages, the second made
+// PAGE_NOACCESS. The one no-access-page helper of the tests (the simulator has its own,
+// for the replies it builds).
+// - Straddle(record, n): a client record that starts n bytes before the unreadable page,
+//   so its first byte passes the library's pointer check while the rest of it (from byte
+//   n on) faults when touched.
+// - AtEnd(bytes, size): a reply or text whose last byte is the last readable one.
 #include <windows.h>
 
 #include <cstddef>
@@ -42,6 +45,17 @@ class PageEdge {
     std::memcpy(at, &record, readable < sizeof record ? readable : sizeof record);
     return reinterpret_cast<Record*>(at);
   }
+
+  // `size` bytes copied so that they end where the readable memory ends (a reply whose
+  // last byte is the last readable one); the returned address is where they start.
+  const void* AtEnd(const void* bytes, size_t size) {
+    uint8_t* at = base_ + page_ - size;
+    std::memcpy(at, bytes, size);
+    return at;
+  }
+
+  // The first address of the unreadable page.
+  const void* Unreadable() const { return base_ + page_; }
 
  private:
   size_t page_ = 0;
