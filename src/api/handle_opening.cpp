@@ -7,6 +7,8 @@
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "callcontrol/dxif_call_control.h"
+#include "callcontrol/kel_call_control_z7.h"
 #include "device/device_record.h"
 #include "device/platforms.h"
 #include "devicecontrol/dxif_device_control.h"
@@ -24,6 +26,8 @@ const HandlerRow<CDeviceInfoHandler> kDeviceInfoRows[] = {
     {0, nullptr},
 };
 const HandlerRow<CCallControlHandler> kCallControlRows[] = {
+    {kPlatformDxif, BuildHandler<CDxifCallControl, CCallControlHandler>},
+    {kPlatformZ7, BuildHandler<CKelCallControlZ7, CCallControlHandler>},
     {0, nullptr},
 };
 const HandlerRow<CEventLogHandler> kEventLogRows[] = {

@@ -1,0 +1,38 @@
+#include "callcontrol/call_numbers.h"
+
+#include <cstring>
+
+#include "base/client_memory.h"
+#include "callcontrol/call_control_helpers.h"
+
+namespace phoneapi {
+
+CallNumbers::~CallNumbers() {
+  for (uint32_t i = 0; i < count_; ++i) ReleaseString(TakeFromRecord(entries_[i].number));
+}
+
+void CallNumbers::Add(uint8_t kind, uint8_t attribute, uint8_t type, BSTR number) {
+  if (count_ == kCapacity) {
+    ReleaseString(number);
+    return;
+  }
+  CCAPI_NUMBER_INFO& entry = entries_[count_++];
+  entry.size = sizeof(CCAPI_NUMBER_INFO);
+  entry.numberKind = kind;
+  entry.numberAttribute = attribute;
+  entry.numberType = type;
+  NormalizeNumberType(entry.numberType);
+  entry.number = number;
+}
+
+void CallNumbers::PlaceInto(CCAPI_CALL_INFO* info) {
+  if (count_ == 0) return;
+  info->numberCount = static_cast<uint8_t>(count_);
+  auto* array = static_cast<CCAPI_NUMBER_INFO*>(HeapAllocZero(count_ * sizeof(CCAPI_NUMBER_INFO)));
+  info->numbers = array;
+  if (array == nullptr) return;
+  std::memcpy(array, entries_, count_ * sizeof(CCAPI_NUMBER_INFO));
+  count_ = 0;  // the strings belong to info now
+}
+
+}  // namespace phoneapi

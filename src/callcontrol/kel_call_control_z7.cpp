@@ -1,0 +1,280 @@
+#include "callcontrol/kel_call_control_z7.h"
+
+#include <new>
+
+#include "base/fault_guard.h"
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
+#include "binding/service_binding.h"
+#include "callcontrol/call_control_helpers.h"
+#include "callcontrol/call_numbers.h"
+#include "callcontrol/kel_call_messages.h"
+
+namespace phoneapi {
+namespace {
+
+// Results with which the binding answers without reaching the library.
+bool LibraryNotReached(uint32_t result) { return result == RC_SERVICE_NOT_LOADED || result == RC_ENTRY_POINT_MISSING; }
+
+// The number type of the client's record as a Z7 phone encodes it; false outside 1 to 4.
+bool KelNumberType(uint8_t clientType, uint8_t& phoneType) {
+  if (clientType < 1 || clientType > 4) return false;
+  phoneType = static_cast<uint8_t>(clientType - 1);
+  return true;
+}
+
+// The control message of each operation code 1 to 6; 0 for any other code.
+uint32_t ControlMessage(uint8_t operation) {
+  switch (operation) {
+    case 1: return 0x107;
+    case 2: return 0x108;
+    case 3: return 0x109;
+    case 4: return 0x105;
+    case 5: return 0x106;
+    case 6: return 0x10A;
+    default: return 0;
+  }
+}
+
+// What a status reply or a call indication says about its call.
+struct CallBlockContents {
+  bool haveCall = false;
+  KelCallData call = {};
+  bool haveCause = false;
+  uint32_t cause = 0;
+};
+
+// Which block types a message carries its call and numbers in.
+enum class BlockSource { StatusReply, CallIndication };
+
+// Reads the block array of a reply or an incoming message: numbers into `numbers`, the
+// call and the cause into `contents`. Each descriptor and each block is copied before use:
+// the array ends where it can no longer be read (or where its heap block ends), and a
+// block whose data is null or unreadable is skipped.
+void ReadCallBlocks(const KelCallBlock* array, uint8_t count, BlockSource source, CallNumbers& numbers,
+                    CallBlockContents& contents) {
+  const size_t readable = ReadableElements(array, sizeof(KelCallBlock), count);
+  for (size_t i = 0; i < readable; ++i) {
+    KelCallBlock block = {};
+    if (!ReadForeign(block, array + i)) return;
+    switch (block.type) {
+      case kKelBlockCallStatus:
+        if (source != BlockSource::StatusReply) break;
+        [[fallthrough]];
+      case kKelBlockCall: {
+        KelCallData call = {};
+        if (!ReadForeign(call, block.data)) break;
+        contents.haveCall = true;
+        contents.call = call;
+        break;
+      }
+      case kKelBlockCaller:
+        if (source != BlockSource::CallIndication) break;
+        [[fallthrough]];
+      case kKelBlockNumber: {
+        KelNumberData data = {};
+        if (!ReadForeign(data, block.data)) break;
+        const uint8_t kind = block.type == kKelBlockCaller ? kNumberKindCaller : kNumberKindDialled;
+        numbers.Add(kind, data.byte4, data.byte5, CopyString(data.number));
+        break;
+      }
+      case kKelBlockOtherNumber: {
+        KelNumberData data = {};
+        if (!ReadForeign(data, block.data)) break;
+        numbers.Add(kNumberKindOther, data.byte6, data.byte4, CopyString(data.number));
+        break;
+      }
+      case kKelBlockCause: {
+        KelCauseData data = {};
+        if (!ReadForeign(data, block.data)) break;
+        contents.haveCause = true;
+        contents.cause = data.cause;  // a later cause block replaces an earlier one
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+// The cause as clients see it; 0 stays 0.
+uint32_t ReportedCause(uint32_t cause) { return cause == 0 ? 0 : MapKelCause(cause); }
+
+// Releases the blocks of a call creation that no library took over.
+void ReleaseCreateBlocks(KelCallBlock* blocks) {
+  auto* number = static_cast<KelNumberData*>(blocks[1].data);
+  if (number != nullptr) ReleaseString(number->number);
+  ReleaseBlock(blocks[0].data, false);
+  ReleaseBlock(blocks[1].data, false);
+  ReleaseBlock(blocks, false);
+}
+
+}  // namespace
+
+// Joins the handle set (base) and holds the Kel library for the handler's life.
+CKelCallControlZ7::CKelCallControlZ7() { KelBinding().AcquireBinding(kMessageLibraryVersion, 0); }
+
+// Releases the Kel library before the bases stop the worker and leave the handle set.
+CKelCallControlZ7::~CKelCallControlZ7() { KelBinding().ReleaseBinding(0); }
+
+// Connection, worker, callback interface, then the subscription: nothing can arrive
+// before there is an interface to arrive at.
+uint32_t CKelCallControlZ7::Open(const wchar_t* serialNumber, uint32_t* media) {
+  if (uint32_t opened = connection_.Open(serialNumber, media); opened != RC_OK) return opened;
+  StartWorker();
+  if (uint32_t registered = connection_.RegisterNotification(this); registered != RC_OK) return registered;
+  return connection_.Subscribe(kKelCallIndication);
+}
+
+// The reverse of Open: the subscription goes before the interface it is delivered to.
+uint32_t CKelCallControlZ7::Close() {
+  if (!connection_.IsOpen()) return RC_OK;
+  connection_.Unsubscribe(kKelCallIndication);
+  connection_.UnregisterNotification(this);
+  const uint32_t closed = connection_.Close();
+  StopWorker();
+  return closed;
+}
+
+// 0x101 with a call block and a number block of our own; KelFreeMessage releases both.
+uint32_t CKelCallControlZ7::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* number, uint8_t* callId,
+                                       uint32_t* status) {
+  uint8_t phoneType = 0;
+  if (!KelNumberType(number->numberType, phoneType)) return RC_INVALID_PARAMETER;
+  auto* blocks = static_cast<KelCallBlock*>(HeapAllocZero(2 * sizeof(KelCallBlock)));
+  if (blocks == nullptr) return RC_UNEXPECTED_EXCEPTION;
+  // A block whose data cannot be allocated goes out without data; the phone judges it.
+  auto* call = static_cast<KelCallData*>(HeapAllocZero(sizeof(KelCallData)));
+  if (call != nullptr) *call = KelCallData{sizeof(KelCallData), callType, 1, 0, 0};
+  blocks[0] = KelCallBlock{sizeof(KelCallBlock), kKelBlockCall, 0, call};
+  auto* dialled = static_cast<KelNumberData*>(HeapAllocZero(sizeof(KelNumberData)));
+  if (dialled != nullptr) {
+    dialled->size = sizeof(KelNumberData);
+    dialled->byte4 = number->numberAttribute;
+    dialled->byte5 = phoneType;
+    dialled->number = CopyString(number->number);
+  }
+  blocks[1] = KelCallBlock{sizeof(KelCallBlock), kKelBlockNumber, 0, dialled};
+
+  KelCallCreateMessage message = {};
+  message.size = sizeof message;
+  message.blockCount = 2;
+  message.blocks = blocks;
+  const uint32_t sent = connection_.Send(kKelCallCreate, &message);
+  if (sent == RC_OK) {
+    *callId = message.callId;
+    *status = 0;
+  }
+  const uint32_t freed = connection_.Free(kKelCallCreate, &message);
+  // No library took the blocks over (not loaded, or without the entry point), so nothing
+  // else will ever release them.
+  if (LibraryNotReached(freed)) ReleaseCreateBlocks(blocks);
+  return sent != RC_OK ? sent : freed;
+}
+
+uint32_t CKelCallControlZ7::AnswerCall(uint8_t callId, uint32_t* status) {
+  return SendCallRequest(kKelCallAnswer, callId, status);
+}
+
+uint32_t CKelCallControlZ7::ReleaseCall(uint8_t callId, uint32_t* status) {
+  return SendCallRequest(kKelCallRelease, callId, status);
+}
+
+// Each operation code has a message of its own; other codes are refused unsent.
+uint32_t CKelCallControlZ7::ControlCall(uint8_t callId, uint8_t operation, uint32_t* status) {
+  const uint32_t identifier = ControlMessage(operation);
+  if (identifier == 0) return RC_INVALID_PARAMETER;
+  return SendCallRequest(identifier, callId, status);
+}
+
+uint32_t CKelCallControlZ7::SendCallRequest(uint32_t identifier, uint8_t callId, uint32_t* status) {
+  KelCallRequestMessage message = {};
+  message.size = sizeof message;
+  message.callId = callId;
+  const uint32_t sent = connection_.Send(identifier, &message);
+  if (sent == RC_OK) *status = 0;
+  return sent;
+}
+
+// A reply without numbers to the first selector is asked again with the second.
+uint32_t CKelCallControlZ7::GetCallStatus(uint8_t callId, CCAPI_CALL_INFO* info, uint32_t* status) {
+  uint32_t result = StatusExchange(callId, info, status, kKelStatusSelectorFirst);
+  if (result == RC_OK && info->numberCount == 0) result = StatusExchange(callId, info, status, kKelStatusSelectorRetry);
+  return result;
+}
+
+uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info, uint32_t* status,
+                                           uint8_t selector) {
+  KelCallStatusMessage message = {};
+  message.size = sizeof message;
+  message.callId = callId;
+  message.selector = selector;
+  const uint32_t sent = connection_.Send(kKelCallStatus, &message);
+  CallNumbers numbers;  // releases what is not placed, on every way out
+  uint32_t read = RC_OK;
+  if (sent == RC_OK && message.blockCount != 0) {
+    CallBlockContents contents;
+    ReadCallBlocks(message.blocks, message.blockCount, BlockSource::StatusReply, numbers, contents);
+    // The client's record is written under a guard, so that the reply is released even
+    // when the record cannot be written.
+    read = GuardedCall([&]() -> uint32_t {
+      uint8_t flags = 0;
+      uint8_t id = message.callId;
+      StripCallIdFlags(id, flags);
+      info->callId = id;
+      if (contents.haveCall) {
+        info->callType = contents.call.callType;
+        info->callState = contents.call.callState;
+        info->callStateDetail = contents.call.callStateDetail;
+      }
+      if (contents.haveCause) *status = ReportedCause(contents.cause);
+      numbers.PlaceInto(info);
+      return RC_OK;
+    });
+  }
+  const uint32_t freed = connection_.Free(kKelCallStatus, &message);
+  if (sent != RC_OK) return sent;
+  return read != RC_OK ? read : freed;
+}
+
+// The connection's notice becomes a record of kind 2 without call information.
+uint32_t CKelCallControlZ7::LinkNotice() {
+  auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr};
+  if (record == nullptr) return RC_OK;
+  return Push(record);
+}
+
+// KEL_CC_CALL_IND becomes a record of kind 5 with the call, its numbers and the cause.
+// The library keeps its record, which is only read here.
+uint32_t CKelCallControlZ7::MessageArrived(uint32_t messageIdentifier, void* record) {
+  if (messageIdentifier != kKelCallIndication) return RC_OK;
+  KelCallIndicationMessage message = {};
+  if (!ReadForeign(&message, record, kKelCallIndicationMinSize)) return RC_OK;
+  if (message.blockCount == 0) return RC_OK;
+  // A record shorter than its fields is the library's fault: nothing is read past it.
+  if (message.size < kKelCallIndicationMinSize) return RC_UNEXPECTED_EXCEPTION;
+
+  auto* notification = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_CALL_STATUS, 0, nullptr};
+  if (notification == nullptr) return RC_UNEXPECTED_EXCEPTION;
+  auto* info = static_cast<CCAPI_CALL_INFO*>(HeapAllocZero(sizeof(CCAPI_CALL_INFO)));
+  if (info == nullptr) {
+    ReleaseNotificationRecord(notification);
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+  notification->info = info;
+  info->size = sizeof(CCAPI_CALL_INFO);
+  info->callId = message.callId;  // flag bits and all
+
+  CallNumbers numbers;
+  CallBlockContents contents;
+  ReadCallBlocks(message.blocks, message.blockCount, BlockSource::CallIndication, numbers, contents);
+  if (contents.haveCall) {
+    info->callType = contents.call.callType;
+    info->callState = contents.call.callState;
+    info->callStateDetail = contents.call.callStateDetail;
+  }
+  numbers.PlaceInto(info);
+  notification->value = contents.haveCause ? ReportedCause(contents.cause) : 0;
+  return Push(notification);
+}
+
+}  // namespace phoneapi
