@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,57 +15,84 @@ namespace {
 
 struct ChildRun {
   DWORD exitCode = 0xFFFFFFFF;
-  std::string output;  // stdout and stderr together
+  std::string out;     // what it wrote to stdout
+  std::string err;     // what it wrote to stderr
+  std::string output;  // both, stdout first
 };
 
-// Collects what the child writes until it closes its end of the pipe.
+// Collects what the child writes to one pipe until it closes its end.
+struct PipeDrain {
+  HANDLE readEnd = nullptr;
+  std::string text;
+};
 DWORD WINAPI DrainPipe(void* context) {
-  auto* drain = static_cast<std::pair<HANDLE, std::string*>*>(context);
+  auto* drain = static_cast<PipeDrain*>(context);
   char buffer[4096];
   DWORD got = 0;
-  while (::ReadFile(drain->first, buffer, sizeof buffer, &got, nullptr) && got > 0) drain->second->append(buffer, got);
+  while (::ReadFile(drain->readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) drain->text.append(buffer, got);
   return 0;
 }
 
-// Runs bin\phonectl.exe with `arguments`; a child that has not ended within 5 s is
-// terminated and the run fails.
-ChildRun RunPhonectl(const std::wstring& arguments) {
+// Runs bin\phonectl.exe with `arguments` (or `program` instead, a copy elsewhere); a
+// child that has not ended within 5 s is terminated and the run fails.
+ChildRun RunPhonectl(const std::wstring& arguments, std::wstring program = std::wstring()) {
   ChildRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  EXPECT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  PipeDrain drains[2];
+  HANDLE writeEnds[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(::CreatePipe(&drains[i].readEnd, &writeEnds[i], &inherit, 0));
+    ::SetHandleInformation(drains[i].readEnd, HANDLE_FLAG_INHERIT, 0);
+  }
   STARTUPINFOW startup = {sizeof startup};
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
+  startup.hStdOutput = writeEnds[0];
+  startup.hStdError = writeEnds[1];
   startup.hStdInput = nullptr;
   const std::string folder = SimPhone::ProgramFolder();
-  const std::wstring program = std::wstring(folder.begin(), folder.end()) + L"phonectl.exe";
+  if (program.empty()) program = std::wstring(folder.begin(), folder.end()) + L"phonectl.exe";
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   PROCESS_INFORMATION process = {};
   BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process);
-  ::CloseHandle(writeEnd);
+  for (HANDLE writeEnd : writeEnds) ::CloseHandle(writeEnd);
   EXPECT_TRUE(started) << "cannot start phonectl.exe in " << folder;
   if (!started) {
-    ::CloseHandle(readEnd);
+    for (PipeDrain& drain : drains) ::CloseHandle(drain.readEnd);
     return run;
   }
-  std::pair<HANDLE, std::string*> drain{readEnd, &run.output};
-  HANDLE reader = ::CreateThread(nullptr, 0, DrainPipe, &drain, 0, nullptr);
+  HANDLE readers[2];
+  for (int i = 0; i < 2; ++i) readers[i] = ::CreateThread(nullptr, 0, DrainPipe, &drains[i], 0, nullptr);
   if (::WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
     ADD_FAILURE() << "phonectl did not end within 5 s";
     ::TerminateProcess(process.hProcess, 99);
   }
-  ::WaitForSingleObject(reader, 5000);
+  ::WaitForMultipleObjects(2, readers, TRUE, 5000);
   ::GetExitCodeProcess(process.hProcess, &run.exitCode);
-  ::CloseHandle(reader);
+  for (int i = 0; i < 2; ++i) {
+    ::CloseHandle(readers[i]);
+    ::CloseHandle(drains[i].readEnd);
+  }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  ::CloseHandle(readEnd);
+  // Text-mode output ends its lines with CR LF; the tests compare lines.
+  for (PipeDrain& drain : drains) drain.text.erase(std::remove(drain.text.begin(), drain.text.end(), '\r'), drain.text.end());
+  run.out = drains[0].text;
+  run.err = drains[1].text;
+  run.output = run.out + run.err;
   return run;
 }
+
+// A test's arguments as UTF-8 for its messages.
+std::string Narrow(const std::wstring& text) {
+  int length = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length > 0 ? length - 1 : 0), '\0');
+  if (length > 1) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+// The first line of text.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // Every child process loads the test world instead of the default one.
 class PhonectlTest : public SimulatedPhoneTest {
@@ -127,16 +155,134 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
       {L"register", 0, {"DIAPI64    ", "PhoneAPI64.dll", "DllRegisterServer: RC_OK"}},
       {L"unregister --json", 0, {"\"CCAPI64\":null", "\"call\":\"DllUnregisterServer\""}},
       {L"battery", 2, {"--serial SN is required"}},
-      {L"ringtone --serial DX100 loud tone.mid", 2, {"KIND must be a number"}},
+      {L"ringtone --serial DX100 loud tone.mid", 2, {"KIND: \"loud\" is not a number"}},
       {L"dial --serial DX100", 2, {"unknown command"}},
   };
   for (const auto& c : cases) {
-    std::string arguments(c.arguments, c.arguments + wcslen(c.arguments));
+    std::string arguments = Narrow(c.arguments);
     ChildRun run = RunPhonectl(c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << arguments << "\n" << run.output;
     for (const char* text : c.shown) {
       EXPECT_NE(std::string::npos, run.output.find(text)) << arguments << ": no \"" << text << "\" in\n" << run.output;
     }
+  }
+}
+
+// Command lines the parser refuses: exit status 2, nothing on stdout, the message and the
+// usage line on stderr. Each row names what is wrong in the words of the message.
+TEST_F(PhonectlTest, RefusesBadCommandLinesByName) {
+  const struct {
+    const wchar_t* arguments;
+    const char* message;  // the first line on stderr
+  } cases[] = {
+      {L"battery --serial DX100 --media -1", "phonectl: --media: \"-1\" is negative; give 0 to 4294967295"},
+      {L"battery --serial DX100 --media 4294967296",
+       "phonectl: --media: \"4294967296\" is out of range; give 0 to 4294967295"},
+      {L"battery --serial DX100 --media 0x100000000",
+       "phonectl: --media: \"0x100000000\" is out of range; give 0 to 4294967295"},
+      {L"battery --serial DX100 --media 010",
+       "phonectl: --media: \"010\" has a leading zero; write it in decimal without one, or in hexadecimal after 0x"},
+      {L"battery --serial DX100 --media 0x",
+       "phonectl: --media: \"0x\" is not a number (decimal, or hexadecimal after 0x)"},
+      {L"battery --serial DX100 --media 4k", "phonectl: --media: \"4k\" is not a number (decimal, or hexadecimal after 0x)"},
+      {L"battery --serial DX100 --media +4", "phonectl: --media: \"+4\" is not a number (decimal, or hexadecimal after 0x)"},
+      {L"battery --serial DX100 --media \"\"", "phonectl: --media: \"\" is not a number (decimal, or hexadecimal after 0x)"},
+      {L"battery --serial DX100 --media", "phonectl: --media needs a value (N)"},
+      {L"ringtone --serial DX100 -1 tone.mid", "phonectl: KIND: \"-1\" is negative; give 0 to 4294967295"},
+      {L"ringtone --serial DX100 0x1g tone.mid",
+       "phonectl: KIND: \"0x1g\" is not a number (decimal, or hexadecimal after 0x)"},
+      {L"info --serial --media 4",
+       "phonectl: --serial needs a value (SN), not the option \"--media\" (write --serial=VALUE for a value that "
+       "starts with -)"},
+      {L"info --serial", "phonectl: --serial needs a value (SN)"},
+      {L"info -x", "phonectl: unknown option \"-x\""},
+      {L"info --serial DX100 --colour", "phonectl: unknown option \"--colour\""},
+      {L"info --serial DX100 --colour=red", "phonectl: unknown option \"--colour\""},
+      {L"register --serial DX100", "phonectl: unknown option \"--serial\""},
+      {L"info --serial DX100 --serial Z7100", "phonectl: --serial is given more than once"},
+      {L"info --serial DX100 --media 4 --media=2", "phonectl: --media is given more than once"},
+      {L"info --serial DX100 --json=yes", "phonectl: --json takes no value"},
+      {L"info --serial DX100 extra", "phonectl: unexpected operand \"extra\""},
+      {L"wallpaper --serial DX100 a.jpg b.jpg c.jpg", "phonectl: unexpected operands \"b.jpg\" \"c.jpg\""},
+      {L"wallpaper --serial DX100", "phonectl: missing operand PATH"},
+      {L"ringtone --serial DX100", "phonectl: missing operands KIND PATH"},
+      {L"info --serial DX100 -- --json", "phonectl: unexpected operand \"--json\""},
+      {L"info", "phonectl: --serial SN is required"},
+      {L"dial --serial DX100", "phonectl: unknown command \"dial\""},
+      {L"--colour", "phonectl: unknown option \"--colour\""},
+      {L"--version extra", "phonectl: --version takes only --json, not \"extra\""},
+      {L"help nosuch", "phonectl: unknown command \"nosuch\""},
+  };
+  for (const auto& c : cases) {
+    std::string arguments = Narrow(c.arguments);
+    ChildRun run = RunPhonectl(c.arguments);
+    EXPECT_EQ(2u, run.exitCode) << arguments << "\n" << run.output;
+    EXPECT_EQ(c.message, FirstLine(run.err)) << arguments;
+    EXPECT_EQ("", run.out) << arguments;
+  }
+}
+
+// Values the parser accepts in each of its spellings reach the library as that number.
+TEST_F(PhonectlTest, AcceptsEverySpellingOfAValue) {
+  const struct {
+    const wchar_t* arguments;
+    const char* shown;
+  } cases[] = {
+      {L"network --serial=DX100 --media=4", "phone DX100, media 4 chosen (asked for 4)"},
+      {L"network --media 0x4 --serial DX100", "phone DX100, media 4 chosen (asked for 4)"},
+      {L"network --serial DX100 --media 0X04", "phone DX100, media 4 chosen (asked for 4)"},
+      {L"ringtone --serial DX100 0x3 tone.mid", "tone kind              3"},
+      {L"wallpaper --serial DX100 -- --odd.jpg", "recorded by the phone  --odd.jpg"},
+      {L"wallpaper --serial DX100 -5.jpg", "recorded by the phone  -5.jpg"},
+  };
+  for (const auto& c : cases) {
+    std::string arguments = Narrow(c.arguments);
+    ChildRun run = RunPhonectl(c.arguments);
+    EXPECT_EQ(0u, run.exitCode) << arguments << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.out.find(c.shown)) << arguments << ": no \"" << c.shown << "\" in\n" << run.out;
+    EXPECT_EQ("", run.err) << arguments;
+  }
+  // A kind the library refuses is shown as given, not as "not available".
+  ChildRun refused = RunPhonectl(L"ringtone --serial DX100 0xFFFFFFFF tone.mid");
+  EXPECT_EQ(1u, refused.exitCode) << refused.output;
+  EXPECT_NE(std::string::npos, refused.out.find("tone kind     4294967295")) << refused.out;
+  EXPECT_EQ("DCAPI_SetRingingtone: RC_INVALID_PARAMETER (0x80100013) "
+            "an argument value is wrong (empty text, value out of range, wrong record size)",
+            FirstLine(refused.err));
+}
+
+// With --json every run prints exactly one JSON object on stdout, with its exit status,
+// and nothing on stderr: usage errors, failures and successes alike.
+TEST_F(PhonectlTest, JsonGivesOneObjectForEveryRun) {
+  const struct {
+    const wchar_t* arguments;
+    DWORD exitCode;
+    const char* out;  // the whole of stdout, or the start of it when it ends in "..."
+  } cases[] = {
+      {L"info --serial --json",
+       2,
+       "{\"command\":\"info\",\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"--serial needs a value "
+       "(SN), not the option \\\"--json\\\" (write --serial=VALUE for a value that starts with -)\"}}\n"},
+      {L"nosuch --json", 2,
+       "{\"command\":\"nosuch\",\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"unknown command "
+       "\\\"nosuch\\\"\"}}\n"},
+      {L"battery --json --media 3 --serial DX100", 1,
+       "{\"command\":\"battery\",\"exit_status\":1,\"serial\":\"DX100\",\"media_requested\":3,..."},
+      {L"battery --json --serial DX100", 0, "{\"command\":\"battery\",\"exit_status\":0,..."},
+  };
+  for (const auto& c : cases) {
+    std::string arguments = Narrow(c.arguments);
+    ChildRun run = RunPhonectl(c.arguments);
+    EXPECT_EQ(c.exitCode, run.exitCode) << arguments << "\n" << run.output;
+    std::string expected = c.out;
+    if (expected.size() > 3 && expected.compare(expected.size() - 3, 3, "...") == 0) {
+      expected.resize(expected.size() - 3);
+      EXPECT_EQ(expected, run.out.substr(0, expected.size())) << arguments;
+      EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << arguments << "\n" << run.out;
+    } else {
+      EXPECT_EQ(expected, run.out) << arguments;
+    }
+    EXPECT_EQ("", run.err) << arguments;
   }
 }
 

@@ -1,11 +1,21 @@
 #pragma once
-// One phonectl command: its name, what it takes, its help, and the function that runs it.
+// One phonectl command: its name, what it takes (tables of options and operands checked
+// by the one parser of command_line.h), its help, and the function that runs it.
 // Each family of the library has its own file of commands (device information, device
 // control, registration, ...); main.cpp only lists the families.
+//
+// Typical usage (a commands file):
+//   constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND"), TextOperand("PATH")};
+//   constexpr Command kCommands[] = {
+//       {"ringtone", kTakesPhone, kRingtoneOperands, {}, "summary line", "help text\n", RunRingtone},
+//   };
+//   CommandFamily DeviceControlCommands() { return {"device control", kCommands}; }
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "command_line.h"
 
 namespace phonectl {
 
@@ -20,11 +30,6 @@ enum ExitStatus : int {
   kExitNoLibrary = 3,   // PhoneAPI64.dll could not be loaded or lacks an export
 };
 
-// Thrown by a command that finds an operand it cannot use; main prints the usage.
-struct UsageError {
-  std::string message;
-};
-
 // The phone a command talks to: --serial SN and --media N.
 struct PhoneOptions {
   std::wstring serial;
@@ -34,26 +39,31 @@ struct PhoneOptions {
 // Everything a command's run function needs.
 struct Invocation {
   PhoneLibrary& library;
-  const PhoneOptions& phone;
-  const std::vector<std::wstring>& operands;
+  const PhoneOptions& phone;         // meaningful for commands that take a phone
+  const CommandLine& line;           // the command's own options and its operands
+  const std::vector<std::wstring>& operands;  // line.Operands(), as given
   Report& report;
 };
 
+// Whether a command talks to one phone: it then takes (and needs) --serial, and --media.
+inline constexpr bool kTakesPhone = true;
+inline constexpr bool kNoPhone = false;
+
 struct Command {
   const char* name;
-  const char* operands;      // as shown in the usage line, e.g. "KIND PATH"; "" for none
-  size_t operandCount;
-  bool takesPhone;           // accepts (and needs) --serial and --media
+  bool takesPhone;
+  Table<Operand> operands;   // in order; shown in the usage line by their names
+  Table<Option> options;     // the command's own, besides --serial/--media and --json/--help
   const char* summary;       // one line for the command list
   const char* help;          // the text of "phonectl COMMAND --help" after the usage line
   // Runs the command; its result code decides the exit status (see Report::succeeded).
+  // A problem with an operand found only here is thrown as UsageError.
   void (*run)(const Invocation& invocation);
 };
 
 struct CommandFamily {
   const char* title;  // heading in the command list
-  const Command* commands;
-  size_t count;
+  Table<Command> commands;
 };
 
 // The families, each defined in its own file.

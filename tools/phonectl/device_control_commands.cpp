@@ -1,7 +1,5 @@
 // Device control commands: make a file the phone's wallpaper or one of its ringing tones.
-#include <cwchar>
-
-#include <iterator>
+#include <string>
 
 #include "command.h"
 #include "phone_session.h"
@@ -30,29 +28,29 @@ void RunWallpaper(const Invocation& invocation) {
 
 // Sets one ringing tone and shows what the phone recorded.
 void RunRingtone(const Invocation& invocation) {
-  // The kind goes to the library as given, so that it is the library that judges its range.
-  const std::wstring& kindText = invocation.operands[0];
-  wchar_t* end = nullptr;
-  unsigned long kind = std::wcstoul(kindText.c_str(), &end, 10);
-  if (kindText.empty() || *end != 0) throw UsageError{"KIND must be a number (1 to 4)"};
+  // Any 32-bit kind goes to the library, so that it is the library that judges its range.
+  const uint32_t kind = invocation.line.OperandNumber(0);
   PhoneSession<DeviceControlFamily> session(invocation);
   if (!session.open()) return;
   const std::wstring& path = invocation.operands[1];
-  invocation.report.Number("kind", "tone kind", static_cast<uint32_t>(kind));
+  invocation.report.Value("kind", "tone kind", kind);
   invocation.report.Text("path", "ringing tone", path.c_str());
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DCAPI_SetRingingtone)(session.handle(), 0,
-                                                                         static_cast<uint32_t>(kind), path.c_str());
+                                                                         kind, path.c_str());
   invocation.report.Result("DCAPI_SetRingingtone", rc);
   if (rc == 0) ShowRecorded(invocation, ("ringtone." + std::to_string(kind)).c_str());
 }
 
+constexpr Operand kWallpaperOperands[] = {TextOperand("PATH")};
+constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND"), TextOperand("PATH")};
+
 constexpr Command kCommands[] = {
-    {"wallpaper", "PATH", 1, true, "make the file PATH the phone's wallpaper",
+    {"wallpaper", kTakesPhone, kWallpaperOperands, {}, "make the file PATH the phone's wallpaper",
      "Tells the phone to use the file PATH as its wallpaper (DCAPI_SetWallpaper). The path\n"
      "is passed to the phone unchanged; the library does not look at the file.\n"
      "With the simulated phone, the wallpaper it recorded is shown.\n",
      RunWallpaper},
-    {"ringtone", "KIND PATH", 2, true, "make the file PATH one of the phone's ringing tones",
+    {"ringtone", kTakesPhone, kRingtoneOperands, {}, "make the file PATH one of the phone's ringing tones",
      "Tells the phone to use the file PATH as its ringing tone of kind KIND, a number from\n"
      "1 to 4 whose meaning is the phone's (DCAPI_SetRingingtone). Other numbers are passed\n"
      "on and refused by the library with RC_INVALID_PARAMETER.\n"
@@ -62,6 +60,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-CommandFamily DeviceControlCommands() { return {"device control", kCommands, std::size(kCommands)}; }
+CommandFamily DeviceControlCommands() { return {"device control", kCommands}; }
 
 }  // namespace phonectl

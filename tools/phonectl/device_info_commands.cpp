@@ -1,6 +1,5 @@
 // Device information commands: the phone's device texts and hardware address, platform
 // values, battery values, network level and operator.
-#include <iterator>
 
 #include "command.h"
 #include "phone_session.h"
@@ -86,31 +85,31 @@ void RunOperator(const Invocation& invocation) {
 }
 
 constexpr Command kCommands[] = {
-    {"info", "", 0, true, "the phone's device texts and hardware address",
+    {"info", kTakesPhone, {}, {}, "the phone's device texts and hardware address",
      "Reads the phone's three device texts and its hardware address (DIAPI_GetDeviceInfo).\n"
      "Their meaning is the phone's. A text the phone did not supply shows as not available.\n"
      "The library reports the result of the last of its four exchanges only, so texts that\n"
      "did arrive are shown even when the command fails.\n",
      RunInfo},
-    {"platform", "", 0, true, "the phone's three platform values",
+    {"platform", kTakesPhone, {}, {}, "the phone's three platform values",
      "Reads the phone's three platform values (DIAPI_GetPlatformInfo), whose meaning is the\n"
      "phone's. With the simulated phone, its platform identifier is shown as well.\n",
      RunPlatform},
-    {"battery", "", 0, true, "the phone's two battery values",
+    {"battery", kTakesPhone, {}, {}, "the phone's two battery values",
      "Reads the phone's two battery values (DIAPI_GetBatteryInfo); a value the phone did not\n"
      "supply shows as not available.\n",
      RunBattery},
-    {"network", "", 0, true, "the phone's network level",
+    {"network", kTakesPhone, {}, {}, "the phone's network level",
      "Reads the phone's network level (DIAPI_GetNetworkLevel), on the phone's own scale; a\n"
      "level the phone did not supply shows as not available.\n",
      RunNetwork},
-    {"operator", "", 0, true, "the network operator's numbers and text",
+    {"operator", kTakesPhone, {}, {}, "the network operator's numbers and text",
      "Reads the three operator numbers and the operator's text (DIAPI_GetOperatorInfo).\n",
      RunOperator},
 };
 
 }  // namespace
 
-CommandFamily DeviceInfoCommands() { return {"device information", kCommands, std::size(kCommands)}; }
+CommandFamily DeviceInfoCommands() { return {"device information", kCommands}; }
 
 }  // namespace phonectl

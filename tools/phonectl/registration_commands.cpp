@@ -1,8 +1,6 @@
 // Self-registration commands: record or remove the library's own path in the registry.
 #include <windows.h>
 
-#include <iterator>
-
 #include "command.h"
 #include "phone_library.h"
 #include "report.h"
@@ -59,14 +57,14 @@ void RunUnregister(const Invocation& invocation) {
 }
 
 constexpr Command kCommands[] = {
-    {"register", "", 0, false, "record the library's path in the registry",
+    {"register", kNoPhone, {}, {}, "record the library's path in the registry",
      "Calls DllRegisterServer, which writes the full path of PhoneAPI64.dll under the values\n"
      "DIAPI64, DCAPI64, ELOGAPI64 and CCAPI64 of HKEY_LOCAL_MACHINE\\SOFTWARE\\Tandemy\\API\\\n"
      "(administrator rights needed), then shows the four values. The library reports\n"
      "success in every case, so phonectl checks the values itself and fails (exit status 1)\n"
      "when they do not hold the library's path.\n",
      RunRegister},
-    {"unregister", "", 0, false, "remove the library's path from the registry",
+    {"unregister", kNoPhone, {}, {}, "remove the library's path from the registry",
      "Calls DllUnregisterServer, which deletes the four values that register wrote (and\n"
      "nothing else), then shows that they are gone; exit status 1 when one is still there.\n",
      RunUnregister},
@@ -74,6 +72,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-CommandFamily RegistrationCommands() { return {"registration", kCommands, std::size(kCommands)}; }
+CommandFamily RegistrationCommands() { return {"registration", kCommands}; }
 
 }  // namespace phonectl

@@ -77,6 +77,10 @@ void Report::Number(const char* key, const char* label, uint32_t value) {
   fields_.push_back({key, label, std::to_string(value), std::to_string(value)});
 }
 
+void Report::Value(const char* key, const char* label, uint32_t value) {
+  fields_.push_back({key, label, std::to_string(value), std::to_string(value)});
+}
+
 void Report::Hex(const char* key, const char* label, uint32_t value) {
   if (value == kNotAvailable) return Missing(key, label);
   fields_.push_back({key, label, HexDigits(value), std::to_string(value)});
@@ -84,16 +88,26 @@ void Report::Hex(const char* key, const char* label, uint32_t value) {
 
 void Report::Result(const char* call, uint32_t code) { result_ = Outcome{call, code}; }
 
-void Report::Print(std::FILE* out) const {
-  if (json_) {
-    PrintJson(out);
-  } else {
-    PrintReadable(out);
-  }
+void PrintJsonFailure(std::FILE* out, const std::string& command, int exitStatus, const char* kind,
+                      const std::string& message) {
+  std::string json = "{\"command\":" + (command.empty() ? std::string("null") : JsonQuote(command)) +
+                     ",\"exit_status\":" + std::to_string(exitStatus) + ",\"error\":{\"kind\":" + JsonQuote(kind) +
+                     ",\"message\":" + JsonQuote(message) + "}}\n";
+  std::fputs(json.c_str(), out);
   std::fflush(out);
 }
 
-void Report::PrintReadable(std::FILE* out) const {
+void Report::Print(std::FILE* out, std::FILE* err) const {
+  if (json_) {
+    PrintJson(out);
+  } else {
+    PrintReadable(out, err);
+  }
+  std::fflush(out);
+  std::fflush(err);
+}
+
+void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
   if (serial_) {
     std::fprintf(out, "phone %s", serial_->c_str());
     unsigned asked = mediaRequested_;
@@ -113,14 +127,14 @@ void Report::PrintReadable(std::FILE* out) const {
   }
   if (result_) {
     ResultCodeName name = DescribeResultCode(result_->code);
-    std::fprintf(out, "%s: %s (0x%08X) %s\n", result_->call.c_str(), name.name, static_cast<unsigned>(name.code),
-                 name.meaning);
+    std::fprintf(result_->code == 0 ? out : err, "%s: %s (0x%08X) %s\n", result_->call.c_str(), name.name,
+                 static_cast<unsigned>(name.code), name.meaning);
   }
-  if (problem_) std::fprintf(out, "problem: %s\n", problem_->c_str());
+  if (problem_) std::fprintf(err, "problem: %s\n", problem_->c_str());
 }
 
 void Report::PrintJson(std::FILE* out) const {
-  std::string json = "{\"command\":" + JsonQuote(command_);
+  std::string json = "{\"command\":" + JsonQuote(command_) + ",\"exit_status\":" + (succeeded() ? "0" : "1");
   if (serial_) {
     json += ",\"serial\":" + JsonQuote(*serial_);
     json += ",\"media_requested\":" + std::to_string(mediaRequested_);

@@ -5,11 +5,13 @@
 // outcome.
 //
 // JSON shape:
-//   {"command":"battery","serial":"3501","media_requested":1,"media":4,"handle_opened":true,
+//   {"command":"battery","exit_status":0,"serial":"3501","media_requested":1,"media":4,"handle_opened":true,
 //    "values":{"first_battery_value":80,...},
 //    "result":{"code":"0x00000000","name":"RC_OK","meaning":"success","call":"DIAPI_GetBatteryInfo"}}
 // A text the phone did not supply is null; a number marked "not available" by the
-// library (0xFFFFFFFF) is null as well.
+// library (0xFFFFFFFF) is null as well. A run that ends before a report (a command line
+// not understood, a library that cannot be loaded) prints PrintJsonFailure's object:
+//   {"command":"info","exit_status":2,"error":{"kind":"usage","message":"..."}}
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -32,6 +34,8 @@ class Report {
   void Text(const char* key, const char* label, const std::string& utf8);
   // A 32-bit value as the phone reported it; 0xFFFFFFFF is shown as not available.
   void Number(const char* key, const char* label, uint32_t value);
+  // A 32-bit value the user gave, shown as it stands (0xFFFFFFFF included).
+  void Value(const char* key, const char* label, uint32_t value);
   // A value shown in hexadecimal (platform identifiers).
   void Hex(const char* key, const char* label, uint32_t value);
   // The result of the call named `call` that decided the command's outcome.
@@ -43,8 +47,9 @@ class Report {
   bool json() const { return json_; }
   bool succeeded() const { return result_.has_value() && result_->code == 0 && !problem_; }
 
-  // Writes the whole report to out.
-  void Print(std::FILE* out) const;
+  // Writes the whole report: as JSON to out; readable, with the values on out and a
+  // failed result or a problem on err.
+  void Print(std::FILE* out, std::FILE* err) const;
 
  private:
   struct Field {
@@ -59,7 +64,7 @@ class Report {
     uint32_t code;
   };
 
-  void PrintReadable(std::FILE* out) const;
+  void PrintReadable(std::FILE* out, std::FILE* err) const;
   void PrintJson(std::FILE* out) const;
 
   std::string command_;
@@ -72,6 +77,10 @@ class Report {
   std::optional<Outcome> result_;
   std::optional<std::string> problem_;
 };
+
+// The JSON object of a run that ended without a report; kind is "usage" or "library".
+void PrintJsonFailure(std::FILE* out, const std::string& command, int exitStatus, const char* kind,
+                      const std::string& message);
 
 // UTF-16 to UTF-8 for output.
 std::string ToUtf8(const wchar_t* text);
