@@ -13,6 +13,8 @@
 #include "device/platforms.h"
 #include "devicecontrol/dxif_device_control.h"
 #include "deviceinfo/dxif_device_info.h"
+#include "eventlog/dxif_event_log.h"
+#include "eventlog/kel_event_log_z7.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -31,6 +33,8 @@ const HandlerRow<CCallControlHandler> kCallControlRows[] = {
     {0, nullptr},
 };
 const HandlerRow<CEventLogHandler> kEventLogRows[] = {
+    {kPlatformDxif, BuildHandler<CDxifEventLog, CEventLogHandler>},
+    {kPlatformZ7, BuildHandler<CKelEventLogZ7, CEventLogHandler>},
     {0, nullptr},
 };
 const HandlerRow<CDeviceControlHandler> kDeviceControlRows[] = {

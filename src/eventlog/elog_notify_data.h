@@ -19,6 +19,12 @@ static_assert(sizeof(_ELOG_NOTIFY_DATA) == 16, "_ELOG_NOTIFY_DATA size");
 static_assert(offsetof(_ELOG_NOTIFY_DATA, kind) == 4, "kind offset");
 static_assert(offsetof(_ELOG_NOTIFY_DATA, data) == 8, "data offset");
 
+// A link notice (kind ELOG_NTF_LINK, no data); null when it cannot be allocated.
+_ELOG_NOTIFY_DATA* NewLinkNotice();
+// A change notice with its zero-filled change information set to `change` and
+// `entryId`; null (nothing left allocated) when either allocation fails.
+_ELOG_NOTIFY_DATA* NewChangeNotice(uint32_t change, uint32_t entryId);
+
 // Frees the record: the change information (wiped), then the record itself.
 void ReleaseNotificationRecord(_ELOG_NOTIFY_DATA* record);
 // Hands one record to one registered client interface (worker thread, under the guard).

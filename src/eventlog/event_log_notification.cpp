@@ -1,7 +1,11 @@
-#include "eventlog/elog_notify_data.h"
+#include <windows.h>
+
+#include <new>
 
 #include "base/client_memory.h"
 #include "base/pointer_check.h"
+#include "eventlog/elog_notify_data.h"
+#include "eventlog/event_log_handler.h"
 
 namespace phoneapi {
 
@@ -18,6 +22,28 @@ void DeliverNotification(IELogNotify* sink, const _ELOG_NOTIFY_DATA& r) {
   } else {
     sink->OnLogNotify(0, r.data);
   }
+}
+
+_ELOG_NOTIFY_DATA* NewLinkNotice() { return new (std::nothrow) _ELOG_NOTIFY_DATA{16, ELOG_NTF_LINK, nullptr}; }
+
+_ELOG_NOTIFY_DATA* NewChangeNotice(uint32_t change, uint32_t entryId) {
+  auto* info = static_cast<ELOG_CHANGE_INFO*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_CHANGE_INFO)));
+  if (info == nullptr) return nullptr;
+  auto* record = new (std::nothrow) _ELOG_NOTIFY_DATA{16, ELOG_NTF_CHANGE, info};
+  if (record == nullptr) {
+    ReleaseBlock(info, true);
+    return nullptr;
+  }
+  info->size = sizeof *info;
+  info->change = change;
+  info->entryId = entryId;
+  return record;
+}
+
+uint32_t CEventLogHandler::ReleaseStoredItems() {
+  auto guard = LockReadState();
+  stored_.Release();
+  return RC_OK;
 }
 
 }  // namespace phoneapi

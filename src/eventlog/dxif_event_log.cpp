@@ -1,0 +1,128 @@
+#include "eventlog/dxif_event_log.h"
+
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
+#include "binding/service_binding.h"
+#include "eventlog/dxif_log_messages.h"
+#include "eventlog/reply_memory.h"
+
+namespace phoneapi {
+namespace {
+
+// The item of one reply entry; the texts are copies, the reply keeps its own.
+void FillItem(ELOG_ITEM& item, const DxifLogEntry& entry) {
+  item.size = sizeof item;
+  item.entryId = entry.entryId;
+  item.category = entry.category;
+  item.kind = entry.kind;
+  item.value = entry.value;
+  item.data1 = entry.data1;
+  item.data2 = entry.data2;
+  item.text1 = CopyReplyText(entry.text1);
+  item.text2 = CopyReplyText(entry.text2);
+  item.extra = entry.extra;
+  item.year = entry.year;
+  item.month = entry.month;
+  item.day = entry.day;
+  item.hour = entry.hour;
+  item.minute = entry.minute;
+  item.second = entry.second;
+  item.reserved1 = 0xFFFF;
+  item.reserved2 = 0xFFFF;
+}
+
+// Converts the reply's entries, first to last, into stored items. An entry that cannot
+// be read (a count larger than the array) ends the conversion with 0x80100010; the
+// entries before it stay stored.
+uint32_t StoreEntries(const DxifLogReadMessage& reply, StoredLogItems& stored) {
+  if (reply.entries == nullptr) return RC_OK;
+  for (uint32_t i = 0; i < reply.entryCount; ++i) {
+    DxifLogEntry entry;
+    if (!ReadReplyBytes(&entry, reply.entries + i, sizeof entry)) return RC_UNEXPECTED_EXCEPTION;
+    OwnedLogItem item = NewLogItem();
+    if (!item) return RC_NO_MEMORY;
+    FillItem(*item, entry);
+    stored.Append(std::move(item));
+  }
+  return RC_OK;
+}
+
+}  // namespace
+
+// Joins the handle set (base) and holds the DXIF library for the handler's life.
+CDxifEventLog::CDxifEventLog() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
+
+// Releases the DXIF library before the core releases the items and stops the worker.
+CDxifEventLog::~CDxifEventLog() { DxifBinding().ReleaseBinding(0); }
+
+// Opens the link, starts the worker, and registers this handler's callback interface.
+uint32_t CDxifEventLog::Open(const wchar_t* serialNumber, uint32_t* media) {
+  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
+  StartWorker();
+  return link_.RegisterNotification(this);
+}
+
+// Unregisters, closes the link (kept when the close fails) and stops the worker.
+uint32_t CDxifEventLog::Close() {
+  if (!link_.IsOpen()) return RC_OK;
+  link_.UnregisterNotification(this);
+  const uint32_t closed = link_.Close();
+  StopWorker();
+  return closed;
+}
+
+// The first batch; items an earlier read left stored stay before it.
+uint32_t CDxifEventLog::ReadBegin() {
+  auto guard = LockReadState();
+  return FetchItems(kDxifElogReadFirst);
+}
+
+// The next stored item, fetching the next batch when every stored item has been
+// delivered. The read ends with the library's failure, or 0x80100010 for an empty batch.
+uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
+  auto guard = LockReadState();
+  uint32_t result = RC_OK;
+  if (!stored_.HasItemAtReadPosition()) {
+    result = FetchItems(kDxifElogReadMore);
+    if (static_cast<int32_t>(result) < 0) return result;
+  }
+  if (!IsReadablePointer(item)) return result;
+  if (!stored_.HasItemAtReadPosition()) return RC_UNEXPECTED_EXCEPTION;
+  if (uint32_t copied = stored_.CopyOut(item); copied != RC_OK) return copied;
+  return result;
+}
+
+uint32_t CDxifEventLog::ReadEnd() { return ReleaseStoredItems(); }
+
+// The reply is released whatever its conversion gave, also when it threw.
+uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
+  if (identifier != kDxifElogReadFirst && identifier != kDxifElogReadMore) return RC_INVALID_PARAMETER;
+  if (identifier == kDxifElogReadFirst) stored_.ResetReadPosition();
+  DxifLogReadMessage record = {};
+  record.header.size = sizeof record;
+  record.header.identifier = identifier;
+  if (uint32_t sent = link_.Send(&record.header); sent != RC_OK) return sent;
+  const uint32_t converted = GuardedCall([&] { return StoreEntries(record, stored_); });
+  const uint32_t freed = link_.Free(&record.header);
+  return converted != RC_OK ? converted : freed;
+}
+
+// A change code or entry identifier of 0 is reported as not available.
+uint32_t CDxifEventLog::MessageArrived(DxifMessageHeader* message) {
+  DxifLogChangedMessage changed = {};
+  if (!ReadReplyBytes(&changed, message, kDxifLogChangedReadBytes)) return RC_OK;
+  if (changed.header.identifier != kDxifElogChanged) return RC_OK;
+  const uint32_t change = changed.change != 0 ? changed.change : PHONEAPI_VALUE_NOT_AVAILABLE;
+  const uint32_t entryId = changed.entryId != 0 ? changed.entryId : PHONEAPI_VALUE_NOT_AVAILABLE;
+  _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
+  if (record == nullptr) return RC_OK;
+  return Push(record);
+}
+
+uint32_t CDxifEventLog::LinkNotice() {
+  _ELOG_NOTIFY_DATA* record = NewLinkNotice();
+  if (record == nullptr) return RC_OK;
+  return Push(record);
+}
+
+}  // namespace phoneapi

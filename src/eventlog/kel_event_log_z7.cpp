@@ -1,0 +1,183 @@
+#include "eventlog/kel_event_log_z7.h"
+
+#include <vector>
+
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
+#include "binding/service_binding.h"
+#include "eventlog/kel_folder_entry.h"
+#include "eventlog/reply_memory.h"
+
+namespace phoneapi {
+namespace {
+
+// Change bytes of the change message and the change codes they give.
+constexpr uint8_t kChangeByteFirst = 1;
+constexpr uint8_t kChangeByteSecond = 3;
+
+// Hands the blocks a folder reply attached back to the library when the scope ends,
+// whatever way it ends; the result of the free is not used.
+class FolderReplyRelease {
+ public:
+  FolderReplyRelease(KelLink& link, KelFolderMessage& record) : link_(link), record_(record) {}
+  ~FolderReplyRelease() { link_.Free(kKelElogFolder, &record_); }
+  FolderReplyRelease(const FolderReplyRelease&) = delete;
+  FolderReplyRelease& operator=(const FolderReplyRelease&) = delete;
+
+ private:
+  KelLink& link_;
+  KelFolderMessage& record_;
+};
+
+// Sets the request fields of a folder record; the rest keeps what the last reply wrote.
+void SetRequest(KelFolderMessage& record, uint8_t operation, uint8_t folder) {
+  record.size = sizeof record;
+  record.operation = operation;
+  record.fixedOne = 1;
+  record.fixedZero = 0;
+  record.folder = folder;
+}
+
+// The positions a folder walk has read. A position is 16 bits, so a walk that stops at
+// the first position it meets again sends at most 65,537 requests, whatever the phone
+// answers.
+class VisitedPositions {
+ public:
+  VisitedPositions() : seen_(65536, false) {}
+  // True the first time `position` is seen.
+  bool Visit(uint16_t position) {
+    if (seen_[position]) return false;
+    seen_[position] = true;
+    return true;
+  }
+
+ private:
+  std::vector<bool> seen_;
+};
+
+}  // namespace
+
+// Joins the handle set (base) and holds the Kel library for the handler's life.
+CKelEventLogZ7::CKelEventLogZ7() { KelBinding().AcquireBinding(kMessageLibraryVersion, 0); }
+
+// Releases the Kel library before the core releases the items and stops the worker.
+CKelEventLogZ7::~CKelEventLogZ7() { KelBinding().ReleaseBinding(0); }
+
+// Opens the connection, starts the worker, registers the callback and subscribes to the
+// change message.
+uint32_t CKelEventLogZ7::Open(const wchar_t* serialNumber, uint32_t* media) {
+  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
+  StartWorker();
+  if (uint32_t registered = link_.RegisterNotification(this); registered != RC_OK) return registered;
+  return link_.Subscribe(kKelElogChanged);
+}
+
+// Unsubscribes before unregistering, closes the connection (kept when the close fails)
+// and stops the worker.
+uint32_t CKelEventLogZ7::Close() {
+  if (!link_.IsOpen()) return RC_OK;
+  link_.Unsubscribe(kKelElogChanged);
+  link_.UnregisterNotification(this);
+  const uint32_t closed = link_.Close();
+  StopWorker();
+  return closed;
+}
+
+// The three folders, each whatever the one before gave, then the time order settled
+// once over everything they stored. Only when no folder could be read at all (every
+// one answered 0x330) is the read a failure.
+uint32_t CKelEventLogZ7::ReadBegin() {
+  auto guard = LockReadState();
+  uint32_t emptyFolders = 0;
+  for (uint8_t folder = 1; folder <= 3; ++folder) {
+    const uint32_t read = GuardedCall([&] { return ReadFolder(folder); });
+    if (read == kKelFolderEmpty) ++emptyFolders;
+  }
+  stored_.SettleTimeOrder();
+  return emptyFolders == 3 ? RC_LOG_NOT_AVAILABLE : RC_OK;
+}
+
+// Delivers the next stored item; never sends.
+uint32_t CKelEventLogZ7::ReadNext(ELOG_ITEM* item) {
+  auto guard = LockReadState();
+  if (!stored_.HasItemAtReadPosition()) return RC_NO_MORE_ITEMS;
+  if (!IsReadablePointer(item)) return RC_OK;
+  return stored_.CopyOut(item);
+}
+
+uint32_t CKelEventLogZ7::ReadEnd() { return ReleaseStoredItems(); }
+
+// A failed first-entry request leaves the first position 0 and is not reported; the
+// last-entry request's failure, or its free's result, is the result.
+uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
+  KelFolderMessage record = {};
+  SetRequest(record, kFolderOpFirst, folder);
+  record.position = kBoundsPosition;
+  if (link_.Send(kKelElogFolder, &record) == RC_OK) {
+    bounds.first = record.position;
+    link_.Free(kKelElogFolder, &record);
+  }
+  SetRequest(record, kFolderOpLast, folder);
+  if (uint32_t sent = link_.Send(kKelElogFolder, &record); sent != RC_OK) return sent;
+  bounds.last = record.position;
+  return link_.Free(kKelElogFolder, &record);
+}
+
+// The walk from the first entry on, one request per entry. It ends when a request fails
+// (0x33B, past the end, read as 0x80100025), with the reply after the one that completed
+// both bounds, when an entry cannot be converted, or when the phone answers a position
+// this walk has already read (a phone that wraps around after its last entry would
+// otherwise keep the walk going forever when the bounds are not met).
+uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
+  stored_.ResetReadPosition();
+  FolderBounds bounds;
+  if (uint32_t found = GetFolderBounds(folder, bounds); found != RC_OK) return found;
+  bool firstSeen = false;
+  bool lastSeen = false;
+  VisitedPositions visited;
+  KelFolderMessage record = {};
+  SetRequest(record, kFolderOpFirst, folder);
+  record.position = kFirstEntryPosition;
+  uint32_t result = RC_OK;
+  while (result == RC_OK) {
+    result = link_.Send(kKelElogFolder, &record);
+    if (result != RC_OK) {
+      if (result == kKelPastEnd) result = RC_LOG_NOT_AVAILABLE;
+      break;
+    }
+    const uint16_t position = record.position;
+    {
+      FolderReplyRelease release(link_, record);
+      if (firstSeen && lastSeen) break;
+      if (!visited.Visit(position)) break;
+      if (position == bounds.first) firstSeen = true;
+      if (position == bounds.last) lastSeen = true;
+      result = StoreFolderEntry(record, folder, stored_);
+    }
+    SetRequest(record, kFolderOpNext, folder);
+    record.position = position;
+  }
+  return result;
+}
+
+uint32_t CKelEventLogZ7::LinkNotice() {
+  _ELOG_NOTIFY_DATA* record = NewLinkNotice();
+  if (record == nullptr) return RC_OK;
+  return Push(record);
+}
+
+// Change byte 1 gives change 1, change byte 3 change 2; an identifier of 0 is replaced
+// by the entry's position.
+uint32_t CKelEventLogZ7::MessageArrived(uint32_t messageIdentifier, void* message) {
+  if (messageIdentifier != kKelElogChanged) return RC_OK;
+  KelLogChangedMessage changed = {};
+  if (!ReadReplyBytes(&changed, message, kKelLogChangedReadBytes)) return RC_OK;
+  if (changed.change != kChangeByteFirst && changed.change != kChangeByteSecond) return RC_OK;
+  const uint32_t change = changed.change == kChangeByteFirst ? 1 : 2;
+  const uint32_t entryId = changed.entryId != 0 ? changed.entryId : changed.position;
+  _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
+  if (record == nullptr) return RC_OK;
+  return Push(record);
+}
+
+}  // namespace phoneapi

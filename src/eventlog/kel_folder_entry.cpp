@@ -1,0 +1,90 @@
+#include "eventlog/kel_folder_entry.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "base/win_handles.h"
+#include "eventlog/reply_memory.h"
+
+namespace phoneapi {
+namespace {
+
+using UniqueBstr = UniqueAny<BSTR, void, ::SysFreeString>;
+
+// The most sub-blocks a reply can announce: its count is one byte.
+constexpr uint32_t kMaxSubBlocks = 255;
+
+// What the first pass keeps of an entry's sub-blocks.
+struct EntryParts {
+  const wchar_t* text1 = nullptr;
+  const wchar_t* text2 = nullptr;
+  KelTimeStamp times[kMaxSubBlocks];
+  uint32_t timeCount = 0;
+  uint32_t values[kMaxSubBlocks];  // the value stack, top at valueCount - 1
+  uint32_t valueCount = 0;
+};
+
+// First pass: every sub-block's type and data, in order; false when one cannot be read.
+bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
+  const uint32_t count = reply.subBlocks != nullptr ? reply.subBlockCount : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    KelSubBlock block;
+    if (!ReadReplyBytes(&block, reply.subBlocks + i, kKelSubBlockReadBytes)) return false;
+    switch (block.type) {
+      case kSubBlockText2: parts.text2 = block.data.text; break;
+      case kSubBlockText1: parts.text1 = block.data.text; break;
+      case kSubBlockTime: parts.times[parts.timeCount++] = block.data.time; break;
+      case kSubBlockValue: parts.values[parts.valueCount++] = block.data.value; break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t KindOfFolder(uint8_t folder) {
+  switch (folder) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 1;
+    default: return 0;
+  }
+}
+
+uint32_t StoreFolderEntry(const KelFolderMessage& reply, uint8_t folder, StoredLogItems& stored) {
+  EntryParts parts;
+  if (!ReadSubBlocks(reply, parts)) return RC_UNEXPECTED_EXCEPTION;
+  if (parts.timeCount == 0) return RC_OK;
+  const UniqueBstr text1(CopyReplyText(parts.text1));
+  const UniqueBstr text2(CopyReplyText(parts.text2));
+  const uint32_t entryId = reply.entryId != 0 ? reply.entryId : reply.position;
+  // Second pass: one item per time stamp, in sub-block order.
+  for (uint32_t t = 0; t < parts.timeCount; ++t) {
+    OwnedLogItem item = NewLogItem();
+    if (!item) continue;
+    const KelTimeStamp& time = parts.times[t];
+    item->size = sizeof(ELOG_ITEM);
+    item->entryId = entryId;
+    item->category = 1;
+    item->kind = KindOfFolder(folder);
+    item->value = parts.valueCount > 0 ? parts.values[--parts.valueCount] : PHONEAPI_VALUE_NOT_AVAILABLE;
+    item->data1 = PHONEAPI_VALUE64_NOT_AVAILABLE;
+    item->data2 = PHONEAPI_VALUE64_NOT_AVAILABLE;
+    item->text1 = CopyStoredText(text1.get());
+    item->text2 = CopyStoredText(text2.get());
+    item->extra = 0;
+    item->year = time.year;
+    item->month = time.month;
+    item->day = time.day;
+    item->hour = time.hour;
+    item->minute = time.minute;
+    item->second = time.second;
+    item->reserved1 = PHONEAPI_VALUE_NOT_AVAILABLE;
+    item->reserved2 = PHONEAPI_VALUE_NOT_AVAILABLE;
+    stored.InsertByTime(std::move(item));
+  }
+  return RC_OK;
+}
+
+}  // namespace phoneapi

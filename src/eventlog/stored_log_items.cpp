@@ -1,0 +1,90 @@
+#include "eventlog/stored_log_items.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "base/fault_guard.h"
+#include "base/client_memory.h"
+#include "base/pointer_check.h"
+
+namespace phoneapi {
+namespace {
+
+// The six time-stamp fields as one number, year first, so that a greater key is a later
+// time; each field compares as an unsigned number, as the phone gave it.
+uint64_t TimeKey(const ELOG_ITEM& item) {
+  return static_cast<uint64_t>(item.year) << 40 | static_cast<uint64_t>(item.month) << 32 |
+         static_cast<uint64_t>(item.day) << 24 | static_cast<uint64_t>(item.hour) << 16 |
+         static_cast<uint64_t>(item.minute) << 8 | item.second;
+}
+
+bool IsNewer(const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); }
+
+// Writes the 80 bytes of `copy` into the client's record (a plain copy, no destructor:
+// it runs under a fault guard).
+void WriteClientItem(ELOG_ITEM* client, const ELOG_ITEM* copy) { std::memcpy(client, copy, sizeof *copy); }
+
+}  // namespace
+
+void LogItemRelease::operator()(ELOG_ITEM* item) const {
+  if (!IsReadablePointer(item)) return;
+  ReleaseString(TakeFromRecord(item->text2));
+  ReleaseString(TakeFromRecord(item->text1));
+  ReleaseBlock(item, true);
+}
+
+OwnedLogItem NewLogItem() {
+  return OwnedLogItem(static_cast<ELOG_ITEM*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_ITEM))));
+}
+
+BSTR CopyStoredText(BSTR text) {
+  if (!IsReadablePointer(text)) return nullptr;
+  return ::SysAllocStringLen(text, ::SysStringLen(text));
+}
+
+void StoredLogItems::Append(OwnedLogItem item) { items_.push_back(std::move(item)); }
+
+void StoredLogItems::InsertByTime(OwnedLogItem item) { unsettled_.push_back(std::move(item)); }
+
+// Stable sort of the new items, then a stable merge in which a stored item precedes a
+// new one with the same time stamp: the order the one-by-one insertion gives.
+void StoredLogItems::SettleTimeOrder() {
+  if (unsettled_.empty()) return;
+  std::stable_sort(unsettled_.begin(), unsettled_.end(), IsNewer);
+  std::vector<OwnedLogItem> merged;
+  merged.reserve(items_.size() + unsettled_.size());
+  std::merge(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()),
+             std::make_move_iterator(unsettled_.begin()), std::make_move_iterator(unsettled_.end()),
+             std::back_inserter(merged), IsNewer);
+  items_.swap(merged);
+  unsettled_.clear();
+}
+
+uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
+  const ELOG_ITEM& stored = *items_[position_];
+  ELOG_ITEM copy = stored;
+  // The client's texts are made first and written with the record, so a record that
+  // faults on the write leaves nothing allocated that nobody owns.
+  copy.text2 = CopyStoredText(stored.text2);
+  copy.text1 = CopyStoredText(stored.text1);
+  const uint32_t written = GuardedCall([&] {
+    WriteClientItem(client, &copy);
+    return RC_OK;
+  });
+  if (written != RC_OK) {
+    ReleaseString(copy.text2);
+    ReleaseString(copy.text1);
+    return written;
+  }
+  ++position_;
+  return RC_OK;
+}
+
+void StoredLogItems::Release() {
+  items_.clear();
+  unsettled_.clear();
+  position_ = 0;
+}
+
+}  // namespace phoneapi

@@ -1,0 +1,78 @@
+#pragma once
+// The items of an event-log read, as a handler keeps them between ReadBegin and ReadEnd:
+// records of the process heap that the store owns together with their two texts, in the
+// order in which ReadNext delivers them, and the read position.
+//
+// Typical usage (a handler's read operations, under the handler's read lock):
+//   OwnedLogItem item = NewLogItem();          // zero-filled; null when out of memory
+//   ... fill *item ...
+//   store.Append(std::move(item));             // DXIF: delivered in reply order
+//   store.InsertByTime(std::move(other));      // Z7: newest first, see below
+//   store.SettleTimeOrder();                   // once, at the end of the fetch
+//   if (store.HasItemAtReadPosition()) store.CopyOut(clientItem);
+//   store.Release();                           // ReadEnd
+//
+// Time order: the items given to InsertByTime end up exactly where inserting each one,
+// in turn, before the first stored item with an older time stamp would put it: newest
+// first, items with equal time stamps in the order of their insertion, items already
+// stored before them. Inserting one by one would cost a walk per item; the store instead
+// collects them and merges them in once (a stable sort and a stable merge), so a fetch of
+// n items costs O(n log n). Until SettleTimeOrder runs they are not delivered.
+//
+// Threading: none of its own; the handler's read lock serialises every use.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "phoneapi.h"
+
+namespace phoneapi {
+
+// Releases a stored item: its texts, then the record, wiped, to the process heap.
+struct LogItemRelease {
+  void operator()(ELOG_ITEM* item) const;
+};
+using OwnedLogItem = std::unique_ptr<ELOG_ITEM, LogItemRelease>;
+
+// A zero-filled 80-byte record of the process heap; null when it cannot be allocated.
+OwnedLogItem NewLogItem();
+
+// A system string copy of a stored text (its exact length); null for null or when the
+// copy cannot be allocated.
+BSTR CopyStoredText(BSTR text);
+
+class StoredLogItems {
+ public:
+  StoredLogItems() = default;
+  StoredLogItems(const StoredLogItems&) = delete;
+  StoredLogItems& operator=(const StoredLogItems&) = delete;
+
+  // Adds an item after every stored one.
+  void Append(OwnedLogItem item);
+  // Adds an item in time order (see the header comment); delivered after SettleTimeOrder.
+  void InsertByTime(OwnedLogItem item);
+  // Merges the items given to InsertByTime since the last call into the stored order.
+  void SettleTimeOrder();
+
+  bool HasItemAtReadPosition() const { return position_ < items_.size(); }
+  // Copies the item at the read position into the client's record, with new copies of
+  // its texts, and advances the position. A record that cannot be written gives
+  // 0x80100010 with nothing allocated left behind and the position unchanged.
+  uint32_t CopyOut(ELOG_ITEM* client);
+  void ResetReadPosition() { position_ = 0; }
+  // Releases every stored item and puts the read position back to the start.
+  void Release();
+
+  size_t Count() const { return items_.size(); }
+
+ private:
+  std::vector<OwnedLogItem> items_;
+  std::vector<OwnedLogItem> unsettled_;  // InsertByTime's items, in insertion order
+  uint32_t position_ = 0;
+};
+
+}  // namespace phoneapi
