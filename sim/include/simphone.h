@@ -145,6 +145,11 @@ SIMPHONE_API const char* sim_last_error(void);
                                          // no terminator), the reply's own: DXIFAPI_FreeMessage
                                          // releases it, nothing is handed over; other types (and a
                                          // phone without that text) answer normally
+// Event-log replies (DXIF 0x1002/0x1001, Kel 0x303): MALFORMED places the entry or
+// sub-block array at the end of readable memory, so reading the extra count faults;
+// UNREADABLE_POINTER points every text of the reply into a no-access page;
+// UNTERMINATED_TEXT gives every non-empty text without its terminator, ending where
+// readable memory ends. The free call releases the reply as usual.
 
 typedef struct SIM_FAULT {
   uint32_t size;      // sizeof(SIM_FAULT)

@@ -287,15 +287,16 @@ uint32_t ReadLog(ServiceCall& call, Phone& phone, DxifLink& link, DxifLogReadMes
     return call.Done(SIM_OK);
   }
   PendingReply pending;
-  auto* entries = static_cast<DxifLogEntryRecord*>(w.allocations.Alloc(AllocKind::Payload, n * sizeof(DxifLogEntryRecord)));
+  const uint32_t action = f.active ? f.fault.action : 0;
+  // A count larger than the array (MALFORMED) points past an array that ends at a
+  // no-access page, so a reader that believes the count faults instead of reading on.
+  const size_t bytes = n * sizeof(DxifLogEntryRecord);
+  auto* entries = static_cast<DxifLogEntryRecord*>(action == SIM_FAULT_MALFORMED
+                                                       ? w.allocations.AllocAtEdge(AllocKind::Payload, bytes)
+                                                       : w.allocations.Alloc(AllocKind::Payload, bytes));
   if (!entries) return call.Done(SIM_E_BAD_ARGUMENT);
   pending.ours.push_back(entries);
-  auto text = [&](const Text& t) -> wchar_t* {
-    if (!t) return nullptr;
-    BSTR s = w.allocations.AllocString(*t);
-    if (s) pending.ours.push_back(s);
-    return s;
-  };
+  auto text = [&](const Text& t) -> wchar_t* { return t ? LogText(w, pending, action, *t) : nullptr; };
   for (size_t i = 0; i < n; ++i) {
     const DxifLogEntry& e = phone.dxifLog[start + i];
     DxifLogEntryRecord& r = entries[i];

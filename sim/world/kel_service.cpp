@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edge_memory.h"
 #include "service_call.h"
 #include "service_functions.h"
 #include "wire_records.h"
@@ -149,27 +150,42 @@ uint32_t CallStatus(ServiceCall& call, Phone& phone, KelStatusMessage* m, const 
   return call.Done(result);
 }
 
+}  // namespace
+
+// A log text of a reply: a tracked system string, or for the malformed-text faults a
+// pointer into a no-access page (UNREADABLE_POINTER) or the characters without their
+// terminator, ending where readable memory ends (UNTERMINATED_TEXT; not for empty texts).
+wchar_t* LogText(World& w, PendingReply& pending, uint32_t action, const std::wstring& text) {
+  if (action == SIM_FAULT_UNREADABLE_POINTER) return static_cast<wchar_t*>(NoAccessAddress());
+  void* p = nullptr;
+  if (action == SIM_FAULT_UNTERMINATED_TEXT && !text.empty()) {
+    p = w.allocations.AllocAtEdge(AllocKind::Block, text.size() * sizeof(wchar_t));
+    if (p) std::memcpy(p, text.data(), text.size() * sizeof(wchar_t));
+  } else {
+    p = w.allocations.AllocString(text);
+  }
+  if (p) pending.ours.push_back(p);
+  return static_cast<wchar_t*>(p);
+}
+
+namespace {
+
 uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const FaultOutcome& f) {
   World& w = call.world;
-  std::vector<const KelLogEntry*> entries;
-  for (const auto& e : phone.kelLog)
-    if (e.folder == m->folder) entries.push_back(&e);
-  std::stable_sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->position < b->position; });
+  const std::vector<size_t>& index = phone.kelFolderIndex[m->folder];  // in position order
   m->subBlockCount = 0;
   m->subBlocks = nullptr;
   if (m->operation != kFolderFirst && m->operation != kFolderLast && m->operation != kFolderNext)
     return call.Bad(SIM_E_BAD_RECORD);
-  if (entries.empty()) return call.Done(phone.kelEmptyResult);
+  if (index.empty()) return call.Done(phone.kelEmptyResult);
   const KelLogEntry* e = nullptr;
-  if (m->operation == kFolderFirst) e = entries.front();
-  if (m->operation == kFolderLast) e = entries.back();
+  if (m->operation == kFolderFirst) e = &phone.kelLog[index.front()];
+  if (m->operation == kFolderLast) e = &phone.kelLog[index.back()];
   if (m->operation == kFolderNext) {
-    for (auto* x : entries)
-      if (x->position > m->position) {
-        e = x;
-        break;
-      }
-    if (!e && phone.kelWrap) e = entries.front();
+    auto next = std::upper_bound(index.begin(), index.end(), m->position,
+                                 [&](uint16_t p, size_t i) { return p < phone.kelLog[i].position; });
+    if (next != index.end()) e = &phone.kelLog[*next];
+    if (!e && phone.kelWrap) e = &phone.kelLog[index.front()];
     if (!e) return call.Done(phone.kelPastEndResult);
   }
   m->position = e->position;
@@ -177,8 +193,13 @@ uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const Faul
   size_t n = (e->text1 ? 1 : 0) + (e->text2 ? 1 : 0) + e->times.size() + e->values.size();
   PendingReply pending;
   KelSubBlock* subs = nullptr;
-  if (n && !(f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD)) {
-    subs = static_cast<KelSubBlock*>(w.allocations.Alloc(AllocKind::Block, n * sizeof(KelSubBlock)));
+  const uint32_t action = f.active ? f.fault.action : 0;
+  if (n && action != SIM_FAULT_NULL_PAYLOAD) {
+    // A count larger than the array (MALFORMED) points past an array that ends at a
+    // no-access page, so a reader that believes the count faults instead of reading on.
+    subs = static_cast<KelSubBlock*>(action == SIM_FAULT_MALFORMED
+                                         ? w.allocations.AllocAtEdge(AllocKind::Block, n * sizeof(KelSubBlock))
+                                         : w.allocations.Alloc(AllocKind::Block, n * sizeof(KelSubBlock)));
     if (subs) {
       pending.ours.push_back(subs);
       size_t i = 0;
@@ -186,9 +207,7 @@ uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const Faul
         if (!t) return;
         subs[i].size = sizeof(KelSubBlock);
         subs[i].type = type;
-        BSTR s = w.allocations.AllocString(*t);
-        if (s) pending.ours.push_back(s);
-        subs[i++].data.text = s;
+        subs[i++].data.text = LogText(w, pending, action, *t);
       };
       text(kSubBlockText1, e->text1);
       text(kSubBlockText2, e->text2);

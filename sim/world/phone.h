@@ -1,6 +1,7 @@
 #pragma once
 // One simulated phone: what the device-management library reports about it, what it
 // answers over DXIF or Kel, its call table, its event log and its settings.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -91,7 +92,11 @@ struct Phone {
   std::vector<DxifLogEntry> dxifLog;
   uint32_t dxifBatch = 10;
   uint32_t dxifEndResult = 0;  // result of a READ_MORE past the end (0: no entries)
-  std::vector<KelLogEntry> kelLog;
+  std::vector<KelLogEntry> kelLog;  // add entries with AddKelLogEntry
+  // Per folder, the indices of kelLog's entries in position order, so a folder
+  // request finds its entry by binary search even in logs of 100,000 entries.
+  std::vector<size_t> kelFolderIndex[256];
+  uint16_t kelLastPosition[256] = {};
   uint32_t kelEmptyResult = 0x330;
   uint32_t kelPastEndResult = 0x33B;
   bool kelWrap = false;  // NEXT after the last entry answers the first one again
@@ -106,6 +111,17 @@ struct Phone {
   bool scenarioPlayed = false;
   // Every key set, as text, for sim_phone_get
   std::map<std::string, std::string> keys;
+
+  // Adds a Kel log entry; the folder index stays in position order (equal positions in
+  // the order given).
+  void AddKelLogEntry(const KelLogEntry& e) {
+    kelLog.push_back(e);
+    std::vector<size_t>& index = kelFolderIndex[e.folder];
+    auto at = std::upper_bound(index.begin(), index.end(), e.position,
+                               [this](uint16_t p, size_t i) { return p < kelLog[i].position; });
+    index.insert(at, kelLog.size() - 1);
+    if (e.position > kelLastPosition[e.folder]) kelLastPosition[e.folder] = e.position;
+  }
 
   Call* FindCall(uint8_t id) {
     for (auto& c : calls)

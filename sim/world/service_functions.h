@@ -1,6 +1,7 @@
 #pragma once
 // The world's side of every service entry point; collected into the service table.
 #include <cstdint>
+#include <string>
 
 #include "callback_interfaces.h"
 
@@ -34,5 +35,11 @@ uint32_t KelFreeMessage(void* connection, uint32_t identifier, void* record);
 // the chosen media back; false when the phone offers none of that media.
 struct Phone;
 bool SelectMedia(const Phone& phone, uint32_t* media);
+
+// A text of an event-log reply (DXIF entries, Kel sub-blocks), tracked in `pending` for
+// the free call; `action` is the active fault's (0 for none). See kel_service.cpp.
+class World;
+struct PendingReply;
+wchar_t* LogText(World& w, PendingReply& pending, uint32_t action, const std::wstring& text);
 
 }  // namespace simphone

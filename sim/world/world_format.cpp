@@ -219,12 +219,9 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     });
     if (ok && !hasPosition) {
       // Positions count from 1 within the folder, in the order the entries are given.
-      uint16_t last = 0;
-      for (auto& k : phone.kelLog)
-        if (k.folder == e.folder && k.position > last) last = k.position;
-      e.position = static_cast<uint16_t>(last + 1);
+      e.position = static_cast<uint16_t>(phone.kelLastPosition[e.folder] + 1);
     }
-    if (ok) phone.kelLog.push_back(e);
+    if (ok) phone.AddKelLogEntry(e);
   } else if (key == "kellog.empty") {
     ok = number(&phone.kelEmptyResult);
   } else if (key == "kellog.past_end") {
