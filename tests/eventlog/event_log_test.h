@@ -1,0 +1,216 @@
+#pragma once
+// The test bed of the event-log tests: PhoneAPI64.dll as a client loads it, over the
+// simulated world of simphone.dll, with the event-log family initialized, a recording
+// IELogNotify, and helpers that read a whole log and look into the journal. At the end of
+// every test nothing the simulator handed out may be outstanding (SimulatedPhoneTest) and
+// no service library may be left initialized.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "simulated_phone_test.h"
+
+namespace phonetest {
+
+inline constexpr DWORD kBoundedWait = 5000;
+
+// An item as ReadNext delivered it, texts copied out (null texts kept apart).
+struct ReadItem {
+  ELOG_ITEM raw;  // texts cleared: the item's own texts were released after the copy
+  bool hasText1 = false, hasText2 = false;
+  std::wstring text1, text2;
+};
+
+// Every item of one read (ReadBegin, ReadNext until non-zero, ReadEnd), texts freed.
+struct ReadResult {
+  uint32_t begin = 0;
+  uint32_t end = 0;  // ReadNext's non-zero result
+  std::vector<ReadItem> items;
+};
+
+inline ReadItem TakeItem(ELOG_ITEM& item) {
+  ReadItem read;
+  read.raw = item;
+  read.hasText1 = item.text1 != nullptr;
+  read.hasText2 = item.text2 != nullptr;
+  if (item.text1) read.text1.assign(item.text1, SysStringLen(item.text1));
+  if (item.text2) read.text2.assign(item.text2, SysStringLen(item.text2));
+  EXPECT_EQ(RC_OK, ELOGAPI_FreeLogItem(&item));
+  read.raw.text1 = read.raw.text2 = nullptr;
+  return read;
+}
+
+// Reads on until ReadNext fails (at most `limit` items, so a fault cannot loop forever).
+inline std::vector<ReadItem> ReadRest(PHONEAPI_HANDLE handle, uint32_t* end, size_t limit = 300000) {
+  std::vector<ReadItem> items;
+  for (;;) {
+    ELOG_ITEM item = {sizeof item};
+    const uint32_t rc = ELOGAPI_ReadNext(handle, 0, &item);
+    if (rc != RC_OK) {
+      *end = rc;
+      return items;
+    }
+    items.push_back(TakeItem(item));
+    if (items.size() > limit) {
+      ADD_FAILURE() << "the read did not end";
+      *end = 0;
+      return items;
+    }
+  }
+}
+
+inline ReadResult ReadWholeLog(PHONEAPI_HANDLE handle) {
+  ReadResult result;
+  PHONEAPI_HANDLE read = nullptr;
+  result.begin = ELOGAPI_ReadBegin(handle, 0, &read);
+  if (result.begin == RC_OK) EXPECT_EQ(handle, read) << "the read is identified by the handle";
+  result.items = ReadRest(handle, &result.end);
+  EXPECT_EQ(RC_OK, ELOGAPI_ReadEnd(handle));
+  return result;
+}
+
+// A time stamp as the text the world format uses, to compare items briefly.
+inline std::string TimeOf(const ELOG_ITEM& item) {
+  char text[40];
+  snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", item.year, item.month, item.day, item.hour,
+           item.minute, item.second);
+  return text;
+}
+
+// A client interface that records every notice; the change information is copied during
+// the call, as a client must.
+class RecordingLogSink : public IELogNotify {
+ public:
+  struct Notice {
+    bool link = false;
+    uint32_t reserved = 0;
+    ELOG_CHANGE_INFO change = {};
+    const void* changeAddress = nullptr;
+    DWORD thread = 0;
+  };
+
+  RecordingLogSink() : arrived_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~RecordingLogSink() { ::CloseHandle(arrived_); }
+
+  uint32_t OnLogNotify(uint32_t reserved, ELOG_CHANGE_INFO* change) override {
+    Notice n;
+    n.reserved = reserved;
+    n.changeAddress = change;
+    if (change) n.change = *change;
+    Add(n);
+    return 0;
+  }
+  uint32_t OnLinkNotify() override {
+    Notice n;
+    n.link = true;
+    Add(n);
+    return 0;
+  }
+
+  // Waits (bounded) until `count` notices have arrived; the notices so far.
+  std::vector<Notice> WaitFor(size_t count) {
+    const DWORD until = ::GetTickCount() + kBoundedWait;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (notices_.size() >= count) return notices_;
+      }
+      const DWORD now = ::GetTickCount();
+      if (static_cast<int32_t>(until - now) <= 0) break;
+      ::WaitForSingleObject(arrived_, until - now);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notices_;
+  }
+
+  std::vector<Notice> Notices() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notices_;
+  }
+
+ private:
+  void Add(const Notice& n) {
+    Notice copy = n;
+    copy.thread = ::GetCurrentThreadId();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      notices_.push_back(copy);
+    }
+    ::SetEvent(arrived_);
+  }
+
+  HANDLE arrived_;
+  std::mutex mutex_;
+  std::vector<Notice> notices_;
+};
+
+class EventLogTest : public SimulatedPhoneTest {
+ protected:
+  // `world` is added to the default test world (new phones of this test).
+  void LoadAndInitialize(const std::string& world) {
+    ASSERT_EQ(SIM_OK, Sim().load_world_text(world.c_str())) << Sim().last_error();
+    ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
+    initialized_ = true;
+  }
+
+  PHONEAPI_HANDLE Open(const wchar_t* serial) {
+    uint32_t media = PHONEAPI_MEDIA_ANY;
+    PHONEAPI_HANDLE handle = nullptr;
+    const uint32_t rc = ELOGAPI_OpenHandle(serial, &media, 0, &handle);
+    EXPECT_EQ(RC_OK, rc) << std::hex << rc;
+    if (handle) handles_.push_back(handle);
+    return handle;
+  }
+
+  void Close(PHONEAPI_HANDLE handle) {
+    EXPECT_EQ(RC_OK, ELOGAPI_CloseHandle(handle));
+    for (auto& h : handles_)
+      if (h == handle) h = nullptr;
+  }
+
+  void TearDown() override {
+    for (PHONEAPI_HANDLE h : handles_)
+      if (h) EXPECT_EQ(RC_OK, ELOGAPI_CloseHandle(h));
+    if (initialized_) EXPECT_EQ(RC_OK, ELOGAPI_Terminate(nullptr));
+    EXPECT_EQ(SIM_OK, Sim().wait_idle(kBoundedWait));
+    SIM_COUNTERS c;
+    ASSERT_EQ(SIM_OK, Sim().ReadCounters(c));
+    EXPECT_EQ(0u, c.initialized[SIM_LIB_KEL]) << "Kel library still initialized";
+    EXPECT_EQ(0u, c.open_kel_connections + c.kel_interfaces + c.kel_subscriptions);
+    SimulatedPhoneTest::TearDown();
+  }
+
+  // Journal indices of the Kel sends of `identifier`.
+  static std::vector<uint32_t> KelSendsOf(uint32_t identifier) { return CallsOf("KelSendMessage", identifier); }
+
+  // The journal entry at `index`.
+  static SIM_JOURNAL_ENTRY EntryAt(uint32_t index) {
+    SIM_JOURNAL_ENTRY entry = {};
+    entry.size = sizeof entry;
+    EXPECT_EQ(SIM_OK, Sim().journal_get(index, &entry));
+    return entry;
+  }
+
+  std::vector<PHONEAPI_HANDLE> handles_;
+  bool initialized_ = false;
+};
+
+// A fault of one library for `count` calls (message and selector 0 = any).
+inline SIM_FAULT LogFault(uint32_t library, const char* entry, uint32_t message, uint32_t selector, uint32_t action,
+                          uint32_t code = 0, uint32_t value = 0, uint32_t count = 1) {
+  SIM_FAULT fault = MakeSimFault(library, entry, action);
+  fault.message = message;
+  fault.selector = selector;
+  fault.count = count;
+  fault.code = code;
+  fault.value = value;
+  return fault;
+}
+
+}  // namespace phonetest
