@@ -156,7 +156,8 @@ TEST_F(FaultsTest, MalformedCountsExceedTheirArrays) {
   DxifLogReadMessage m{24, 0x1002};
   ASSERT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
   EXPECT_EQ(m.entryCount, 6u);
-  EXPECT_EQ(HeapSize(GetProcessHeap(), 0, m.entries), sizeof(DxifLogEntryRecord));
+  // The array holds the one entry and ends at a no-access page, so reading on faults.
+  EXPECT_TRUE(EndsAtNoAccess(m.entries, sizeof(DxifLogEntryRecord)));
   EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
   CloseDxif(link);
   ExpectCleanEnd();
@@ -229,7 +230,7 @@ TEST_F(FaultsTest, KelRepliesAsScripted) {
   EXPECT_EQ(m.subBlocks, nullptr);
   EXPECT_EQ(svc.kelSend(conn, 0x303, &m), SIM_OK);
   EXPECT_EQ(m.subBlockCount, 5);
-  EXPECT_EQ(HeapSize(GetProcessHeap(), 0, m.subBlocks), 3 * sizeof(KelSubBlock));
+  EXPECT_TRUE(EndsAtNoAccess(m.subBlocks, 3 * sizeof(KelSubBlock)));
   EXPECT_EQ(svc.kelFree(conn, 0x303, &m), SIM_OK);
   EXPECT_EQ(svc.kelSend(conn, 0x303, &m), 0x33Bu);
   EXPECT_EQ(m.subBlocks, nullptr);
