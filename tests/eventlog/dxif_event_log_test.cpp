@@ -7,8 +7,8 @@
 namespace phonetest {
 namespace {
 
-constexpr uint32_t kReadFirst = 0x1002;
-constexpr uint32_t kReadMore = 0x1001;
+constexpr uint32_t kReadFirst = kMsgElogReadFirst;
+constexpr uint32_t kReadMore = kMsgElogReadMore;
 constexpr wchar_t kPhone[] = L"ELD1";
 
 // Five entries in batches of three: the reply order is the delivery order (not sorted).
@@ -136,7 +136,7 @@ TEST_F(DxifEventLogTest, EveryFieldOfAnItemComesFromItsEntry) {
 
 TEST_F(DxifEventLogTest, AnEmptyFirstBatchSendsReadMoreAtTheFirstReadNext) {
   // A reply without an entry array counts as no entries; the phone goes on after it.
-  AddFault(LogFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", kReadFirst, 0, SIM_FAULT_NULL_PAYLOAD));
+  AddFault(LibraryFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", kReadFirst, 0, SIM_FAULT_NULL_PAYLOAD, 0));
   PHONEAPI_HANDLE read = nullptr;
   ASSERT_EQ(RC_OK, ELOGAPI_ReadBegin(handle_, 0, &read));
   EXPECT_EQ(0u, SendsOf(kReadMore).size());
@@ -237,7 +237,7 @@ TEST_F(DxifEventLogTest, MalformedBatchesNeitherCrashNorLeak) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AddFault(LogFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", kReadFirst, 0, c.action, 0, 2));
+    AddFault(LibraryFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", kReadFirst, 0, c.action, 0, 2));
     PHONEAPI_HANDLE read = nullptr;
     EXPECT_EQ(c.begin, ELOGAPI_ReadBegin(handle_, 0, &read));
     EXPECT_EQ(c.begin == RC_OK ? handle_ : nullptr, read);
@@ -249,8 +249,7 @@ TEST_F(DxifEventLogTest, MalformedBatchesNeitherCrashNorLeak) {
     EXPECT_EQ(c.firstBatchTexts, items[0].hasText1);
     EXPECT_EQ(c.firstBatchTexts, items[0].hasText2);
     EXPECT_EQ(L"Ole", items[3].text2);
-    SIM_COUNTERS counters;
-    ASSERT_EQ(SIM_OK, Sim().ReadCounters(counters));
+    const SIM_COUNTERS counters = Counters();
     EXPECT_EQ(0u, counters.outstanding_payloads + counters.outstanding_strings + counters.outstanding_blocks);
     ASSERT_EQ(SIM_OK, Sim().fault_clear());
   }

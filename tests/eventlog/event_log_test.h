@@ -2,8 +2,8 @@
 // The test bed of the event-log tests: PhoneAPI64.dll as a client loads it, over the
 // simulated world of simphone.dll, with the event-log family initialized, a recording
 // IELogNotify, and helpers that read a whole log and look into the journal. At the end of
-// every test nothing the simulator handed out may be outstanding (SimulatedPhoneTest) and
-// no service library may be left initialized.
+// every test nothing the simulator handed out may be outstanding and no service library
+// may be left initialized (the shared fixture's clean end).
 #include <windows.h>
 #include <oleauto.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "message_ids.h"
 #include "simulated_phone_test.h"
 
 namespace phonetest {
@@ -178,39 +179,14 @@ class EventLogTest : public SimulatedPhoneTest {
     for (PHONEAPI_HANDLE h : handles_)
       if (h) EXPECT_EQ(RC_OK, ELOGAPI_CloseHandle(h));
     if (initialized_) EXPECT_EQ(RC_OK, ELOGAPI_Terminate(nullptr));
-    EXPECT_EQ(SIM_OK, Sim().wait_idle(kBoundedWait));
-    SIM_COUNTERS c;
-    ASSERT_EQ(SIM_OK, Sim().ReadCounters(c));
-    EXPECT_EQ(0u, c.initialized[SIM_LIB_KEL]) << "Kel library still initialized";
-    EXPECT_EQ(0u, c.open_kel_connections + c.kel_interfaces + c.kel_subscriptions);
     SimulatedPhoneTest::TearDown();
   }
 
   // Journal indices of the Kel sends of `identifier`.
   static std::vector<uint32_t> KelSendsOf(uint32_t identifier) { return CallsOf("KelSendMessage", identifier); }
 
-  // The journal entry at `index`.
-  static SIM_JOURNAL_ENTRY EntryAt(uint32_t index) {
-    SIM_JOURNAL_ENTRY entry = {};
-    entry.size = sizeof entry;
-    EXPECT_EQ(SIM_OK, Sim().journal_get(index, &entry));
-    return entry;
-  }
-
   std::vector<PHONEAPI_HANDLE> handles_;
   bool initialized_ = false;
 };
-
-// A fault of one library for `count` calls (message and selector 0 = any).
-inline SIM_FAULT LogFault(uint32_t library, const char* entry, uint32_t message, uint32_t selector, uint32_t action,
-                          uint32_t code = 0, uint32_t value = 0, uint32_t count = 1) {
-  SIM_FAULT fault = MakeSimFault(library, entry, action);
-  fault.message = message;
-  fault.selector = selector;
-  fault.count = count;
-  fault.code = code;
-  fault.value = value;
-  return fault;
-}
 
 }  // namespace phonetest

@@ -14,7 +14,7 @@
 namespace phonetest {
 namespace {
 
-constexpr uint32_t kFolderMessage = 0x303;
+constexpr uint32_t kFolderMessage = kKelElogFolder;
 constexpr uint32_t kNA = PHONEAPI_VALUE_NOT_AVAILABLE;
 
 // Folder 1 holds the entry with three time stamps and two values (A=111, then B=222) and
@@ -171,13 +171,13 @@ TEST_F(Z7EventLogTest, AFolderThatCannotBeReadLeavesTheOthers) {
     size_t items;  // of the six
   } cases[] = {
       // Folder 1's last bound fails: the folder is skipped.
-      {"bounds request fails", LogFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_FAIL, 0x80110077, 0, 2), 3},
+      {"bounds request fails", LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_FAIL, 0x80110077, 0, 2), 3},
       // Folder 3's walk: its first entry request fails (bounds are the first two calls).
-      {"all of folder 3 fails", LogFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 3, SIM_FAULT_FAIL, 0x330, 0, 0), 4},
+      {"all of folder 3 fails", LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 3, SIM_FAULT_FAIL, 0x330, 0, 0), 4},
       // The count says more sub-blocks than the array holds: folder 1's walk ends there.
       {"sub-block count larger than the array",
-       LogFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_MALFORMED, 0, 3, 0), 3},
-      {"sub-blocks missing", LogFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 0, SIM_FAULT_NULL_PAYLOAD, 0, 0, 0), 0},
+       LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_MALFORMED, 0, 3, 0), 3},
+      {"sub-blocks missing", LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 0, SIM_FAULT_NULL_PAYLOAD, 0, 0, 0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,8 +187,7 @@ TEST_F(Z7EventLogTest, AFolderThatCannotBeReadLeavesTheOthers) {
     EXPECT_EQ(RC_NO_MORE_ITEMS, r.end);
     EXPECT_EQ(c.items, r.items.size());
     ASSERT_EQ(SIM_OK, Sim().fault_clear());
-    SIM_COUNTERS counters;
-    ASSERT_EQ(SIM_OK, Sim().ReadCounters(counters));
+    const SIM_COUNTERS counters = Counters();
     EXPECT_EQ(0u, counters.outstanding_blocks + counters.outstanding_strings);
   }
 }
@@ -196,7 +195,7 @@ TEST_F(Z7EventLogTest, AFolderThatCannotBeReadLeavesTheOthers) {
 TEST_F(Z7EventLogTest, UnreadableOrUnterminatedTextsGiveNullTexts) {
   for (uint32_t action : {SIM_FAULT_UNREADABLE_POINTER, SIM_FAULT_UNTERMINATED_TEXT}) {
     SCOPED_TRACE(action);
-    AddFault(LogFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 0, action, 0, 0, 0));
+    AddFault(LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 0, action, 0, 0, 0));
     ReadResult r = ReadWholeLog(handle_);
     EXPECT_EQ(RC_OK, r.begin);
     ASSERT_EQ(6u, r.items.size());
@@ -218,7 +217,7 @@ TEST_F(Z7EventLogTest, AWalkThatComesBackToAReadPositionEnds) {
                                           "kellog = folder=1 pos=7 id=3 time=2026-01-01T00:00:03\n"));
   PHONEAPI_HANDLE phone = Open(L"ELZ0");
   Sim().journal_clear();
-  AddFault(LogFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_FAIL, 0x80110077, 0, 1));
+  AddFault(LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_FAIL, 0x80110077, 0, 1));
   ReadResult r = ReadWholeLog(phone);
   EXPECT_EQ(RC_OK, r.begin);
   std::vector<uint32_t> ids;
@@ -343,11 +342,11 @@ TEST_F(Z7EventLogTest, CloseUnsubscribesBeforeItUnregisters) {
   Close(handle_);
   std::vector<uint32_t> unsubscribe, unregister;
   for (uint32_t index : CallsOf("KelRegisterNotification")) {
-    SIM_JOURNAL_ENTRY e = EntryAt(index);
+    SIM_JOURNAL_ENTRY e = Journal(index);
     if (e.args[1] == 0x20 && e.args[2] == 0x31E) unsubscribe.push_back(index);
   }
   for (uint32_t index : CallsOf("KelRegisterNotificationIF"))
-    if (EntryAt(index).args[1] == 0x20) unregister.push_back(index);
+    if (Journal(index).args[1] == 0x20) unregister.push_back(index);
   ASSERT_EQ(1u, unsubscribe.size());
   ASSERT_EQ(1u, unregister.size());
   EXPECT_LT(unsubscribe[0], unregister[0]);
