@@ -1,7 +1,8 @@
 # The SDK as an application developer receives it: the zip made by CPack from this build
 # tree is unpacked into a fresh folder, checked file by file, and a client project outside
 # the source tree (consumer/) is configured against it with CMAKE_PREFIX_PATH, built with
-# the project's cross toolchain and run under Wine against the SDK's own simulator.
+# the project's cross toolchain and run under Wine against the SDK's own simulator; a
+# second client (msvc_consumer/) is built for MSVC's ABI and links PhoneAPI64.lib.
 # Any step that fails fails the test with what it printed.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=... -DTOOLCHAIN=... -DGENERATOR=...
 #         -DCPACK=... -DREADOBJ=... -DWINE_RUN=... -P consumer_test.cmake
@@ -135,6 +136,17 @@ foreach(tool siminstall=${sdk}/sim/siminstall.exe phonectl=${sdk}/bin/phonectl.e
   endif()
 endforeach()
 
+# ---- A client for MSVC's ABI (clang for *-windows-msvc, lld-link) gets PhoneAPI64.lib.
+file(COPY ${here}/msvc_consumer/ DESTINATION ${work}/msvc-src)
+step("configure the MSVC-ABI client against the SDK" COMMAND ${CMAKE_COMMAND} -S ${work}/msvc-src
+     -B ${work}/msvc-build -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${work}/msvc-src/toolchain-clang-msvc.cmake
+     -DCMAKE_PREFIX_PATH=${sdk} -DCMAKE_BUILD_TYPE=Release)
+step("build the MSVC-ABI client" COMMAND ${CMAKE_COMMAND} --build ${work}/msvc-build)
+file(READ ${work}/msvc-build/build.ninja ninja)
+if(NOT ninja MATCHES "${sdk}/lib/PhoneAPI64.lib")
+  message(FATAL_ERROR "The MSVC-ABI client was not linked with the SDK's PhoneAPI64.lib")
+endif()
+
 # ---- Run under Wine against the SDK's simulator, with a world of the test's own.
 if(NOT DEFINED ENV{WINEPREFIX})
   set(ENV{WINEPREFIX} ${BUILD_DIR}/wineprefix)
@@ -156,6 +168,10 @@ endforeach()
 step("phone_level" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/consumer-build/phone_level.exe ${serial})
 if(NOT out MATCHES "network level 3 \\(media 4\\)")
   message(FATAL_ERROR "phone_level printed:\n${out}")
+endif()
+step("phone_level_msvc" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/msvc-build/phone_level_msvc.exe ${serial})
+if(NOT out MATCHES "model K2, network level 3")
+  message(FATAL_ERROR "phone_level_msvc printed:\n${out}")
 endif()
 step("the SDK's phonectl" TIMEOUT 30 COMMAND ${WINE_RUN} ${sdk}/bin/phonectl.exe operator --serial ${serial})
 if(NOT out MATCHES "Brightwave")
