@@ -101,16 +101,14 @@ void ServiceBinding::WatcherUnload() {
   UnloadModule(terminate, 0);
 }
 
-// Reload request: load and initialize the library again with the stored version. Only
-// while the binding is held: a watcher that is being stopped by the last release must
-// not load a library that nobody would unload.
+// Reload request: load and initialize the library again with the stored version, as an
+// acquisition does (published only once initialized; unloaded again when Initialize
+// fails). Only while the binding is held: a watcher that is being stopped by the last
+// release must not load a library that nobody would unload.
 void ServiceBinding::WatcherReload() {
   auto guard = lock_.Acquire();
   if (module_.load() != nullptr || referenceCount_ == 0) return;
-  if (LoadServiceModule() != RC_OK) return;
-  if (FARPROC initialize = ::GetProcAddress(module_.load(), description_.initializeEntry)) {
-    EntryInvoker{initialize}(initializeVersion_, uintptr_t{0});
-  }
+  LoadAndInitialize(initializeVersion_, 0);
 }
 
 }  // namespace phoneapi

@@ -40,9 +40,9 @@ uint32_t ReadOptionsValue() {
   return value;
 }
 
-// Loads the library from its registered path, falling back to the default file name.
-// Runs under the binding's lock.
-uint32_t ServiceBinding::LoadServiceModule() {
+// Loads the library from its registered path, falling back to the default file name,
+// into `loaded`; nothing is published to callers yet. Runs under the binding's lock.
+uint32_t ServiceBinding::LoadServiceModule(UniqueModule& loaded) {
   char path[kPathValueBytes + 1] = {};
   bool pathRead = false;
   {
@@ -53,16 +53,28 @@ uint32_t ServiceBinding::LoadServiceModule() {
                                     reinterpret_cast<BYTE*>(path), &size) == ERROR_SUCCESS;
     }
   }
-  HMODULE module = nullptr;
-  if (pathRead) {
-    module = ::LoadLibraryA(path);
-    if (module == nullptr) module = ::LoadLibraryA(description_.defaultFileName);
-  } else {
-    if (module_.load() != nullptr) return RC_OK;
-    module = ::LoadLibraryA(description_.defaultFileName);
+  if (pathRead) loaded.reset(::LoadLibraryA(path));
+  if (!loaded) loaded.reset(::LoadLibraryA(description_.defaultFileName));
+  return loaded ? RC_OK : RC_LIBRARY_NOT_FOUND;
+}
+
+// Loads the library and initializes it with `version`, and only then publishes the module
+// to the wrappers: a call from another handle that races this one sees the library as not
+// loaded (0x80100004) until its Initialize has returned, and never sees a library whose
+// Initialize failed, which is unloaded again. A library without an Initialize entry point
+// stays loaded and is published as it is. Runs under the binding's lock.
+uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved) {
+  UniqueModule loaded;
+  if (uint32_t result = LoadServiceModule(loaded); result != RC_OK) return result;
+  FARPROC initialize = ::GetProcAddress(loaded.get(), description_.initializeEntry);
+  if (initialize == nullptr) {
+    module_.store(loaded.release());
+    return RC_ENTRY_POINT_MISSING;
   }
-  module_.store(module);
-  return module != nullptr ? RC_OK : RC_LIBRARY_NOT_FOUND;
+  const uint32_t initialized = EntryInvoker{initialize}(version, reserved);
+  if (IsFailure(initialized)) return initialized;  // `loaded` frees the library
+  module_.store(loaded.release());
+  return RC_OK;
 }
 
 // Counts an acquisition and, when the library is not loaded, loads and initializes it
@@ -74,16 +86,8 @@ uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
     auto guard = lock_.Acquire();
     ++referenceCount_;
     if (module_.load() != nullptr) return RC_OK;
-    uint32_t loaded = LoadServiceModule();
-    if (loaded != RC_OK) return loaded;
-    FARPROC initialize = ::GetProcAddress(module_.load(), description_.initializeEntry);
-    if (initialize == nullptr) return RC_ENTRY_POINT_MISSING;
     initializeVersion_ = version;
-    uint32_t initialized = EntryInvoker{initialize}(version, reserved);
-    if (IsFailure(initialized)) {
-      UnloadModule(nullptr, 0);
-      return initialized;
-    }
+    if (uint32_t loaded = LoadAndInitialize(version, reserved); loaded != RC_OK) return loaded;
     TakeWatcher(oldStopEvent, oldThread);
   }
   StopWatcher(std::move(oldStopEvent), std::move(oldThread));

@@ -85,7 +85,8 @@ class ServiceBinding {
  private:
   friend DWORD WINAPI BindingWatcher(void* start);
 
-  uint32_t LoadServiceModule();
+  uint32_t LoadServiceModule(UniqueModule& loaded);
+  uint32_t LoadAndInitialize(uint32_t version, uintptr_t reserved);
   void UnloadModule(FARPROC terminate, uintptr_t argument);
   void WaitForCallsToLeave();
   void StartWatcher();

@@ -103,6 +103,31 @@ TEST_F(ServiceBindingTest, BrokenBuildsOfTheLibrary) {
   }
 }
 
+// The library is published to callers only once its Initialize has returned: a call from
+// another thread while Initialize is still running is refused as "not loaded" and never
+// reaches a library that is not initialized yet; once Initialize returns, calls go through.
+TEST_F(ServiceBindingTest, ACallDuringInitializeIsRefusedUntilInitializeReturns) {
+  SIM_FAULT hold = MakeSimFault(SIM_LIB_DXIF, "DXIFAPI_Initialize", SIM_FAULT_BLOCK);
+  hold.value = 7;  // the gate
+  ASSERT_EQ(sim_.fault_add(&hold), SIM_OK);
+  std::atomic<uint32_t> acquired{0xFFFFFFFFu};
+  std::thread acquirer([&] { acquired = DxifBinding().AcquireBinding(10, 0); });
+  ASSERT_EQ(sim_.gate_wait_arrived(7, 5000), SIM_OK);
+
+  DxifMessageHeader record{sizeof(record), 0x0B01};
+  EXPECT_EQ(dxif::DXIFAPI_SendMessage(nullptr, &record, 0), RC_SERVICE_NOT_LOADED);
+  EXPECT_FALSE(DxifBinding().IsLoaded());
+  EXPECT_EQ(ReadCounters(sim_).initialized[SIM_LIB_DXIF], 0u) << "Initialize is still held";
+
+  ASSERT_EQ(sim_.gate_release(7), SIM_OK);
+  acquirer.join();
+  EXPECT_EQ(acquired.load(), RC_OK);
+  EXPECT_TRUE(DxifBinding().IsLoaded());
+  // Now the call reaches the initialized library, which refuses the null link itself.
+  EXPECT_NE(dxif::DXIFAPI_SendMessage(nullptr, &record, 0), RC_SERVICE_NOT_LOADED);
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+}
+
 TEST_F(ServiceBindingTest, OptionsBitZeroAsDwordAloneSuppressesTheWatcher) {
   struct Case {
     const char* name;
