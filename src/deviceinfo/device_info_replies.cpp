@@ -89,7 +89,9 @@ void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level) {
   *level = value;
 }
 
-void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record) {
+HandedOverText::~HandedOverText() { ReleaseString(text_); }
+
+void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record, HandedOverText& pending) {
   uint32_t number1 = kNotAvailable, number2 = kNotAvailable, number3 = kNotAvailable;
   BSTR text = nullptr;
   if (reply.infoType == kInfoOperator) {
@@ -99,11 +101,13 @@ void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* reco
     number3 = payload->number3;
     text = payload->text;
     if (text) ProbeHandedOverText(text);
+    pending.Hold(text);
   }
   record->number1 = number1;
   record->number2 = number2;
   record->number3 = number3;
   record->text = text;
+  pending.Delivered();
 }
 
 }  // namespace phoneapi

@@ -39,6 +39,27 @@ void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level);
 // Type 8, the text taken over as the very string the reply carries, once it has been
 // read to its terminator (a text that cannot be read faults instead of reaching the
 // client); another type marks the numbers not available and leaves no text.
-void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record);
+
+// The operator text that a reply hands over, from the moment it is known to be a sound
+// text until the client's record holds it. The DXIF library releases the payload but not
+// the text, so when writing the record faults in between, this holder releases the text
+// on the way out instead of leaving it without owner.
+class HandedOverText {
+ public:
+  HandedOverText() = default;
+  ~HandedOverText();
+  HandedOverText(const HandedOverText&) = delete;
+  HandedOverText& operator=(const HandedOverText&) = delete;
+
+  // For the reader (under its fault guard): plain stores, no allocation.
+  void Hold(BSTR text) { *static_cast<BSTR volatile*>(&text_) = text; }
+  void Delivered() { *static_cast<BSTR volatile*>(&text_) = nullptr; }
+
+ private:
+  BSTR text_ = nullptr;
+};
+
+// `pending` holds the handed-over text until the record has it.
+void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record, HandedOverText& pending);
 
 }  // namespace phoneapi

@@ -57,10 +57,13 @@ uint32_t CDxifDeviceInfo::GetNetworkLevel(uint32_t* level) {
                             [level](const DeviceInfoMessage& reply) { ReadNetworkLevelReply(reply, level); });
 }
 
-// Info type 8 into the operator numbers and text.
+// Info type 8 into the operator numbers and text. A text the reply handed over that did
+// not reach the record (writing the record faulted) is released when this returns.
 uint32_t CDxifDeviceInfo::GetOperatorInfo(DIAPI_OPERATOR_INFO* record) {
-  return ExchangeDeviceInfo(link_, kInfoOperator,
-                            [record](const DeviceInfoMessage& reply) { ReadOperatorReply(reply, record); });
+  HandedOverText pending;
+  return ExchangeDeviceInfo(link_, kInfoOperator, [record, &pending](const DeviceInfoMessage& reply) {
+    ReadOperatorReply(reply, record, pending);
+  });
 }
 
 // The library's incoming messages and link notices are not forwarded to clients.

@@ -6,6 +6,7 @@
 // call left counted inside the handle would make the close wait forever).
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -179,6 +180,20 @@ TEST_F(DeviceInfoHandleTest, DeviceTextsForAnUnwritableRecordAllocateNothing) {
   EXPECT_EQ(0, spy.Stop()) << "allocations left behind by the read";
   EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, rc) << "got 0x" << std::hex << rc;
   EXPECT_EQ(0, std::memcmp(&info, unwritable, sizeof info)) << "the record is unchanged";
+  EXPECT_EQ(0u, PayloadsOutstanding()) << "the reply's payload is given back";
+}
+
+// An operator record whose numbers can be written but whose text field cannot: the text
+// the phone's library handed over never reaches the record, and the library releases it
+// rather than leaving it without owner.
+TEST_F(DeviceInfoHandleTest, OperatorTextThatCannotReachTheRecordIsReleased) {
+  DIAPI_OPERATOR_INFO op = {sizeof op};
+  DIAPI_OPERATOR_INFO* textUnwritable = edge_.Straddle(op, offsetof(DIAPI_OPERATOR_INFO, text));
+  AllocationSpy& spy = AllocationSpy::Instance();
+  ASSERT_TRUE(spy.Start());
+  uint32_t rc = DIAPI_GetOperatorInfo(handle_, 0, textUnwritable);
+  EXPECT_EQ(0, spy.Stop()) << "allocations left behind by the read";
+  EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, rc) << "got 0x" << std::hex << rc;
   EXPECT_EQ(0u, PayloadsOutstanding()) << "the reply's payload is given back";
 }
 

@@ -96,7 +96,8 @@ TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) 
   EXPECT_EQ(7u, level);
 
   DIAPI_OPERATOR_INFO op = {sizeof op, 1, 2, 3, nullptr};
-  auto readOperator = [&](const DeviceInfoMessage& r) { ReadOperatorReply(r, &op); };
+  HandedOverText pending;
+  auto readOperator = [&](const DeviceInfoMessage& r) { ReadOperatorReply(r, &op, pending); };
   reply = Reply(kInfoOperator, endsEarly);
   EXPECT_FALSE(ReadsCleanly(reply, readOperator));
   EXPECT_EQ(1u, op.number1);
