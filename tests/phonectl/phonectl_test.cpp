@@ -116,7 +116,8 @@ TEST_F(PhonectlTest, HelpDescribesEveryCommandAndOption) {
   ChildRun help = RunPhonectl(L"--help");
   EXPECT_EQ(0u, help.exitCode);
   for (const char* command :
-       {"info", "platform", "battery", "network", "operator", "wallpaper", "ringtone", "register", "unregister"}) {
+       {"info", "platform", "battery", "network", "operator", "wallpaper", "ringtone", "log", "register",
+        "unregister"}) {
     EXPECT_NE(std::string::npos, help.output.find("  " + std::string(command))) << command;
     std::wstring name(command, command + strlen(command));
     ChildRun commandHelp = RunPhonectl(name + L" --help");
@@ -152,6 +153,19 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
       {L"ringtone --serial DX100 7 tone.mid", 1, {"RC_INVALID_PARAMETER (0x80100013)"}},
       {L"network --serial DX100 --media 8", 1, {"RC_NO_SUCH_CONNECTION (0x80200001)"}},
       {L"battery --serial NOSUCHPHONE", 1, {"media 1 asked for, no handle opened", "SIM_E_UNKNOWN_PHONE (0x80110004)"}},
+      // The log newest first (the DXIF phone delivers it oldest first), n/a and - for what
+      // the phone did not supply, the code that ended the read.
+      {L"log --serial DX100", 0,
+       {"items in the log  2", "RC_UNEXPECTED_EXCEPTION (0x80100010)",
+        "time                 kind  category  entry  value  text 1       text 2\n"
+        "  2026-10-03 18:45:09  1     2         32     65     +4930777002  Ada Brandt\n"
+        "  2026-10-01 07:30:00  2     1         31     n/a    +4930777001  -\n",
+        "ELOGAPI_ReadBegin: RC_OK"}},
+      {L"log --serial Z7100 --limit 1 --json", 0,
+       {"\"values\":{\"items\":2,\"shown\":1,\"read_end\":\"RC_NO_MORE_ITEMS (0x80300000)\"}",
+        "\"items\":[{\"time\":\"2026-10-02 09:00:00\",\"kind\":1,\"category\":1,\"entry\":42,\"value\":null,"
+        "\"data1\":null,\"data2\":null,\"extra\":0,\"text1\":null,\"text2\":\"+4930999000\"}]"}},
+      {L"log --serial NOSUCHPHONE", 1, {"ELOGAPI_OpenHandle: SIM_E_UNKNOWN_PHONE"}},
       {L"register", 0, {"DIAPI64    ", "PhoneAPI64.dll", "DllRegisterServer: RC_OK"}},
       {L"unregister --json", 0, {"\"CCAPI64\":null", "\"call\":\"DllUnregisterServer\""}},
       {L"battery", 2, {"--serial SN is required"}},

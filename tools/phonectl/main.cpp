@@ -16,7 +16,8 @@
 namespace phonectl {
 namespace {
 
-const CommandFamily kFamilies[] = {DeviceInfoCommands(), DeviceControlCommands(), RegistrationCommands()};
+const CommandFamily kFamilies[] = {DeviceInfoCommands(), DeviceControlCommands(), EventLogCommands(),
+                                   RegistrationCommands()};
 
 constexpr Option kPhoneOptions[] = {
     TextOption("--serial", "SN", "serial number of the phone (required)", true),

@@ -88,6 +88,28 @@ void Report::Hex(const char* key, const char* label, uint32_t value) {
 
 void Report::Result(const char* call, uint32_t code) { result_ = Outcome{call, code}; }
 
+Report::Cell Report::TextCell(const wchar_t* text) {
+  if (text == nullptr) return {"-", "null"};
+  std::string utf8 = ToUtf8(text);
+  return {utf8, JsonQuote(utf8)};
+}
+
+Report::Cell Report::NumberCell(uint32_t value) {
+  if (value == kNotAvailable) return {"n/a", "null"};
+  return {std::to_string(value), std::to_string(value)};
+}
+
+Report::Cell Report::Number64Cell(uint64_t value) {
+  if (value == ~0ull) return {"n/a", "null"};
+  return {std::to_string(value), std::to_string(value)};
+}
+
+void Report::Rows(const char* key, std::vector<Column> columns, std::vector<std::vector<Cell>> rows) {
+  rowsKey_ = key;
+  columns_ = std::move(columns);
+  rows_ = std::move(rows);
+}
+
 void PrintJsonFailure(std::FILE* out, const std::string& command, int exitStatus, const char* kind,
                       const std::string& message) {
   std::string json = "{\"command\":" + (command.empty() ? std::string("null") : JsonQuote(command)) +
@@ -125,6 +147,31 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
   for (const Field& field : fields_) {
     std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), field.label.c_str(), field.shown.c_str());
   }
+  if (!columns_.empty()) {
+    // Column widths in characters (UTF-8 continuation bytes do not count).
+    auto displayWidth = [](const std::string& text) {
+      size_t n = 0;
+      for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+      return n;
+    };
+    std::vector<size_t> widths;
+    for (const Column& column : columns_) widths.push_back(displayWidth(column.heading));
+    for (const auto& row : rows_)
+      for (size_t c = 0; c < columns_.size() && c < row.size(); ++c) widths[c] = std::max(widths[c], displayWidth(row[c].shown));
+    auto printRow = [&](auto cellText) {
+      std::string line = " ";
+      for (size_t c = 0; c < columns_.size(); ++c) {
+        if (!columns_[c].readable) continue;
+        std::string text = cellText(c);
+        line += " " + text;
+        if (c + 1 < columns_.size()) line += std::string(widths[c] - displayWidth(text) + 1, ' ');
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      std::fprintf(out, "%s\n", line.c_str());
+    };
+    printRow([&](size_t c) { return std::string(columns_[c].heading); });
+    for (const auto& row : rows_) printRow([&](size_t c) { return c < row.size() ? row[c].shown : std::string(); });
+  }
   if (result_) {
     ResultCodeName name = DescribeResultCode(result_->code);
     std::fprintf(result_->code == 0 ? out : err, "%s: %s (0x%08X) %s\n", result_->call.c_str(), name.name,
@@ -148,6 +195,19 @@ void Report::PrintJson(std::FILE* out) const {
     json += JsonQuote(field.key) + ":" + field.json;
   }
   json += "}";
+  if (!columns_.empty()) {
+    json += "," + JsonQuote(rowsKey_) + ":[";
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      if (r > 0) json += ",";
+      json += "{";
+      for (size_t c = 0; c < columns_.size() && c < rows_[r].size(); ++c) {
+        if (c > 0) json += ",";
+        json += JsonQuote(columns_[c].key) + ":" + rows_[r][c].json;
+      }
+      json += "}";
+    }
+    json += "]";
+  }
   if (result_) {
     ResultCodeName name = DescribeResultCode(result_->code);
     json += ",\"result\":{\"code\":" + JsonQuote(HexDigits(result_->code)) + ",\"name\":" + JsonQuote(name.name) +

@@ -9,7 +9,8 @@
 //    "values":{"first_battery_value":80,...},
 //    "result":{"code":"0x00000000","name":"RC_OK","meaning":"success","call":"DIAPI_GetBatteryInfo"}}
 // A text the phone did not supply is null; a number marked "not available" by the
-// library (0xFFFFFFFF) is null as well. A run that ends before a report (a command line
+// library (0xFFFFFFFF, or all bits set in 64 bits) is null as well. A command with rows
+// of records (log) adds them as an array: "items":[{"time":"...",...},...]. A run that ends before a report (a command line
 // not understood, a library that cannot be loaded) prints PrintJsonFailure's object:
 //   {"command":"info","exit_status":2,"error":{"kind":"usage","message":"..."}}
 #include <cstdint>
@@ -38,6 +39,25 @@ class Report {
   void Value(const char* key, const char* label, uint32_t value);
   // A value shown in hexadecimal (platform identifiers).
   void Hex(const char* key, const char* label, uint32_t value);
+  // One cell of a table: as a person reads it and as a JSON value.
+  struct Cell {
+    std::string shown;
+    std::string json;
+  };
+  static Cell TextCell(const wchar_t* text);                 // null: "-" / null
+  static Cell NumberCell(uint32_t value);                    // 0xFFFFFFFF: "n/a" / null
+  static Cell Number64Cell(uint64_t value);                  // all bits set: "n/a" / null
+  static Cell PlainCell(const std::string& shown, const std::string& json) { return {shown, json}; }
+  // A column of a table; `readable` false keeps it out of the aligned table (JSON only).
+  struct Column {
+    const char* key;
+    const char* heading;
+    bool readable = true;
+  };
+  // Rows of records (log items, ...): printed after the values as aligned columns under a
+  // heading line; in JSON the array `key` of objects with one member per column.
+  void Rows(const char* key, std::vector<Column> columns, std::vector<std::vector<Cell>> rows);
+
   // The result of the call named `call` that decided the command's outcome.
   void Result(const char* call, uint32_t code);
 
@@ -74,6 +94,9 @@ class Report {
   std::optional<uint32_t> mediaAfterOpen_;
   bool handleOpened_ = false;
   std::vector<Field> fields_;
+  std::string rowsKey_;
+  std::vector<Column> columns_;
+  std::vector<std::vector<Cell>> rows_;
   std::optional<Outcome> result_;
   std::optional<std::string> problem_;
 };

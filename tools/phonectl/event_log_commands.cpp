@@ -1,0 +1,126 @@
+// Event log commands: the phone's log, read item by item and shown newest first.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "phone_session.h"
+#include "result_codes.h"
+
+namespace phonectl {
+
+PHONECTL_FAMILY(EventLogFamily, ELOGAPI);
+
+namespace {
+
+// Items read before phonectl gives up on a read that does not end.
+constexpr size_t kMostItems = 1000000;
+
+// The six time-stamp fields as one number, for the newest-first order.
+uint64_t TimeKey(const ELOG_ITEM& item) {
+  return static_cast<uint64_t>(item.year) << 40 | static_cast<uint64_t>(item.month) << 32 |
+         static_cast<uint64_t>(item.day) << 24 | static_cast<uint64_t>(item.hour) << 16 |
+         static_cast<uint64_t>(item.minute) << 8 | item.second;
+}
+
+std::string TimeText(const ELOG_ITEM& item) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", item.year, item.month, item.day, item.hour,
+                item.minute, item.second);
+  return text;
+}
+
+// One item as a row of the table, in the order of kColumns.
+std::vector<Report::Cell> RowOf(const ELOG_ITEM& item) {
+  const std::string time = TimeText(item);
+  return {Report::PlainCell(time, JsonQuote(time)), Report::NumberCell(item.kind), Report::NumberCell(item.category),
+          Report::NumberCell(item.entryId),         Report::NumberCell(item.value), Report::Number64Cell(item.data1),
+          Report::Number64Cell(item.data2),         Report::NumberCell(item.extra), Report::TextCell(item.text1),
+          Report::TextCell(item.text2)};
+}
+
+const std::vector<Report::Column> kColumns = {
+    {"time", "time"},        {"kind", "kind"},          {"category", "category"},
+    {"entry", "entry"},      {"value", "value"},        {"data1", "data1", false},
+    {"data2", "data2", false}, {"extra", "extra", false}, {"text1", "text 1"},
+    {"text2", "text 2"}};
+
+// Reads the whole log (ReadBegin, ReadNext until it fails, ReadEnd), releasing each
+// item's texts once its row is made, and shows the newest items first.
+void RunLog(const Invocation& invocation) {
+  PhoneSession<EventLogFamily> session(invocation);
+  if (!session.open()) return;
+  const PhoneLibrary& library = invocation.library;
+  auto readBegin = PHONECTL_ENTRY(library, ELOGAPI_ReadBegin);
+  auto readNext = PHONECTL_ENTRY(library, ELOGAPI_ReadNext);
+  auto readEnd = PHONECTL_ENTRY(library, ELOGAPI_ReadEnd);
+  auto freeLogItem = PHONECTL_ENTRY(library, ELOGAPI_FreeLogItem);
+
+  PHONEAPI_HANDLE read = nullptr;
+  const uint32_t begun = readBegin(session.handle(), 0, &read);
+  if (begun != 0) {
+    readEnd(session.handle());  // items converted before the failure are stored until here
+    invocation.report.Result("ELOGAPI_ReadBegin", begun);
+    return;
+  }
+  struct Row {
+    uint64_t time;
+    std::vector<Report::Cell> cells;
+  };
+  std::vector<Row> rows;
+  uint32_t end = 0;
+  while (rows.size() < kMostItems) {
+    ELOG_ITEM item = {};
+    item.size = sizeof item;
+    end = readNext(read, 0, &item);
+    if (end != 0) break;
+    rows.push_back({TimeKey(item), RowOf(item)});
+    freeLogItem(&item);
+  }
+  readEnd(read);
+
+  // A DXIF phone delivers its log in the order of its replies; show it newest first too.
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.time > b.time; });
+  const size_t total = rows.size();
+  if (auto limit = invocation.line.Number("--limit"); limit && rows.size() > *limit) rows.resize(*limit);
+
+  invocation.report.Value("items", "items in the log", static_cast<uint32_t>(total));
+  if (rows.size() != total) invocation.report.Value("shown", "items shown", static_cast<uint32_t>(rows.size()));
+  if (end != 0) {
+    const ResultCodeName name = DescribeResultCode(end);
+    char shown[128];
+    std::snprintf(shown, sizeof shown, "%s (0x%08X)", name.name, static_cast<unsigned>(end));
+    invocation.report.Text("read_end", "read ended with", shown);
+  } else {
+    invocation.report.Problem("the read did not end after " + std::to_string(kMostItems) + " items");
+  }
+  std::vector<std::vector<Report::Cell>> cells;
+  cells.reserve(rows.size());
+  for (Row& row : rows) cells.push_back(std::move(row.cells));
+  invocation.report.Rows("items", kColumns, std::move(cells));
+  invocation.report.Result("ELOGAPI_ReadBegin", begun);
+}
+
+constexpr Option kLogOptions[] = {
+    NumberOption("--limit", "N", "show only the N newest items"),
+};
+
+constexpr Command kCommands[] = {
+    {"log", kTakesPhone, {}, kLogOptions, "the phone's event log, newest first",
+     "Reads the phone's whole event log (ELOGAPI_ReadBegin, ELOGAPI_ReadNext until it reports\n"
+     "the end, ELOGAPI_ReadEnd) and shows it newest first: time stamp, kind, category, entry\n"
+     "identifier, value and the two texts; with --json also the two 64-bit values and the\n"
+     "further value of every item. A value the phone did not supply shows as n/a (JSON null),\n"
+     "a missing text as - (JSON null). The code that ended the read is shown as well: Z7\n"
+     "phones end with RC_NO_MORE_ITEMS, DXIF phones with their library's answer to the\n"
+     "request for more entries.\n",
+     RunLog},
+};
+
+}  // namespace
+
+CommandFamily EventLogCommands() { return {"event log", kCommands}; }
+
+}  // namespace phonectl
