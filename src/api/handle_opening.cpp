@@ -58,7 +58,7 @@ const HandlerRow<CDeviceControlHandler>* RowsOf<Family::DeviceControl>() { retur
 // class for the platform.
 template <class Handler>
 HandlerFactory<Handler> FindFactory(const HandlerRow<Handler>* rows, uint32_t platform) {
-  if (const HandlerRow<Handler>* testRow = ScopedHandlerRowForTesting<Handler>::Slot().load()) {
+  if (const HandlerRow<Handler>* testRow = HandlerRowOverride<Handler>().load()) {
     if (testRow->platform == platform) return testRow->build;
   }
   for (const HandlerRow<Handler>* row = rows; row->build != nullptr; ++row) {

@@ -38,27 +38,13 @@ struct HandlerRow {
   HandlerFactory<Handler> build;
 };
 
-// Lets a test put a handler class of its own in the family's table: while the object
-// lives, phones of `platform` get handlers from `build` in place of the table's row.
-// One per family at a time; not for production code.
+// The seam through which a test puts a handler class of its own in a family's table: while
+// the slot holds a row, phones of its platform get handlers from its factory in place of
+// the table's row. Null in production; tests set it with an RAII owner of their own.
 template <class Handler>
-class ScopedHandlerRowForTesting {
- public:
-  ScopedHandlerRowForTesting(uint32_t platform, HandlerFactory<Handler> build) : row_{platform, build} {
-    Slot().store(&row_);
-  }
-  ~ScopedHandlerRowForTesting() { Slot().store(nullptr); }
-  ScopedHandlerRowForTesting(const ScopedHandlerRowForTesting&) = delete;
-  ScopedHandlerRowForTesting& operator=(const ScopedHandlerRowForTesting&) = delete;
-
-  // The row a test has put in place, or null.
-  static std::atomic<const HandlerRow<Handler>*>& Slot() {
-    static std::atomic<const HandlerRow<Handler>*> slot{nullptr};
-    return slot;
-  }
-
- private:
-  const HandlerRow<Handler> row_;
-};
+std::atomic<const HandlerRow<Handler>*>& HandlerRowOverride() {
+  static std::atomic<const HandlerRow<Handler>*> slot{nullptr};
+  return slot;
+}
 
 }  // namespace phoneapi

@@ -19,6 +19,21 @@
 namespace phoneapi::testing {
 namespace {
 
+// Puts a handler class of the test's own in the family's table for the object's lifetime.
+template <class Handler>
+class ScopedHandlerRowForTesting {
+ public:
+  ScopedHandlerRowForTesting(uint32_t platform, HandlerFactory<Handler> build) : row_{platform, build} {
+    HandlerRowOverride<Handler>().store(&row_);
+  }
+  ~ScopedHandlerRowForTesting() { HandlerRowOverride<Handler>().store(nullptr); }
+  ScopedHandlerRowForTesting(const ScopedHandlerRowForTesting&) = delete;
+  ScopedHandlerRowForTesting& operator=(const ScopedHandlerRowForTesting&) = delete;
+
+ private:
+  const HandlerRow<Handler> row_;
+};
+
 constexpr char kPhones[] =
     "[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n"
     "[phone 7701]\nplatform = 0x1000001\nconnection = media=2\n"
