@@ -1,8 +1,9 @@
 # The SDK as an application developer receives it: the zip made by CPack from this build
 # tree is unpacked into a fresh folder, checked file by file, and a client project outside
 # the source tree (consumer/) is configured against it with CMAKE_PREFIX_PATH, built with
-# the project's cross toolchain and run under Wine against the SDK's own simulator; a
-# second client (msvc_consumer/) is built for MSVC's ABI and links PhoneAPI64.lib.
+# the project's cross toolchain (and with MinGW's GCC) and run under Wine against the SDK's
+# own simulator; a second client (msvc_consumer/) is built for MSVC's ABI and links
+# PhoneAPI64.lib.
 # Any step that fails fails the test with what it printed.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=... -DTOOLCHAIN=... -DGENERATOR=...
 #         -DCPACK=... -DREADOBJ=... -DWINE_RUN=... -P consumer_test.cmake
@@ -116,20 +117,27 @@ foreach(case "10:1" "10.0:1" "9:0" "11:0")
   endif()
 endforeach()
 
-# ---- The client project, copied out of the source tree, configured and built against the SDK.
+# ---- The client project, copied out of the source tree, configured and built against the
+# SDK with the project's toolchain (clang) and with MinGW's GCC; both link libPhoneAPI64.dll.a.
 file(COPY ${here}/consumer/ DESTINATION ${work}/consumer-src)
-step("configure the client against the SDK" COMMAND ${CMAKE_COMMAND} -S ${work}/consumer-src
-     -B ${work}/consumer-build -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
-     -DCMAKE_PREFIX_PATH=${sdk} -DCMAKE_BUILD_TYPE=Release)
-step("build the client" COMMAND ${CMAKE_COMMAND} --build ${work}/consumer-build)
-file(READ ${work}/consumer-build/build.ninja ninja)
-if(NOT ninja MATCHES "${sdk}/lib/libPhoneAPI64.dll.a")
-  message(FATAL_ERROR "The MinGW-flavoured client was not linked with the SDK's libPhoneAPI64.dll.a")
-endif()
-if(NOT EXISTS ${work}/consumer-build/PhoneAPI64.dll)
-  message(FATAL_ERROR "PhoneAPI64.dll was not copied beside the client's programs")
-endif()
-file(STRINGS ${work}/consumer-build/sdk_tools.txt tools)
+foreach(flavour clang:${TOOLCHAIN} gcc:${here}/toolchain-mingw-gcc.cmake)
+  string(REPLACE ":" ";" flavour "${flavour}")
+  list(GET flavour 0 compiler)
+  list(GET flavour 1 toolchain)
+  set(build ${work}/consumer-${compiler})
+  step("configure the client against the SDK (${compiler})" COMMAND ${CMAKE_COMMAND} -S ${work}/consumer-src
+       -B ${build} -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_PREFIX_PATH=${sdk}
+       -DCMAKE_BUILD_TYPE=Release)
+  step("build the client (${compiler})" COMMAND ${CMAKE_COMMAND} --build ${build})
+  file(READ ${build}/build.ninja ninja)
+  if(NOT ninja MATCHES "${sdk}/lib/libPhoneAPI64.dll.a")
+    message(FATAL_ERROR "The ${compiler}-built client was not linked with the SDK's libPhoneAPI64.dll.a")
+  endif()
+  if(NOT EXISTS ${build}/PhoneAPI64.dll)
+    message(FATAL_ERROR "PhoneAPI64.dll was not copied beside the ${compiler}-built client's programs")
+  endif()
+endforeach()
+file(STRINGS ${work}/consumer-clang/sdk_tools.txt tools)
 foreach(tool siminstall=${sdk}/sim/siminstall.exe phonectl=${sdk}/bin/phonectl.exe simulator=${sdk}/sim)
   if(NOT tool IN_LIST tools)
     message(FATAL_ERROR "The package's ${tool} is not what it should be: ${tools}")
@@ -156,16 +164,19 @@ set(ENV{SIMPHONE_WORLD} "${world}")
 windows_path(simulator ${sdk}/sim)
 set(serial 990001000000017)
 step("siminstall from the SDK" TIMEOUT 30 COMMAND ${WINE_RUN} ${sdk}/sim/siminstall.exe)
-step("phone_report" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/consumer-build/phone_report.exe ${serial} ${simulator})
-foreach(line "interface version 10" "model K2, firmware KX1.04 build 118, address 02:4F:10:33:8A:C1"
-             "battery 64 (1)" "operator Brightwave (901 70)" "the phone's wallpaper: C:\\Pictures\\harbour.jpg"
-             "outstanding in the simulator: 0")
-  string(FIND "${out}" "${line}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "phone_report did not print \"${line}\":\n${out}")
-  endif()
+foreach(compiler clang gcc)
+  step("phone_report (${compiler})" TIMEOUT 30
+       COMMAND ${WINE_RUN} ${work}/consumer-${compiler}/phone_report.exe ${serial} ${simulator})
+  foreach(line "interface version 10" "model K2, firmware KX1.04 build 118, address 02:4F:10:33:8A:C1"
+               "battery 64 (1)" "operator Brightwave (901 70)" "the phone's wallpaper: C:\\Pictures\\harbour.jpg"
+               "outstanding in the simulator: 0")
+    string(FIND "${out}" "${line}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "phone_report (${compiler}) did not print \"${line}\":\n${out}")
+    endif()
+  endforeach()
 endforeach()
-step("phone_level" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/consumer-build/phone_level.exe ${serial})
+step("phone_level" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/consumer-clang/phone_level.exe ${serial})
 if(NOT out MATCHES "network level 3 \\(media 4\\)")
   message(FATAL_ERROR "phone_level printed:\n${out}")
 endif()
