@@ -2,7 +2,9 @@
 # The demo: points this Wine prefix's registry at the simulated service libraries and
 # runs phonectl against the phones of the simulator's default world: every device
 # information read of the DXIF phone, a wallpaper and a ringing tone (as the simulated
-# phone recorded them), and the clean refusal of device information for the Z7 phone.
+# phone recorded them), the clean refusal of device information for the Z7 phone, and
+# calls on both phones: one placed, the scenario's incoming call answered, its status
+# read and both ended, with the notifications printed as they arrive.
 # Each step states the exit status it expects; the demo fails when one differs.
 # Called by `./run demo` with the build tree, inside a running Wine server.
 set -euo pipefail
@@ -57,6 +59,19 @@ echo "== Z7 phone $Z7 (platform 0x1000001): device information is not offered"
 expect 1 info --serial "$Z7"
 expect 1 platform --serial "$Z7"
 expect 1 wallpaper --serial "$Z7" 'C:\Pictures\Fjord at dusk.jpg'
+
+# A simulated phone lives inside the phonectl run that uses it, so one `watch` run places
+# a call, answers the call the phone's scenario rings 1.5 s after the link opens, reads its
+# status and ends both calls.
+for phone in "$DXIF" "$Z7"; do
+  echo
+  echo "== phone $phone: call control"
+  expect 0 watch --serial "$phone" --seconds 3 --dial +4930555123 --answer
+  expect 0 dial --serial "$phone" --type 4 +4930555123
+done
+expect 0 watch --serial "$Z7" --seconds 2 --answer --json
+expect 1 control --serial "$DXIF" 1 6
+expect 1 control --serial "$Z7" 1 7
 
 echo
 if [ "$failures" -ne 0 ]; then

@@ -69,6 +69,7 @@ struct CommandFamily {
 // The families, each defined in its own file.
 CommandFamily DeviceInfoCommands();
 CommandFamily DeviceControlCommands();
+CommandFamily CallControlCommands();
 CommandFamily EventLogCommands();
 CommandFamily RegistrationCommands();
 

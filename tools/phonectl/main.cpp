@@ -16,7 +16,8 @@
 namespace phonectl {
 namespace {
 
-const CommandFamily kFamilies[] = {DeviceInfoCommands(), DeviceControlCommands(), EventLogCommands(),
+const CommandFamily kFamilies[] = {DeviceInfoCommands(), DeviceControlCommands(), CallControlCommands(),
+                                   EventLogCommands(),
                                    RegistrationCommands()};
 
 constexpr Option kPhoneOptions[] = {

@@ -1,0 +1,139 @@
+// phonectl's call verbs run as a user would: a child process over the simulator's
+// default world, its output (one JSON object per line) and exit status checked.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace phonetest {
+namespace {
+
+struct ChildRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;  // stdout, line by line
+};
+
+// Runs bin\phonectl.exe with its output going to a temporary file; a child that has not
+// ended within 5 s is terminated and the run fails.
+ChildRun RunPhonectl(const std::string& arguments) {
+  ChildRun run;
+  char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, folder);
+  ::GetTempFileNameA(folder, "pct", 0, path);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  STARTUPINFOA startup = {sizeof startup};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  std::string commandLine = "\"" + SimPhone::ProgramFolder() + "phonectl.exe\" " + arguments;
+  PROCESS_INFORMATION process = {};
+  const BOOL started =
+      ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  ::CloseHandle(out);
+  EXPECT_TRUE(started) << commandLine;
+  if (started) {
+    ::CloseHandle(process.hThread);
+    if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      ::GetExitCodeProcess(process.hProcess, &code);
+      run.exitCode = static_cast<int>(code);
+    } else {
+      ::TerminateProcess(process.hProcess, 99);
+      ADD_FAILURE() << "phonectl did not end within 5 s: " << arguments;
+    }
+    ::CloseHandle(process.hProcess);
+  }
+  if (std::FILE* file = std::fopen(path, "rb")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, file)) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      run.lines.push_back(text);
+    }
+    std::fclose(file);
+  }
+  ::DeleteFileA(path);
+  return run;
+}
+
+// The first line holding every one of `parts`, or "" when none does.
+std::string LineWith(const ChildRun& run, const std::vector<std::string>& parts) {
+  for (const std::string& line : run.lines) {
+    bool all = true;
+    for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+    if (all) return line;
+  }
+  return "";
+}
+
+std::string Joined(const ChildRun& run) {
+  std::string text;
+  for (const std::string& line : run.lines) text += line + "\n";
+  return text;
+}
+
+class PhonectlCallTest : public SimPhoneFixture {
+ protected:
+  // The child loads the default world itself; this process only points the registry.
+  PhonectlCallTest() : SimPhoneFixture({nullptr, kPointRegistryAtSimulator}) {}
+};
+
+// One run per phone of the default world: a call placed, the scenario's incoming call
+// heard with its number, answered, its status read, and both calls ended.
+TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
+  const struct {
+    const char* serial;
+    const char* caller;
+  } phones[] = {{"351756051234567", "+4915112345678"}, {"004402118888888", "+358401234567"}};
+  for (const auto& phone : phones) {
+    SCOPED_TRACE(phone.serial);
+    const ChildRun run = RunPhonectl(std::string("watch --serial ") + phone.serial +
+                                " --seconds 2 --dial +4930555 --answer --json");
+    EXPECT_EQ(0, run.exitCode) << Joined(run);
+    EXPECT_NE("", LineWith(run, {"\"event\":\"dial\"", "\"result_name\":\"RC_OK\""})) << Joined(run);
+    const std::string heard = LineWith(run, {"\"event\":\"call\"", "\"kind\":5", phone.caller, "\"kind\":5,\"type\""});
+    EXPECT_NE("", heard) << Joined(run);
+    EXPECT_NE("", LineWith(run, {"\"event\":\"answer\"", "\"result_name\":\"RC_OK\""})) << Joined(run);
+    EXPECT_NE("", LineWith(run, {"\"event\":\"status\"", "\"call_state\":3", phone.caller})) << Joined(run);
+    int hangups = 0;
+    for (const std::string& line : run.lines) {
+      if (line.find("\"event\":\"hangup\"") != std::string::npos && line.find("RC_OK") != std::string::npos) ++hangups;
+    }
+    EXPECT_EQ(2, hangups) << Joined(run);
+    EXPECT_NE("", LineWith(run, {"\"event\":\"log_unavailable\""})) << "the log is not offered yet";
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(0u, run.lines.back().find("{\"command\":\"watch\",\"exit_status\":0")) << run.lines.back();
+  }
+}
+
+TEST_F(PhonectlCallTest, CallVerbsReportTheLibrarysResult) {
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* shown;
+  } cases[] = {
+      {"dial --serial 351756051234567 --type 4 +4930555 --json", 0, "\"call_id\":1"},
+      {"dial --serial 004402118888888 --type 5 +4930555 --json", 1, "RC_INVALID_PARAMETER"},
+      {"control --serial 351756051234567 1 6 --json", 1, "RC_INVALID_PARAMETER"},
+      {"control --serial 004402118888888 1 7 --json", 1, "RC_INVALID_PARAMETER"},
+      {"answer --serial 351756051234567 3 --json", 1, "RC_REJECTED_BY_DEVICE"},
+      {"hangup --serial 004402118888888 3 --json", 1, "\"result\""},
+      {"status --serial 351756051234567 1 --json", 0, "\"call_id\":255"},
+      {"answer --serial 351756051234567 0 --json", 1, "RC_INVALID_PARAMETER"},
+      {"answer --serial 351756051234567 256", 2, "ID"},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = RunPhonectl(c.arguments);
+    EXPECT_EQ(c.exitCode, run.exitCode) << c.arguments << "\n" << Joined(run);
+    EXPECT_NE(std::string::npos, Joined(run).find(c.shown)) << c.arguments << "\n" << Joined(run);
+  }
+}
+
+}  // namespace
+}  // namespace phonetest
