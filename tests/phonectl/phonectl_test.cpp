@@ -170,7 +170,7 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
       {L"unregister --json", 0, {"\"CCAPI64\":null", "\"call\":\"DllUnregisterServer\""}},
       {L"battery", 2, {"--serial SN is required"}},
       {L"ringtone --serial DX100 loud tone.mid", 2, {"KIND: \"loud\" is not a number"}},
-      {L"dial --serial DX100", 2, {"unknown command"}},
+      {L"fax --serial DX100", 2, {"unknown command"}},
   };
   for (const auto& c : cases) {
     std::string arguments = Narrow(c.arguments);
@@ -222,7 +222,7 @@ TEST_F(PhonectlTest, RefusesBadCommandLinesByName) {
       {L"ringtone --serial DX100", "phonectl: missing operands KIND PATH"},
       {L"info --serial DX100 -- --json", "phonectl: unexpected operand \"--json\""},
       {L"info", "phonectl: --serial SN is required"},
-      {L"dial --serial DX100", "phonectl: unknown command \"dial\""},
+      {L"fax --serial DX100", "phonectl: unknown command \"fax\""},
       {L"--colour", "phonectl: unknown option \"--colour\""},
       {L"--version extra", "phonectl: --version takes only --json, not \"extra\""},
       {L"help nosuch", "phonectl: unknown command \"nosuch\""},
