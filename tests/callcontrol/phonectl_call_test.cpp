@@ -106,7 +106,6 @@ TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
       if (line.find("\"event\":\"hangup\"") != std::string::npos && line.find("RC_OK") != std::string::npos) ++hangups;
     }
     EXPECT_EQ(2, hangups) << Joined(run);
-    EXPECT_NE("", LineWith(run, {"\"event\":\"log_unavailable\""})) << "the log is not offered yet";
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(0u, run.lines.back().find("{\"command\":\"watch\",\"exit_status\":0")) << run.lines.back();
   }

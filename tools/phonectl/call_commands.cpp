@@ -303,6 +303,7 @@ class LogSubscription {
       return;
     }
     registered_ = true;
+    printer.Line("log_watching", "log notices of the phone's event log are printed too", "");
   }
   ~LogSubscription() {
     if (registered_) PHONECTL_ENTRY(library_, ELOGAPI_RegisterNotifyIF)(handle_, NOTIFY_UNREGISTER, &watcher_);

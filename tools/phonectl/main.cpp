@@ -17,8 +17,7 @@ namespace phonectl {
 namespace {
 
 const CommandFamily kFamilies[] = {DeviceInfoCommands(), DeviceControlCommands(), CallControlCommands(),
-                                   EventLogCommands(),
-                                   RegistrationCommands()};
+                                   EventLogCommands(), RegistrationCommands()};
 
 constexpr Option kPhoneOptions[] = {
     TextOption("--serial", "SN", "serial number of the phone (required)", true),
