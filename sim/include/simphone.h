@@ -71,6 +71,7 @@ extern "C" {
 #define SIM_E_INIT_FAILS 0x8011000Eu      // Initialize of a test variant built to fail
 #define SIM_E_NO_CALL 0x8011000Fu         // Kel: no call with that identifier
 #define SIM_E_CALL_STATE 0x80110010u      // Kel: the call is not in a state that allows it
+#define SIM_E_WORLD_FILE 0x80110011u      // Initialize: the world file could not be loaded (sim_last_error says why)
 
 // Phone rejections as the message libraries report them.
 #define SIM_DXIF_REJECTED 0x80100026u     // DXIF: the phone rejected the request (cause valid)
@@ -109,9 +110,17 @@ SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const c
 // "wallpaper", "ringtone.N" (N 1..4), "calls" (count of calls not released),
 // "call.ID" ("type=T state=S detail=D op=O attribute=A numbertype=N number=..."; states:
 // 1 dialing, 2 ringing, 3 active, 4 held; op: the last control operation), "platform",
-// or any key set.
+// what the device-management library reports: "device.text1".."device.text4",
+// "info.text1".."info.text3", "info.value1", "info.value2", "connections" (their count),
+// "connection.N.media", ".value1", ".value2", ".text1", ".text2" (N from 1), a text the
+// phone does not give reading "<null>"; or any key set.
 // SIM_E_BAD_ARGUMENT when the key is unknown or the buffer too small.
 SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* buffer, uint32_t capacity);
+// The serial number of the phone at index (from 0, in the order the world names them)
+// into buffer (UTF-8); SIM_E_UNKNOWN_PHONE past the last phone. Loads the default world
+// first when nothing shaped the world yet, as a service library's first call would;
+// SIM_E_WORLD_FILE when that world cannot be loaded (sim_last_error says why).
+SIMPHONE_API uint32_t sim_phone_serial(uint32_t index, char* buffer, uint32_t capacity);
 // The last syntax or argument error as text (valid until the next control call).
 SIMPHONE_API const char* sim_last_error(void);
 

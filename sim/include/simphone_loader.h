@@ -20,7 +20,7 @@
 class SimPhone {
  public:
 #define SIMPHONE_FUNCTIONS(X)                                                            \
-  X(reset) X(load_world_text) X(load_world_file) X(phone_set) X(phone_get) X(last_error) \
+  X(reset) X(load_world_text) X(load_world_file) X(phone_set) X(phone_get) X(phone_serial) X(last_error) \
   X(fault_add) X(fault_clear) X(gate_wait_arrived) X(gate_release)                       \
   X(event_incoming_call) X(event_call_state) X(event_dxif_call_message)                  \
   X(event_link_notice) X(event_log_change) X(event_raw) X(wait_idle)                     \

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "events.h"
 #include "world.h"
@@ -28,6 +30,37 @@ uint32_t CopyOut(const std::string& text, char* buffer, uint32_t capacity) {
   return SIM_OK;
 }
 
+// A text as sim_phone_get gives it: "<null>" when the phone gives none.
+std::string Shown(const Text& text) { return text ? Narrow(*text) : std::string("<null>"); }
+
+// What the device-management library reports about the phone, by the keys of
+// sim_phone_get; nothing for another key.
+std::optional<std::string> ReportedValue(const Phone& p, const std::string& k) {
+  auto indexed = [&](const char* prefix, size_t count) -> int {
+    size_t n = strlen(prefix);
+    if (k.size() != n + 1 || k.compare(0, n, prefix) != 0 || k[n] < '1' || k[n] > static_cast<char>('0' + count)) return -1;
+    return k[n] - '1';
+  };
+  if (int i = indexed("device.text", 4); i >= 0) return Shown(p.deviceText[i]);
+  if (int i = indexed("info.text", 3); i >= 0) return Shown(p.infoText[i]);
+  if (int i = indexed("info.value", 2); i >= 0) return std::to_string(p.infoValue[i]);
+  if (k == "connections") return std::to_string(p.connections.size());
+  if (k.rfind("connection.", 0) == 0) {
+    size_t dot = k.find('.', 11);
+    if (dot == std::string::npos) return std::nullopt;
+    size_t n = static_cast<size_t>(atoi(k.substr(11, dot - 11).c_str()));
+    if (n == 0 || n > p.connections.size()) return std::nullopt;
+    const Connection& c = p.connections[n - 1];
+    std::string field = k.substr(dot + 1);
+    if (field == "media") return std::to_string(c.media);
+    if (field == "value1") return std::to_string(c.value1);
+    if (field == "value2") return std::to_string(c.value2);
+    if (field == "text1") return Shown(c.text1);
+    if (field == "text2") return Shown(c.text2);
+  }
+  return std::nullopt;
+}
+
 Phone* Named(World& w, const char* serial) { return serial ? w.FindPhone(Widen(serial)) : nullptr; }
 
 }  // namespace
@@ -48,17 +81,11 @@ SIMPHONE_API uint32_t sim_load_world_text(const char* text) {
 
 SIMPHONE_API uint32_t sim_load_world_file(const char* path) {
   Control c(true);
-  FILE* f = path ? fopen(path, "rb") : nullptr;
-  if (!f) {
-    c.w.lastError = std::string("cannot open ") + (path ? path : "(null)");
+  if (!path) {
+    c.w.lastError = "world file (null): no path given";
     return SIM_E_BAD_ARGUMENT;
   }
-  std::string text;
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  fclose(f);
-  return LoadWorldText(c.w, text);
+  return LoadWorldFile(c.w, Widen(path));
 }
 
 SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const char* value) {
@@ -95,9 +122,21 @@ SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* b
              call->detail, call->lastOperation, call->numberAttribute, call->numberType);
     return CopyOut(t + Narrow(call->number), buffer, capacity);
   }
+  if (std::optional<std::string> reported = ReportedValue(*p, k)) return CopyOut(*reported, buffer, capacity);
   auto it = p->keys.find(k);
   if (it == p->keys.end()) return SIM_E_BAD_ARGUMENT;
   return CopyOut(it->second, buffer, capacity);
+}
+
+SIMPHONE_API uint32_t sim_phone_serial(uint32_t index, char* buffer, uint32_t capacity) {
+  Control c;
+  c.w.EnsureWorld();
+  if (!c.w.worldFileError.empty()) {
+    c.w.lastError = c.w.worldFileError;
+    return SIM_E_WORLD_FILE;
+  }
+  if (index >= c.w.phones.size()) return SIM_E_UNKNOWN_PHONE;
+  return CopyOut(Narrow(c.w.phones[index]->serial), buffer, capacity);
 }
 
 SIMPHONE_API const char* sim_last_error(void) {

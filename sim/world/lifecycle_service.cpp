@@ -13,6 +13,11 @@ uint32_t Initialize(uint32_t library, uint32_t version, uintptr_t reserved) {
   if (library >= SIM_LIB_COUNT) return SIM_E_BAD_ARGUMENT;
   ServiceCall call(library, kInitializeNames[library], 0, {version, reserved});
   ++call.world.initializeCalls[library];
+  if (!call.world.worldFileError.empty()) {
+    // A world that could not be loaded is refused loudly rather than served half empty.
+    call.world.lastError = call.world.worldFileError;
+    return call.Done(SIM_E_WORLD_FILE);
+  }
   uint32_t expected = library == SIM_LIB_QEN ? 30 : 10;
   if (version != expected) return call.Bad(SIM_E_BAD_VERSION);
   FaultOutcome f = call.Faults(0, 0);

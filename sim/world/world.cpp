@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "module_folder.h"
 
@@ -42,27 +43,64 @@ uintptr_t World::NewHandle(uint32_t library) {
   return (static_cast<uintptr_t>(0x51 + library) << 24) | (nextHandle_++ & 0xFFFFFF);
 }
 
+// The value of an environment variable of any length; nothing when it is not set.
+static std::optional<std::wstring> EnvironmentValue(const wchar_t* name) {
+  DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
+// The text of a system error code, without its line end.
+static std::string SystemMessage(DWORD code) {
+  char text[256] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                           sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) message.pop_back();
+  return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
+}
+
+uint32_t LoadWorldFile(World& world, const std::wstring& path) {
+  // A full path at or beyond MAX_PATH opens only in its "\\?\" form.
+  std::wstring opened = path;
+  if (path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':' && path.rfind(L"\\\\", 0) != 0) {
+    opened = L"\\\\?\\" + path;
+  }
+  HANDLE file = CreateFileW(opened.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    world.lastError = "world file " + Narrow(path) + ": cannot be opened: " + SystemMessage(GetLastError());
+    return SIM_E_BAD_ARGUMENT;
+  }
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  BOOL read = TRUE;
+  while ((read = ReadFile(file, buf, sizeof buf, &got, nullptr)) && got > 0) text.append(buf, got);
+  DWORD readError = read ? 0 : GetLastError();
+  CloseHandle(file);
+  if (!read) {
+    world.lastError = "world file " + Narrow(path) + ": cannot be read: " + SystemMessage(readError);
+    return SIM_E_BAD_ARGUMENT;
+  }
+  return LoadWorldText(world, text, "world file " + Narrow(path));
+}
+
 void World::EnsureWorld() {
   static bool attempted = false;
   if (configured || attempted) return;
   attempted = true;
-  std::string path;
-  char env[MAX_PATH] = {};
-  DWORD n = GetEnvironmentVariableA("SIMPHONE_WORLD", env, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) {
-    path = env;
-    if (path == "none") return;
+  std::wstring path;
+  if (auto named = EnvironmentValue(L"SIMPHONE_WORLD")) {
+    if (*named == L"none") return;
+    path = *named;
   } else {
-    path = ModuleFolder() + "default_world.txt";
+    path = Widen(ModuleFolder()) + L"default_world.txt";
   }
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return;
-  std::string text;
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  fclose(f);
-  LoadWorldText(*this, text);
+  if (LoadWorldFile(*this, path) != SIM_OK) worldFileError = lastError;
 }
 
 FaultOutcome World::ApplyFaults(WorldLock::Guard& guard, const CallSite& site) {
@@ -147,6 +185,7 @@ void World::Reset() {
   for (uint32_t i = 0; i < SIM_LIB_COUNT; ++i) initializeCalls[i] = terminateCalls[i] = initialized[i] = 0;
   badFrees = doubleFrees = closedLinkCalls = badRequests = foreignReleased = deliveries = deliveriesForeign = 0;
   lastError.clear();
+  worldFileError.clear();
   configured = true;
 }
 

@@ -91,6 +91,9 @@ class World {
   std::map<const void*, PendingReply> kelPending;
   std::vector<Event> events;
   std::string lastError;
+  // Why the world file loaded at first use could not be loaded; while set, every
+  // Initialize fails with SIM_E_WORLD_FILE (and hands this text to sim_last_error).
+  std::string worldFileError;
 
   uint32_t initializeCalls[SIM_LIB_COUNT] = {};
   uint32_t terminateCalls[SIM_LIB_COUNT] = {};
@@ -147,8 +150,12 @@ std::string Narrow(const std::wstring& s);
 
 // Parses one "key = value" line of the world format into a phone (world_format.cpp).
 bool ApplyPhoneKey(World& world, Phone& phone, const std::string& key, const std::string& value, std::string* error);
-// Parses a world description (world_format.cpp).
-uint32_t LoadWorldText(World& world, const std::string& text);
+// Parses a world description (world_format.cpp); all or nothing: a text with a fault
+// leaves the world unchanged and names the line (after `source`, the file's name, when
+// given) in lastError.
+uint32_t LoadWorldText(World& world, const std::string& text, const std::string& source = std::string());
+// Reads and parses a world file; a path of any length (world.cpp).
+uint32_t LoadWorldFile(World& world, const std::wstring& path);
 
 // Delivers an incoming call / call state to the phone's links (events.cpp).
 void AnnounceCall(World& world, Phone& phone, const Call& call, bool incoming);

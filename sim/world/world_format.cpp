@@ -1,7 +1,9 @@
 // The world description format: UTF-8 text, one "key = value" per line, "#" comments,
 // "[phone SERIAL]" opening a phone. Text values run to the end of the line (quotes
 // optional, "<null>" for a missing text); record values are "name=value" lists.
-#include <cstdlib>
+#include <cstdio>
+#include <limits>
+#include <memory>
 #include <sstream>
 
 #include "world.h"
@@ -28,28 +30,71 @@ Text ParseText(const std::string& value) {
   return Widen(Unquote(v));
 }
 
-bool ParseNumber(const std::string& s, uint64_t* out) {
+// Reads a number as the format writes them: decimal, or hexadecimal after 0x; never a
+// sign, never a leading zero (which other readers take for octal), at most max. On
+// failure *why says what is wrong.
+bool ParseNumber(const std::string& s, uint64_t* out, uint64_t max = UINT64_MAX, std::string* why = nullptr) {
+  auto fail = [&](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
   std::string t = Trim(s);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  *out = strtoull(t.c_str(), &end, 0);
-  return end && *end == '\0';
+  bool hex = t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+  size_t first = hex ? 2 : 0;
+  if (t.size() == first) return fail("\"" + t + "\" is not a number");
+  if (!hex && t.size() > 1 && t[0] == '0') return fail("\"" + t + "\" has a leading zero (write decimal, or 0x hexadecimal)");
+  uint64_t value = 0;
+  for (size_t i = first; i < t.size(); ++i) {
+    char c = t[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return fail("\"" + t + "\" is not a number");
+    }
+    const uint64_t base = hex ? 16 : 10;
+    if (value > (max - digit) / base) return fail("\"" + t + "\" is out of range (0 to " + std::to_string(max) + ")");
+    value = value * base + digit;
+  }
+  *out = value;
+  return true;
 }
 
-// "a=1 b="two words" c=3" into ordered pairs; the same name may repeat.
-std::vector<std::pair<std::string, std::string>> ParseFields(const std::string& s) {
-  std::vector<std::pair<std::string, std::string>> out;
+// Reads a number into field, checked against the range of the field's type.
+template <class T>
+bool ParseInto(const std::string& s, T* field, std::string* why) {
+  uint64_t n = 0;
+  if (!ParseNumber(s, &n, std::numeric_limits<T>::max(), why)) return false;
+  *field = static_cast<T>(n);
+  return true;
+}
+
+// "a=1 b="two words" c=3" into ordered pairs; the same name may repeat. A word without
+// "=" or a quote without its closing quote fails, with *why naming it.
+bool ParseFields(const std::string& s, std::vector<std::pair<std::string, std::string>>* out, std::string* why) {
   size_t i = 0;
-  while (i < s.size()) {
+  while (true) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i >= s.size()) return true;
     size_t eq = s.find('=', i);
-    if (i >= s.size() || eq == std::string::npos) break;
+    size_t space = s.find_first_of(" \t", i);
+    if (eq == std::string::npos || (space != std::string::npos && space < eq)) {
+      *why = "\"" + s.substr(i, space == std::string::npos ? std::string::npos : space - i) + "\" is not name=value";
+      return false;
+    }
     std::string name = Trim(s.substr(i, eq - i));
     i = eq + 1;
     std::string value;
     if (i < s.size() && s[i] == '"') {
       size_t close = s.find('"', i + 1);
-      if (close == std::string::npos) close = s.size();
+      if (close == std::string::npos) {
+        *why = "the value of " + name + " lacks its closing quote";
+        return false;
+      }
       value = s.substr(i, close + 1 - i);
       i = close + 1;
     } else {
@@ -58,9 +103,8 @@ std::vector<std::pair<std::string, std::string>> ParseFields(const std::string& 
       value = s.substr(i, sp - i);
       i = sp;
     }
-    out.emplace_back(name, value);
+    out->emplace_back(name, value);
   }
-  return out;
 }
 
 std::vector<std::string> SplitCommas(const std::string& s, size_t maxParts) {
@@ -90,11 +134,17 @@ bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-// Reads a name=value list into fields, calling set(name, value) for each; unknown names fail.
+// Reads a name=value list into fields, calling set(name, value, &why) for each; a name
+// set does not know, or a value it cannot use, fails the line.
 template <class F>
 bool ForFields(const std::string& value, std::string* error, F set) {
-  for (auto& [name, v] : ParseFields(value))
-    if (!set(name, v)) return Fail(error, "bad field " + name + "=" + v);
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::string why;
+  if (!ParseFields(value, &fields, &why)) return Fail(error, why);
+  for (auto& [name, v] : fields) {
+    why.clear();
+    if (!set(name, v, &why)) return Fail(error, "bad field " + name + "=" + v + (why.empty() ? "" : ": " + why));
+  }
   return true;
 }
 
@@ -102,10 +152,19 @@ bool ForFields(const std::string& value, std::string* error, F set) {
 
 bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const std::string& value, std::string* error) {
   std::string key = Trim(keyIn);
-  uint64_t n = 0;
+  std::string why;
+  // A whole value that is one number, checked against the field it fills.
   auto number = [&](auto* field) {
-    if (!ParseNumber(value, &n)) return Fail(error, "number expected for " + key);
-    *field = static_cast<std::remove_pointer_t<decltype(field)>>(n);
+    if (!ParseInto(value, field, &why)) return Fail(error, key + ": " + why);
+    return true;
+  };
+  // A comma-separated list of exactly `count` numbers.
+  auto numbers = [&](auto* fields, size_t count) {
+    auto parts = SplitCommas(value, count + 1);
+    if (parts.size() != count) return Fail(error, key + " needs " + std::to_string(count) + " values");
+    for (size_t i = 0; i < count; ++i) {
+      if (!ParseInto(parts[i], &fields[i], &why)) return Fail(error, key + ": " + why);
+    }
     return true;
   };
   bool ok = true;
@@ -121,18 +180,17 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     ok = number(&phone.infoValue[1]);
   } else if (key == "connection") {
     Connection c;
-    ok = ForFields(value, error, [&](const std::string& f, const std::string& v) {
-      uint64_t x = 0;
+    ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
       if (f == "text1") return c.text1 = ParseText(v), true;
       if (f == "text2") return c.text2 = ParseText(v), true;
-      if (!ParseNumber(v, &x)) return false;
-      if (f == "media") return c.media = static_cast<uint32_t>(x), true;
-      if (f == "value1") return c.value1 = static_cast<uint32_t>(x), true;
-      if (f == "value2") return c.value2 = static_cast<uint32_t>(x), true;
+      if (f == "media") return ParseInto(v, &c.media, why);
+      if (f == "value1") return ParseInto(v, &c.value1, why);
+      if (f == "value2") return ParseInto(v, &c.value2, why);
       return false;
     });
     if (ok) phone.connections.push_back(c);
-  } else if (key == "connections" && Trim(value) == "none") {
+  } else if (key == "connections") {
+    if (Trim(value) != "none") return Fail(error, "connections takes only none");
     phone.connections.clear();
   } else if (key.rfind("property.", 0) == 0) {
     phone.properties[Widen(key.substr(9))] = ParseText(value);
@@ -146,49 +204,43 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     phone.diText4 = ParseText(value);
   } else if (key == "di.address") {
     unsigned b[6];
+    char end = 0;
     if (Trim(value) == "<null>") {
       phone.hasAddress = false;
-    } else if (sscanf(Trim(value).c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) == 6) {
+    } else if (Trim(value).size() == 17 &&
+               sscanf(Trim(value).c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &end) ==
+                   6) {
       phone.hasAddress = true;
       for (int i = 0; i < 6; ++i) phone.address[i] = static_cast<uint8_t>(b[i]);
     } else {
       ok = Fail(error, "address expected as 00:1A:2B:3C:4D:5E");
     }
-  } else if (key == "di.platform" || key == "battery" || key == "network") {
-    auto parts = SplitCommas(value, 3);
-    size_t need = key == "di.platform" ? 3 : key == "battery" ? 2 : 1;
-    if (parts.size() != need) return Fail(error, key + " needs " + std::to_string(need) + " values");
-    for (size_t i = 0; i < need && ok; ++i) {
-      ok = ParseNumber(parts[i], &n);
-      if (key == "di.platform") phone.diPlatform[i] = static_cast<uint16_t>(n);
-      if (key == "battery") phone.battery[i] = static_cast<uint8_t>(n);
-      if (key == "network") phone.networkLevel = static_cast<uint8_t>(n);
-    }
-    if (!ok) Fail(error, "numbers expected for " + key);
+  } else if (key == "di.platform") {
+    ok = numbers(phone.diPlatform, 3);
+  } else if (key == "battery") {
+    ok = numbers(phone.battery, 2);
+  } else if (key == "network") {
+    ok = numbers(&phone.networkLevel, 1);
   } else if (key == "operator") {
     auto parts = SplitCommas(value, 4);
     if (parts.size() != 4) return Fail(error, "operator needs three numbers and a text");
     for (int i = 0; i < 3 && ok; ++i) {
-      ok = ParseNumber(parts[i], &n);
-      phone.operatorNumber[i] = static_cast<uint16_t>(n);
+      if (!ParseInto(parts[i], &phone.operatorNumber[i], &why)) ok = Fail(error, key + ": " + why);
     }
-    phone.operatorText = ParseText(parts[3]);
-    if (!ok) Fail(error, "numbers expected for operator");
+    if (ok) phone.operatorText = ParseText(parts[3]);
   } else if (key == "log") {
     DxifLogEntry e;
-    ok = ForFields(value, error, [&](const std::string& f, const std::string& v) {
-      uint64_t x = 0;
+    ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
       if (f == "text1") return e.text1 = ParseText(v), true;
       if (f == "text2") return e.text2 = ParseText(v), true;
       if (f == "time") return ParseTime(Unquote(v), &e.time);
-      if (!ParseNumber(v, &x)) return false;
-      if (f == "id") return e.entryId = static_cast<uint32_t>(x), true;
-      if (f == "category") return e.category = static_cast<uint8_t>(x), true;
-      if (f == "kind") return e.kind = static_cast<uint8_t>(x), true;
-      if (f == "value") return e.value = static_cast<uint32_t>(x), true;
-      if (f == "data1") return e.data1 = x, true;
-      if (f == "data2") return e.data2 = x, true;
-      if (f == "extra") return e.extra = static_cast<uint32_t>(x), true;
+      if (f == "id") return ParseInto(v, &e.entryId, why);
+      if (f == "category") return ParseInto(v, &e.category, why);
+      if (f == "kind") return ParseInto(v, &e.kind, why);
+      if (f == "value") return ParseInto(v, &e.value, why);
+      if (f == "data1") return ParseInto(v, &e.data1, why);
+      if (f == "data2") return ParseInto(v, &e.data2, why);
+      if (f == "extra") return ParseInto(v, &e.extra, why);
       return false;
     });
     if (ok) phone.dxifLog.push_back(e);
@@ -200,8 +252,7 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
   } else if (key == "kellog") {
     KelLogEntry e;
     bool hasPosition = false;
-    ok = ForFields(value, error, [&](const std::string& f, const std::string& v) {
-      uint64_t x = 0;
+    ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
       if (f == "text1") return e.text1 = ParseText(v), true;
       if (f == "text2") return e.text2 = ParseText(v), true;
       if (f == "time") {
@@ -210,11 +261,15 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
         e.times.push_back(t);
         return true;
       }
-      if (!ParseNumber(v, &x)) return false;
-      if (f == "folder") return e.folder = static_cast<uint8_t>(x), true;
-      if (f == "pos") return e.position = static_cast<uint16_t>(x), hasPosition = true, true;
-      if (f == "id") return e.entryId = static_cast<uint32_t>(x), true;
-      if (f == "value") return e.values.push_back(static_cast<uint32_t>(x)), true;
+      if (f == "folder") return ParseInto(v, &e.folder, why);
+      if (f == "pos") return hasPosition = true, ParseInto(v, &e.position, why);
+      if (f == "id") return ParseInto(v, &e.entryId, why);
+      if (f == "value") {
+        uint32_t x = 0;
+        if (!ParseInto(v, &x, why)) return false;
+        e.values.push_back(x);
+        return true;
+      }
       return false;
     });
     if (ok && !hasPosition) {
@@ -227,21 +282,22 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
   } else if (key == "kellog.past_end") {
     ok = number(&phone.kelPastEndResult);
   } else if (key == "kellog.wrap") {
-    ok = number(&phone.kelWrap);
+    uint8_t wrap = 0;
+    ok = number(&wrap);
+    if (ok && wrap > 1) ok = Fail(error, "kellog.wrap is 0 or 1");
+    if (ok) phone.kelWrap = wrap != 0;
   } else if (key == "call") {
     Call c;
-    ok = ForFields(value, error, [&](const std::string& f, const std::string& v) {
-      uint64_t x = 0;
+    ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
       if (f == "number") return c.number = Widen(Unquote(v)), true;
-      if (!ParseNumber(v, &x)) return false;
-      if (f == "id") return c.id = static_cast<uint8_t>(x), true;
-      if (f == "flags") return c.idFlags = static_cast<uint8_t>(x), true;
-      if (f == "type") return c.type = static_cast<uint8_t>(x), true;
-      if (f == "state") return c.state = static_cast<uint8_t>(x), true;
-      if (f == "detail") return c.detail = static_cast<uint8_t>(x), true;
-      if (f == "attribute") return c.numberAttribute = static_cast<uint8_t>(x), true;
-      if (f == "numbertype") return c.numberType = static_cast<uint8_t>(x), true;
-      if (f == "cause") return c.cause = static_cast<uint32_t>(x), true;
+      if (f == "id") return ParseInto(v, &c.id, why);
+      if (f == "flags") return ParseInto(v, &c.idFlags, why);
+      if (f == "type") return ParseInto(v, &c.type, why);
+      if (f == "state") return ParseInto(v, &c.state, why);
+      if (f == "detail") return ParseInto(v, &c.detail, why);
+      if (f == "attribute") return ParseInto(v, &c.numberAttribute, why);
+      if (f == "numbertype") return ParseInto(v, &c.numberType, why);
+      if (f == "cause") return ParseInto(v, &c.cause, why);
       return false;
     });
     if (ok && (c.id == 0 || c.id > 15 || phone.FindCall(c.id))) ok = Fail(error, "call id must be a free 1..15");
@@ -252,12 +308,10 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     std::string v = Trim(value);
     if (v.rfind("incoming", 0) != 0) return Fail(error, "on_open supports: incoming number=... type=... delay=...");
     ScenarioStep step;
-    ok = ForFields(v.substr(8), error, [&](const std::string& f, const std::string& fv) {
-      uint64_t x = 0;
+    ok = ForFields(v.substr(8), error, [&](const std::string& f, const std::string& fv, std::string* why) {
       if (f == "number") return step.number = Widen(Unquote(fv)), true;
-      if (!ParseNumber(fv, &x)) return false;
-      if (f == "type") return step.callType = static_cast<uint8_t>(x), true;
-      if (f == "delay") return step.delayMs = static_cast<uint32_t>(x), true;
+      if (f == "type") return ParseInto(fv, &step.callType, why);
+      if (f == "delay") return ParseInto(fv, &step.delayMs, why);
       return false;
     });
     if (ok) phone.onOpen.push_back(step);
@@ -269,7 +323,19 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
   return ok;
 }
 
-uint32_t LoadWorldText(World& world, const std::string& text) {
+uint32_t LoadWorldText(World& world, const std::string& text, const std::string& source) {
+  // The phones of the text are built aside (a phone already in the world starts as a
+  // copy of it) and enter the world only when every line was understood, so a text
+  // with a fault leaves the world as it was.
+  std::vector<std::unique_ptr<Phone>> staged;
+  auto stagedPhone = [&](const std::wstring& serial) -> Phone& {
+    for (auto& p : staged)
+      if (p->serial == serial) return *p;
+    const Phone* existing = world.FindPhone(serial);
+    staged.push_back(existing ? std::make_unique<Phone>(*existing) : std::make_unique<Phone>());
+    staged.back()->serial = serial;
+    return *staged.back();
+  };
   std::istringstream in(text);
   std::string line;
   Phone* phone = nullptr;
@@ -287,7 +353,7 @@ uint32_t LoadWorldText(World& world, const std::string& text) {
         if (serial.empty())
           error = "serial number missing";
         else
-          phone = &world.PhoneNamed(Widen(serial));
+          phone = &stagedPhone(Widen(serial));
       }
     } else {
       size_t eq = t.find('=');
@@ -299,8 +365,15 @@ uint32_t LoadWorldText(World& world, const std::string& text) {
         ApplyPhoneKey(world, *phone, t.substr(0, eq), t.substr(eq + 1), &error);
     }
     if (!error.empty()) {
-      world.lastError = "line " + std::to_string(lineNo) + ": " + error;
+      world.lastError = (source.empty() ? std::string() : source + ", ") + "line " + std::to_string(lineNo) + ": " + error;
       return SIM_E_SYNTAX;
+    }
+  }
+  for (auto& p : staged) {
+    if (Phone* existing = world.FindPhone(p->serial)) {
+      *existing = std::move(*p);
+    } else {
+      world.phones.push_back(std::move(p));
     }
   }
   return SIM_OK;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,97 @@ TEST_F(PhonectlTest, JsonGivesOneObjectForEveryRun) {
     }
     EXPECT_EQ("", run.err) << arguments;
   }
+}
+
+// Writes text to path (UTF-16 path of any length).
+void WriteFile(const std::wstring& path, const std::string& text) {
+  std::wstring opened = path.size() >= MAX_PATH ? L"\\\\?\\" + path : path;
+  HANDLE file = ::CreateFileW(opened.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file) << Narrow(path);
+  DWORD written = 0;
+  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::CloseHandle(file);
+}
+
+// The temporary folder, with its trailing backslash.
+std::wstring TempFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  return folder;
+}
+
+// A world that cannot be loaded fails the run (exit status 1) with the simulator's own
+// code, and phonectl shows the simulator's text: the file, the line and what is wrong.
+TEST_F(PhonectlTest, BrokenWorldFilesFailLoudlyWithFileAndLine) {
+  const std::wstring path = TempFolder() + L"phonectl_broken_world.txt";
+  const std::string shownPath = Narrow(path);
+  const struct {
+    const char* world;  // null: the file does not exist
+    const wchar_t* arguments;
+    std::string simulator;  // the simulator's text after "simulator: "
+  } cases[] = {
+      {"[phone DX100]\nnetwrok = 4\n[phone B2]\nbattery = 80,1\n", L"battery --serial B2",
+       "world file " + shownPath + ", line 2: unknown key netwrok"},
+      {"[phone DX100]\nplatform = banana\n", L"platform --serial DX100",
+       "world file " + shownPath + ", line 2: platform: \"banana\" is not a number"},
+      {"[phone DX100]\nbattery = 99999999999,1\n", L"battery --serial DX100",
+       "world file " + shownPath + ", line 2: battery: \"99999999999\" is out of range (0 to 255)"},
+      {"# ok so far\n[phone DX100]\nconnection = media=4 text1=\"USB\n", L"info --serial DX100",
+       "world file " + shownPath + ", line 3: the value of text1 lacks its closing quote"},
+      {"[phone DX100]\nnetwork = 010\n", L"network --serial DX100",
+       "world file " + shownPath + ", line 2: network: \"010\" has a leading zero (write decimal, or 0x hexadecimal)"},
+      {"battery = 80,1\n", L"wallpaper --serial DX100 a.jpg",
+       "world file " + shownPath + ", line 1: key outside a [phone SERIAL] section"},
+      {nullptr, L"info --serial 351756051234567", "world file " + shownPath + ": cannot be opened: "},
+  };
+  for (const auto& c : cases) {
+    ::DeleteFileW(path.c_str());
+    if (c.world) WriteFile(path, c.world);
+    ::SetEnvironmentVariableW(L"SIMPHONE_WORLD", path.c_str());
+    std::string arguments = Narrow(c.arguments);
+    ChildRun run = RunPhonectl(c.arguments);
+    EXPECT_EQ(1u, run.exitCode) << arguments << "\n" << run.output;
+    std::string openHandle = arguments.substr(0, arguments.find(" "));
+    const char* family = openHandle == "wallpaper" ? "DCAPI" : "DIAPI";
+    EXPECT_NE(std::string::npos,
+              run.err.find(std::string(family) +
+                           "_OpenHandle: SIM_E_WORLD_FILE (0x80110011) simulator: the world file could not be loaded\n"
+                           "simulator: " + c.simulator))
+        << arguments << "\n" << run.err;
+    // The same for a script.
+    ChildRun json = RunPhonectl(std::wstring(c.arguments) + L" --json");
+    EXPECT_NE(std::string::npos, json.out.find("\"name\":\"SIM_E_WORLD_FILE\"")) << json.out;
+    EXPECT_NE(std::string::npos, json.out.find("\"simulator_error\":")) << json.out;
+  }
+  ::DeleteFileW(path.c_str());
+  ::SetEnvironmentVariableA("SIMPHONE_WORLD", worldFile_.c_str());
+}
+
+// A world file whose path is far longer than MAX_PATH loads like any other.
+TEST_F(PhonectlTest, AWorldFileWithALongPathLoads) {
+  std::wstring folder = TempFolder() + L"phonectl_" + std::wstring(120, L'w');
+  std::wstring deeper = folder + L"\\" + std::wstring(120, L'v');
+  ::CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+  ::CreateDirectoryW((L"\\\\?\\" + deeper).c_str(), nullptr);
+  const std::wstring path = deeper + L"\\long_path_world.txt";
+  ASSERT_GT(path.size(), 260u);
+  WriteFile(path, "[phone LONG1]\nplatform = 0x2000020\nconnection = media=4\nnetwork = 3\n");
+  ::SetEnvironmentVariableW(L"SIMPHONE_WORLD", path.c_str());
+  ChildRun run = RunPhonectl(L"network --serial LONG1");
+  ::SetEnvironmentVariableA("SIMPHONE_WORLD", worldFile_.c_str());
+  ::DeleteFileW((L"\\\\?\\" + path).c_str());
+  ::RemoveDirectoryW((L"\\\\?\\" + deeper).c_str());
+  ::RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.out.find("network level  3")) << run.out;
+}
+
+// A wallpaper path of well over 1024 characters is passed on and read back whole.
+TEST_F(PhonectlTest, LongPathsAreRecordedAndShownWhole) {
+  const std::wstring path = L"C:\\Pictures\\" + std::wstring(1500, L'p') + L".jpg";
+  ChildRun run = RunPhonectl(L"wallpaper --serial DX100 " + path);
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.out.find("recorded by the phone  " + Narrow(path) + "\n")) << run.out;
 }
 
 }  // namespace

@@ -66,8 +66,25 @@ TEST_F(WorldTest, SyntaxErrorsNameTheLine) {
       {"platform = 1\n", "line 1: key outside a [phone SERIAL] section"},
       {"[phone 1]\n\nbattery = 80\n", "line 3: battery needs 2 values"},
       {"[phone 1]\nfrobnicate = 1\n", "line 2: unknown key frobnicate"},
-      {"[phone 1]\nlog = id=x\n", "line 2: bad field id=x"},
+      {"[phone 1]\nlog = id=x\n", "line 2: bad field id=x: \"x\" is not a number"},
       {"[telephone 1]\n", "line 1: section must read [phone SERIAL]"},
+      // Values are checked against the field they fill.
+      {"[phone 1]\nplatform = banana\n", "line 2: platform: \"banana\" is not a number"},
+      {"[phone 1]\nplatform = 0x100000000\n", "line 2: platform: \"0x100000000\" is out of range (0 to 4294967295)"},
+      {"[phone 1]\nbattery = 99999999999,1\n", "line 2: battery: \"99999999999\" is out of range (0 to 255)"},
+      {"[phone 1]\nbattery = 80,256\n", "line 2: battery: \"256\" is out of range (0 to 255)"},
+      {"[phone 1]\nbattery = -1,1\n", "line 2: battery: \"-1\" is not a number"},
+      {"[phone 1]\nnetwork = 010\n", "line 2: network: \"010\" has a leading zero (write decimal, or 0x hexadecimal)"},
+      {"[phone 1]\nnetwork = 4,5\n", "line 2: network needs 1 values"},
+      {"[phone 1]\ndi.platform = 1,2,70000\n", "line 2: di.platform: \"70000\" is out of range (0 to 65535)"},
+      {"[phone 1]\noperator = 262,1,65536,Nordlink\n", "line 2: operator: \"65536\" is out of range (0 to 65535)"},
+      {"[phone 1]\nlog = id=1 category=300\n", "line 2: bad field category=300: \"300\" is out of range (0 to 255)"},
+      {"[phone 1]\nconnection = media=4 text1=\"USB\n", "line 2: the value of text1 lacks its closing quote"},
+      {"[phone 1]\nconnection = media=4 USB\n", "line 2: \"USB\" is not name=value"},
+      {"[phone 1]\nconnection = media=4 speed=9600\n", "line 2: bad field speed=9600"},
+      {"[phone 1]\ndi.address = 00:1A:2B:3C:4D:5E:77\n", "line 2: address expected as 00:1A:2B:3C:4D:5E"},
+      {"[phone 1]\nconnections = some\n", "line 2: connections takes only none"},
+      {"[phone 1]\nkellog.wrap = 2\n", "line 2: kellog.wrap is 0 or 1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sim.load_world_text(c.text), SIM_E_SYNTAX) << c.text;
@@ -79,6 +96,62 @@ TEST_F(WorldTest, SyntaxErrorsNameTheLine) {
   EXPECT_EQ(sim.phone_get("1", "network", buf, sizeof buf), SIM_OK);
   EXPECT_STREQ(buf, "3");
   EXPECT_EQ(sim.phone_get("1", "network", buf, 1), SIM_E_BAD_ARGUMENT);
+}
+
+// A text with a fault changes nothing: not the phones before the bad line, not phones
+// that were already there.
+TEST_F(WorldTest, AWorldTextWithAFaultLeavesTheWorldAsItWas) {
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(sim.load_world_text("[phone 1]\nnetwork = 3\n"), SIM_OK) << sim.last_error();
+  EXPECT_EQ(sim.load_world_text("[phone 1]\nnetwork = 5\n[phone 2]\nnetwork = 2\n[phone 3]\nnetwrok = 1\n"),
+            SIM_E_SYNTAX);
+  EXPECT_STREQ(sim.last_error(), "line 6: unknown key netwrok");
+  char buf[8];
+  ASSERT_EQ(sim.phone_get("1", "network", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "3");
+  EXPECT_EQ(sim.phone_get("2", "network", buf, sizeof buf), SIM_E_UNKNOWN_PHONE);
+  EXPECT_EQ(sim.phone_serial(1, buf, sizeof buf), SIM_E_UNKNOWN_PHONE);
+  ASSERT_EQ(sim.phone_serial(0, buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "1");
+}
+
+// A world file names itself in its errors; one that cannot be opened says so.
+TEST_F(WorldTest, WorldFileErrorsNameTheFile) {
+  char folder[MAX_PATH] = {};
+  ::GetTempPathA(MAX_PATH, folder);
+  std::string path = std::string(folder) + "sim_world_test_bad.txt";
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  fputs("# a phone\n[phone 1]\nbattery = 80\n", file);
+  fclose(file);
+  EXPECT_EQ(sim.load_world_file(path.c_str()), SIM_E_SYNTAX);
+  EXPECT_EQ("world file " + path + ", line 3: battery needs 2 values", std::string(sim.last_error()));
+  ::DeleteFileA(path.c_str());
+  EXPECT_EQ(sim.load_world_file(path.c_str()), SIM_E_BAD_ARGUMENT);
+  EXPECT_EQ(0u, std::string(sim.last_error()).rfind("world file " + path + ": cannot be opened: ", 0)) << sim.last_error();
+}
+
+// What the device-management library reports, as sim_phone_get names it.
+TEST_F(WorldTest, PhoneGetReportsDeviceManagementValues) {
+  ASSERT_EQ(sim.load_world_text("[phone 7]\ndevice.text1 = Orvik One\ninfo.value1 = 9\n"
+                                "connection = media=4 text1=\"USB\" value1=2\n"),
+            SIM_OK)
+      << sim.last_error();
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"device.text1", "Orvik One"}, {"device.text2", "<null>"},      {"info.value1", "9"},
+      {"info.text3", "<null>"},      {"connections", "1"},            {"connection.1.media", "4"},
+      {"connection.1.text1", "USB"}, {"connection.1.text2", "<null>"}, {"connection.1.value1", "2"},
+  };
+  for (const auto& c : cases) {
+    char buf[64] = {};
+    ASSERT_EQ(sim.phone_get("7", c.key, buf, sizeof buf), SIM_OK) << c.key;
+    EXPECT_STREQ(c.value, buf) << c.key;
+  }
+  char buf[64];
+  EXPECT_EQ(sim.phone_get("7", "connection.2.media", buf, sizeof buf), SIM_E_BAD_ARGUMENT);
 }
 
 TEST_F(WorldTest, ServiceDllsExportEveryEntryPointOfTheirTables) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "result_codes.h"
+#include "simphone.h"
+#include "simulated_phone.h"
 
 namespace phonectl {
 namespace {
@@ -86,7 +88,11 @@ void Report::Hex(const char* key, const char* label, uint32_t value) {
   fields_.push_back({key, label, HexDigits(value), std::to_string(value)});
 }
 
-void Report::Result(const char* call, uint32_t code) { result_ = Outcome{call, code}; }
+void Report::Result(const char* call, uint32_t code) {
+  result_ = Outcome{call, code};
+  // The simulator refuses a world it could not load; its text says which file and line.
+  if (code == SIM_E_WORLD_FILE) simulatorError_ = SimulatorError();
+}
 
 Report::Cell Report::TextCell(const wchar_t* text) {
   if (text == nullptr) return {"-", "null"};
@@ -176,6 +182,7 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
     ResultCodeName name = DescribeResultCode(result_->code);
     std::fprintf(result_->code == 0 ? out : err, "%s: %s (0x%08X) %s\n", result_->call.c_str(), name.name,
                  static_cast<unsigned>(name.code), name.meaning);
+    if (simulatorError_) std::fprintf(err, "simulator: %s\n", simulatorError_->c_str());
   }
   if (problem_) std::fprintf(err, "problem: %s\n", problem_->c_str());
 }
@@ -211,7 +218,9 @@ void Report::PrintJson(std::FILE* out) const {
   if (result_) {
     ResultCodeName name = DescribeResultCode(result_->code);
     json += ",\"result\":{\"code\":" + JsonQuote(HexDigits(result_->code)) + ",\"name\":" + JsonQuote(name.name) +
-            ",\"meaning\":" + JsonQuote(name.meaning) + ",\"call\":" + JsonQuote(result_->call) + "}";
+            ",\"meaning\":" + JsonQuote(name.meaning) + ",\"call\":" + JsonQuote(result_->call);
+    if (simulatorError_) json += ",\"simulator_error\":" + JsonQuote(*simulatorError_);
+    json += "}";
   }
   if (problem_) json += ",\"problem\":" + JsonQuote(*problem_);
   json += "}\n";

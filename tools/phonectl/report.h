@@ -99,6 +99,7 @@ class Report {
   std::vector<std::vector<Cell>> rows_;
   std::optional<Outcome> result_;
   std::optional<std::string> problem_;
+  std::optional<std::string> simulatorError_;
 };
 
 // The JSON object of a run that ended without a report; kind is "usage" or "library".

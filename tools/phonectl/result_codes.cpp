@@ -40,6 +40,9 @@ constexpr ResultCodeName kSimulatorNames[] = {
     {SIM_E_UNKNOWN_MESSAGE, "SIM_E_UNKNOWN_MESSAGE", "simulator: message this phone does not answer"},
     {SIM_E_NO_WORLD, "SIM_E_NO_WORLD", "simulator: a service library could not load simphone.dll"},
     {SIM_E_INIT_FAILS, "SIM_E_INIT_FAILS", "simulator: a test build whose Initialize fails"},
+    {SIM_E_NO_CALL, "SIM_E_NO_CALL", "simulator: no call with that identifier"},
+    {SIM_E_CALL_STATE, "SIM_E_CALL_STATE", "simulator: the call is not in a state that allows this"},
+    {SIM_E_WORLD_FILE, "SIM_E_WORLD_FILE", "simulator: the world file could not be loaded"},
 };
 
 }  // namespace

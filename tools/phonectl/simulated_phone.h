@@ -12,4 +12,8 @@ namespace phonectl {
 // nothing when no simulator is loaded in this process or it does not know the key.
 std::optional<std::string> SimulatedPhoneState(const std::wstring& serial, const char* key);
 
+// The simulator's text for its last error (why its world file could not be loaded), or
+// nothing when no simulator is loaded in this process.
+std::optional<std::string> SimulatorError();
+
 }  // namespace phonectl
