@@ -117,7 +117,7 @@ TEST_F(PhonectlTest, HelpDescribesEveryCommandAndOption) {
   ChildRun help = RunPhonectl(L"--help");
   EXPECT_EQ(0u, help.exitCode);
   for (const char* command :
-       {"info", "platform", "battery", "network", "operator", "wallpaper", "ringtone", "log", "register",
+       {"devices", "info", "platform", "battery", "network", "operator", "wallpaper", "ringtone", "log", "register",
         "unregister"}) {
     EXPECT_NE(std::string::npos, help.output.find("  " + std::string(command))) << command;
     std::wstring name(command, command + strlen(command));
@@ -390,6 +390,38 @@ TEST_F(PhonectlTest, LongPathsAreRecordedAndShownWhole) {
   ChildRun run = RunPhonectl(L"wallpaper --serial DX100 " + path);
   EXPECT_EQ(0u, run.exitCode) << run.output;
   EXPECT_NE(std::string::npos, run.out.find("recorded by the phone  " + Narrow(path) + "\n")) << run.out;
+}
+
+// devices lists the simulated world's phones with what the device-management library
+// reports about each; with a library that is not the simulator's it says how to name a
+// phone instead.
+TEST_F(PhonectlTest, DevicesListsTheSimulatedPhones) {
+  ChildRun run = RunPhonectl(L"devices");
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  for (const char* shown : {"simulated phones           2\n", "phone DX100\n",
+                            "  platform             0x2000020 (DXIF phone: every service)\n",
+                            "  connection, media 4  \"USB\", (none)\n", "phone Z7100\n",
+                            "  platform             0x1000001 (Z7 phone: call control and event log)\n",
+                            "  connection, media 2  \"Bluetooth\", (none)\n"}) {
+    EXPECT_NE(std::string::npos, run.out.find(shown)) << "no \"" << shown << "\" in\n" << run.out;
+  }
+  ChildRun json = RunPhonectl(L"devices --json");
+  EXPECT_EQ(0u, json.exitCode) << json.output;
+  EXPECT_NE(std::string::npos,
+            json.out.find("{\"serial\":\"DX100\",\"platform\":\"0x2000020\",\"device_texts\":[null,null,null,null],"
+                          "\"connections\":[{\"media\":4,\"text1\":\"USB\",\"text2\":null}],"
+                          "\"information\":{\"texts\":[null,null,null],\"values\":[0,0]}}"))
+      << json.out;
+
+  // The registry names a device-management library with no simulator beside it.
+  ASSERT_EQ(SIM_OK, Sim().install_registry("C:\\windows\\"));
+  ChildRun other = RunPhonectl(L"devices");
+  EXPECT_EQ(1u, other.exitCode) << other.output;
+  EXPECT_EQ("problem: listing phones is not available with this device-management library; name a phone by its "
+            "serial number with --serial SN (the phone shows it in its settings; the tool of the phone's maker "
+            "lists it)",
+            FirstLine(other.err));
+  ASSERT_EQ(SIM_OK, Sim().install_registry(nullptr));
 }
 
 }  // namespace

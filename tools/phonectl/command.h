@@ -67,6 +67,7 @@ struct CommandFamily {
 };
 
 // The families, each defined in its own file.
+CommandFamily DeviceListCommands();
 CommandFamily DeviceInfoCommands();
 CommandFamily DeviceControlCommands();
 CommandFamily CallControlCommands();

@@ -16,10 +16,11 @@ void RunInfo(const Invocation& invocation) {
   info.size = sizeof info;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetDeviceInfo)(session.handle(), 0, &info);
   // A read reports only its last exchange: texts that did arrive are shown even then.
-  invocation.report.Text("text1", "text 1", info.text1);
+  invocation.report.Note("device texts 1, 3 and 4 as the phone gives them; their meaning is the phone's");
+  invocation.report.Text("text1", "device text 1", info.text1);
   invocation.report.Text("hardware_address", "hardware address", info.hardwareAddress);
-  invocation.report.Text("text3", "text 3", info.text3);
-  invocation.report.Text("text4", "text 4", info.text4);
+  invocation.report.Text("text3", "device text 3", info.text3);
+  invocation.report.Text("text4", "device text 4", info.text4);
   invocation.report.Result("DIAPI_GetDeviceInfo", rc);
   PHONECTL_ENTRY(invocation.library, DIAPI_FreeDeviceInfo)(&info);
 }
@@ -36,6 +37,7 @@ void RunPlatform(const Invocation& invocation) {
   platform.size = sizeof platform;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetPlatformInfo)(session.handle(), 0, &platform);
   if (rc == 0) {
+    invocation.report.Note("the three platform values as the phone gives them; their meaning is the phone's");
     invocation.report.Number("value1", "platform value 1", platform.value1);
     invocation.report.Number("value2", "platform value 2", platform.value2);
     invocation.report.Number("value3", "platform value 3", platform.value3);
@@ -51,6 +53,7 @@ void RunBattery(const Invocation& invocation) {
   uint32_t first = 0xFFFFFFFFu, second = 0xFFFFFFFFu;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetBatteryInfo)(session.handle(), 0, &first, &second);
   if (rc == 0) {
+    invocation.report.Note("the two battery values as the phone gives them; their meaning is the phone's");
     invocation.report.Number("battery1", "first battery value", first);
     invocation.report.Number("battery2", "second battery value", second);
   }
@@ -63,7 +66,10 @@ void RunNetwork(const Invocation& invocation) {
   if (!session.open()) return;
   uint32_t level = 0xFFFFFFFFu;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetNetworkLevel)(session.handle(), 0, &level);
-  if (rc == 0) invocation.report.Number("level", "network level", level);
+  if (rc == 0) {
+    invocation.report.Note("on the phone's own scale");
+    invocation.report.Number("level", "network level", level);
+  }
   invocation.report.Result("DIAPI_GetNetworkLevel", rc);
 }
 
@@ -75,10 +81,11 @@ void RunOperator(const Invocation& invocation) {
   op.size = sizeof op;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetOperatorInfo)(session.handle(), 0, &op);
   if (rc == 0) {
+    invocation.report.Note("the three operator numbers as the phone gives them; their meaning is the phone's");
     invocation.report.Number("number1", "operator number 1", op.number1);
     invocation.report.Number("number2", "operator number 2", op.number2);
     invocation.report.Number("number3", "operator number 3", op.number3);
-    invocation.report.Text("name", "operator", op.text);
+    invocation.report.Text("name", "operator text", op.text);
   }
   invocation.report.Result("DIAPI_GetOperatorInfo", rc);
   PHONECTL_ENTRY(invocation.library, DIAPI_FreeOperatorInfo)(&op);

@@ -16,7 +16,8 @@
 namespace phonectl {
 namespace {
 
-const CommandFamily kFamilies[] = {DeviceInfoCommands(), DeviceControlCommands(), CallControlCommands(),
+const CommandFamily kFamilies[] = {DeviceListCommands(), DeviceInfoCommands(), DeviceControlCommands(),
+                                   CallControlCommands(),
                                    EventLogCommands(), RegistrationCommands()};
 
 constexpr Option kPhoneOptions[] = {

@@ -88,6 +88,12 @@ void Report::Hex(const char* key, const char* label, uint32_t value) {
   fields_.push_back({key, label, HexDigits(value), std::to_string(value)});
 }
 
+void Report::Note(const std::string& text) { fields_.push_back({"", "", "  (" + text + ")\n", ""}); }
+
+void Report::Block(const char* key, const std::string& readable, const std::string& json) {
+  fields_.push_back({key, "", readable, json});
+}
+
 void Report::Result(const char* call, uint32_t code) {
   result_ = Outcome{call, code};
   // The simulator refuses a world it could not load; its text says which file and line.
@@ -151,7 +157,11 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
   size_t width = 0;
   for (const Field& field : fields_) width = std::max(width, field.label.size());
   for (const Field& field : fields_) {
-    std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), field.label.c_str(), field.shown.c_str());
+    if (field.label.empty()) {
+      std::fputs(field.shown.c_str(), out);
+    } else {
+      std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), field.label.c_str(), field.shown.c_str());
+    }
   }
   if (!columns_.empty()) {
     // Column widths in characters (UTF-8 continuation bytes do not count).
@@ -196,10 +206,11 @@ void Report::PrintJson(std::FILE* out) const {
     json += std::string(",\"handle_opened\":") + (handleOpened_ ? "true" : "false");
   }
   json += ",\"values\":{";
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const Field& field = fields_[i];
-    if (i > 0) json += ",";
-    json += JsonQuote(field.key) + ":" + field.json;
+  bool first = true;
+  for (const Field& field : fields_) {
+    if (field.key.empty()) continue;
+    json += (first ? "" : ",") + JsonQuote(field.key) + ":" + field.json;
+    first = false;
   }
   json += "}";
   if (!columns_.empty()) {

@@ -58,6 +58,10 @@ class Report {
   // heading line; in JSON the array `key` of objects with one member per column.
   void Rows(const char* key, std::vector<Column> columns, std::vector<std::vector<Cell>> rows);
 
+  // A line for a person reading the output, between the fields (not in JSON).
+  void Note(const std::string& text);
+  // A block of readable lines and, under key, its JSON value (an object or an array).
+  void Block(const char* key, const std::string& readable, const std::string& json);
   // The result of the call named `call` that decided the command's outcome.
   void Result(const char* call, uint32_t code);
 
@@ -73,8 +77,8 @@ class Report {
 
  private:
   struct Field {
-    std::string key;
-    std::string label;
+    std::string key;    // empty: a note or block shown only to a person
+    std::string label;  // empty: `shown` is printed as it stands
     std::string shown;  // as a person reads it
     std::string json;   // as a JSON value
   };

@@ -1,0 +1,206 @@
+// Phone listing: the phones a user can name with --serial. The device-management
+// library's enumeration entry points have no record layout that phonectl knows, so the
+// library itself cannot list its phones; the simulated one can, through the control
+// interface of its world (simphone.dll beside it). With any other library the command
+// says that listing is not available and how to name a phone instead.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "command.h"
+#include "report.h"
+#include "simphone.h"
+
+namespace phonectl {
+namespace {
+
+constexpr wchar_t kConfigurationKey[] = L"SOFTWARE\\Tandemy\\API\\";
+constexpr wchar_t kDeviceManagementValue[] = L"OVMAPI64";
+constexpr char kNameAPhone[] =
+    "name a phone by its serial number with --serial SN (the phone shows it in its settings; the tool of "
+    "the phone's maker lists it)";
+
+// The path the registry gives for the device-management library, or nothing.
+std::optional<std::wstring> RegisteredDeviceManagementLibrary() {
+  DWORD size = 0;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kConfigurationKey, kDeviceManagementValue, RRF_RT_REG_SZ, nullptr, nullptr,
+                     &size) != ERROR_SUCCESS ||
+      size < sizeof(wchar_t)) {
+    return std::nullopt;
+  }
+  std::wstring path(size / sizeof(wchar_t), L'\0');
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kConfigurationKey, kDeviceManagementValue, RRF_RT_REG_SZ, nullptr, path.data(),
+                     &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  path.resize(std::char_traits<wchar_t>::length(path.c_str()));
+  return path;
+}
+
+// simphone.dll loaded from a folder for the length of the command, when it is there.
+class SimulatorWorld {
+ public:
+  explicit SimulatorWorld(const std::wstring& folder) {
+    module_ = ::LoadLibraryW((folder + L"simphone.dll").c_str());
+    if (module_ == nullptr) return;
+    serial_ = Entry<decltype(&::sim_phone_serial)>("sim_phone_serial");
+    get_ = Entry<decltype(&::sim_phone_get)>("sim_phone_get");
+    lastError_ = Entry<decltype(&::sim_last_error)>("sim_last_error");
+  }
+  ~SimulatorWorld() {
+    if (module_) ::FreeLibrary(module_);
+  }
+  SimulatorWorld(const SimulatorWorld&) = delete;
+  SimulatorWorld& operator=(const SimulatorWorld&) = delete;
+
+  explicit operator bool() const { return serial_ && get_ && lastError_; }
+  // The serial number of phone `index`; the simulator's result code on failure.
+  uint32_t Serial(uint32_t index, std::string& serial) const { return Read([&](char* b, uint32_t n) { return serial_(index, b, n); }, serial); }
+  // A value of sim_phone_get; nothing when the phone has none.
+  std::optional<std::string> Get(const std::string& serial, const char* key) const {
+    std::string value;
+    if (Read([&](char* b, uint32_t n) { return get_(serial.c_str(), key, b, n); }, value) != SIM_OK) return std::nullopt;
+    return value;
+  }
+
+ private:
+  template <typename Function>
+  Function Entry(const char* name) const {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module_, name)));
+  }
+  // Reads a text into value, with a larger buffer when a small one does not do.
+  template <typename Reader>
+  static uint32_t Read(Reader reader, std::string& value) {
+    uint32_t rc = SIM_OK;
+    for (uint32_t capacity = 256; capacity <= (1u << 20); capacity *= 8) {
+      value.assign(capacity, '\0');
+      rc = reader(value.data(), capacity);
+      if (rc != SIM_E_BAD_ARGUMENT) break;
+    }
+    value.resize(rc == SIM_OK ? std::char_traits<char>::length(value.c_str()) : 0);
+    return rc;
+  }
+
+  HMODULE module_ = nullptr;
+  decltype(&::sim_phone_serial) serial_ = nullptr;
+  decltype(&::sim_phone_get) get_ = nullptr;
+  decltype(&::sim_last_error) lastError_ = nullptr;
+};
+
+// What the platform value means to the library.
+const char* PlatformName(const std::string& platform) {
+  if (platform == "0x2000020") return " (DXIF phone: every service)";
+  if (platform == "0x1000001") return " (Z7 phone: call control and event log)";
+  return " (a platform the library serves with no service)";
+}
+
+// A text of the simulator as JSON: "<null>" is the phone giving none.
+std::string JsonText(const std::optional<std::string>& text) {
+  return !text || *text == "<null>" ? std::string("null") : JsonQuote(*text);
+}
+std::string ShownText(const std::optional<std::string>& text) {
+  return !text || *text == "<null>" ? std::string("(none)") : "\"" + *text + "\"";
+}
+
+// One readable line of a phone: the label in a column of its own, then the value.
+std::string Line(const std::string& label, const std::string& value) {
+  return "  " + label + std::string(label.size() < 20 ? 20 - label.size() : 0, ' ') + " " + value + "\n";
+}
+
+// One phone: its readable lines and its JSON object.
+void DescribePhone(const SimulatorWorld& world, const std::string& serial, std::string& readable, std::string& json) {
+  std::string platform = world.Get(serial, "platform").value_or("?");
+  readable += "phone " + serial + "\n";
+  readable += Line("platform", platform + PlatformName(platform));
+  json += "{\"serial\":" + JsonQuote(serial) + ",\"platform\":" + JsonQuote(platform);
+
+  std::string texts, textsJson;
+  for (int i = 1; i <= 4; ++i) {
+    auto text = world.Get(serial, ("device.text" + std::to_string(i)).c_str());
+    texts += (i > 1 ? ", " : "") + ShownText(text);
+    textsJson += (i > 1 ? "," : "") + JsonText(text);
+  }
+  readable += Line("device texts", texts);
+  json += ",\"device_texts\":[" + textsJson + "]";
+
+  int connections = std::stoi(world.Get(serial, "connections").value_or("0"));
+  json += ",\"connections\":[";
+  if (connections == 0) readable += Line("connections", "none");
+  for (int i = 1; i <= connections; ++i) {
+    std::string prefix = "connection." + std::to_string(i) + ".";
+    std::string media = world.Get(serial, (prefix + "media").c_str()).value_or("?");
+    auto text1 = world.Get(serial, (prefix + "text1").c_str());
+    auto text2 = world.Get(serial, (prefix + "text2").c_str());
+    readable += Line("connection, media " + media, ShownText(text1) + ", " + ShownText(text2));
+    json += (i > 1 ? "," : "") + std::string("{\"media\":") + media + ",\"text1\":" + JsonText(text1) +
+            ",\"text2\":" + JsonText(text2) + "}";
+  }
+  json += "]";
+
+  std::string info, infoJson;
+  for (int i = 1; i <= 3; ++i) {
+    auto text = world.Get(serial, ("info.text" + std::to_string(i)).c_str());
+    info += (i > 1 ? ", " : "") + ShownText(text);
+    infoJson += (i > 1 ? "," : "") + JsonText(text);
+  }
+  std::string value1 = world.Get(serial, "info.value1").value_or("0");
+  std::string value2 = world.Get(serial, "info.value2").value_or("0");
+  readable += Line("general information", info + "; values " + value1 + ", " + value2);
+  json += ",\"information\":{\"texts\":[" + infoJson + "],\"values\":[" + value1 + "," + value2 + "]}}";
+}
+
+// Lists the simulated world's phones, or says why no list can be had.
+void RunDevices(const Invocation& invocation) {
+  Report& report = invocation.report;
+  std::optional<std::wstring> library = RegisteredDeviceManagementLibrary();
+  if (!library) {
+    report.Problem(std::string("no device-management library is registered (HKEY_LOCAL_MACHINE\\SOFTWARE\\Tandemy\\API\\"
+                               " value OVMAPI64), so no phone can be found; install the phone software, or run "
+                               "siminstall for the simulated phones"));
+    return;
+  }
+  report.Text("library", "device-management library", library->c_str());
+  size_t cut = library->find_last_of(L"\\/");
+  SimulatorWorld world(cut == std::wstring::npos ? std::wstring() : library->substr(0, cut + 1));
+  if (!world) {
+    report.Problem(std::string("listing phones is not available with this device-management library; ") + kNameAPhone);
+    return;
+  }
+  std::string readable, json = "[";
+  uint32_t count = 0;
+  std::string serial;
+  uint32_t rc = SIM_OK;
+  while ((rc = world.Serial(count, serial)) == SIM_OK) {
+    std::string phoneJson;
+    DescribePhone(world, serial, readable, phoneJson);
+    json += (count > 0 ? "," : "") + phoneJson;
+    ++count;
+  }
+  json += "]";
+  if (rc == SIM_E_WORLD_FILE) {
+    report.Result("sim_phone_serial", rc);  // shows the simulator's text: which file, which line
+    return;
+  }
+  report.Value("count", "simulated phones", count);
+  report.Note("texts and values in the order the device-management library gives them; their meaning is the phone's");
+  report.Block("phones", readable, json);
+  report.Result("sim_phone_serial", SIM_OK);
+}
+
+constexpr Command kCommands[] = {
+    {"devices", kNoPhone, {}, {}, "list the phones that can be named with --serial",
+     "Lists the phones the device-management library can find: serial number, platform\n"
+     "(and which services the library offers for it), device texts, connections with their\n"
+     "media and texts, and general information. The device-management library offers no\n"
+     "listing that PhoneAPI64.dll can read, so only the simulated library (registered by\n"
+     "siminstall) can be listed; with another library the command says so (exit status 1)\n"
+     "and a phone is named by its serial number instead.\n",
+     RunDevices},
+};
+
+}  // namespace
+
+CommandFamily DeviceListCommands() { return {"phones", kCommands}; }
+
+}  // namespace phonectl
