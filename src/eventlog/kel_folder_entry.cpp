@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "base/fault_guard.h"
+#include "base/pointer_check.h"
 #include "base/win_handles.h"
 #include "eventlog/reply_memory.h"
 
@@ -24,12 +26,10 @@ struct EntryParts {
   uint32_t valueCount = 0;
 };
 
-// First pass: every sub-block's type and data, in order; false when one cannot be read.
-bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
-  const uint32_t count = reply.subBlocks != nullptr ? reply.subBlockCount : 0;
+// First pass: every sub-block's type and data, in order.
+void CollectSubBlocks(const KelSubBlock* blocks, uint32_t count, EntryParts& parts) {
   for (uint32_t i = 0; i < count; ++i) {
-    KelSubBlock block;
-    if (!ReadReplyBytes(&block, reply.subBlocks + i, kKelSubBlockReadBytes)) return false;
+    const KelSubBlock& block = blocks[i];
     switch (block.type) {
       case kSubBlockText2: parts.text2 = block.data.text; break;
       case kSubBlockText1: parts.text1 = block.data.text; break;
@@ -38,7 +38,15 @@ bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
       default: break;
     }
   }
-  return true;
+}
+
+// The first pass under one fault guard: false when the array cannot be read as far as
+// its count says (EntryParts is plain data, so a fault partway leaves nothing to undo).
+bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
+  const uint32_t count = reply.subBlocks != nullptr ? reply.subBlockCount : 0;
+  if (count == 0) return true;
+  if (!IsReadablePointer(reply.subBlocks)) return false;
+  return GuardedCall([&] { CollectSubBlocks(reply.subBlocks, count, parts); }) == RC_OK;
 }
 
 }  // namespace
@@ -56,8 +64,8 @@ uint32_t StoreFolderEntry(const KelFolderMessage& reply, uint8_t folder, StoredL
   EntryParts parts;
   if (!ReadSubBlocks(reply, parts)) return RC_UNEXPECTED_EXCEPTION;
   if (parts.timeCount == 0) return RC_OK;
-  const UniqueBstr text1(CopyReplyText(parts.text1));
-  const UniqueBstr text2(CopyReplyText(parts.text2));
+  UniqueBstr text1(CopyReplyText(parts.text1));
+  UniqueBstr text2(CopyReplyText(parts.text2));
   const uint32_t entryId = reply.entryId != 0 ? reply.entryId : reply.position;
   // Second pass: one item per time stamp, in sub-block order.
   for (uint32_t t = 0; t < parts.timeCount; ++t) {
@@ -71,8 +79,10 @@ uint32_t StoreFolderEntry(const KelFolderMessage& reply, uint8_t folder, StoredL
     item->value = parts.valueCount > 0 ? parts.values[--parts.valueCount] : PHONEAPI_VALUE_NOT_AVAILABLE;
     item->data1 = PHONEAPI_VALUE64_NOT_AVAILABLE;
     item->data2 = PHONEAPI_VALUE64_NOT_AVAILABLE;
-    item->text1 = CopyStoredText(text1.get());
-    item->text2 = CopyStoredText(text2.get());
+    // Every item gets copies of the texts; the last one takes the entry's own.
+    const bool last = t + 1 == parts.timeCount;
+    item->text1 = last ? text1.release() : CopyStoredText(text1.get());
+    item->text2 = last ? text2.release() : CopyStoredText(text2.get());
     item->extra = 0;
     item->year = time.year;
     item->month = time.month;

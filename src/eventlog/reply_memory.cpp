@@ -1,6 +1,8 @@
 #include "eventlog/reply_memory.h"
 
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
@@ -8,21 +10,12 @@
 namespace phoneapi {
 namespace {
 
-// Byte by byte through volatile loads, so the compiler keeps every read inside the
-// guarded call and none is widened past the last byte asked for.
-void CopyBytes(void* to, const void* from, size_t bytes) {
-  const volatile uint8_t* source = static_cast<const volatile uint8_t*>(from);
-  uint8_t* target = static_cast<uint8_t*>(to);
-  for (size_t i = 0; i < bytes; ++i) target[i] = source[i];
-}
+// The copy itself, called through the guard (which keeps every load inside the guarded
+// call, see base/out_of_line.h).
+void CopyBytes(void* to, const void* from, size_t bytes) { std::memcpy(to, from, bytes); }
 
 // The number of characters before the terminator.
-size_t MeasureText(const wchar_t* text) {
-  const volatile wchar_t* cursor = text;
-  size_t length = 0;
-  while (cursor[length] != 0) ++length;
-  return length;
-}
+size_t MeasureText(const wchar_t* text) { return std::wcslen(text); }
 
 }  // namespace
 

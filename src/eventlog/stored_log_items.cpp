@@ -19,8 +19,6 @@ uint64_t TimeKey(const ELOG_ITEM& item) {
          static_cast<uint64_t>(item.minute) << 8 | item.second;
 }
 
-bool IsNewer(const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); }
-
 // Writes the 80 bytes of `copy` into the client's record (a plain copy, no destructor:
 // it runs under a fault guard).
 void WriteClientItem(ELOG_ITEM* client, const ELOG_ITEM* copy) { std::memcpy(client, copy, sizeof *copy); }
@@ -48,17 +46,33 @@ void StoredLogItems::Append(OwnedLogItem item) { items_.push_back(std::move(item
 void StoredLogItems::InsertByTime(OwnedLogItem item) { unsettled_.push_back(std::move(item)); }
 
 // Stable sort of the new items, then a stable merge in which a stored item precedes a
-// new one with the same time stamp: the order the one-by-one insertion gives.
+// new one with the same time stamp: the order the one-by-one insertion gives. Both work on
+// (time key, item) pairs, so the comparisons never reach into the items themselves.
 void StoredLogItems::SettleTimeOrder() {
   if (unsettled_.empty()) return;
-  std::stable_sort(unsettled_.begin(), unsettled_.end(), IsNewer);
-  std::vector<OwnedLogItem> merged;
-  merged.reserve(items_.size() + unsettled_.size());
-  std::merge(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()),
-             std::make_move_iterator(unsettled_.begin()), std::make_move_iterator(unsettled_.end()),
-             std::back_inserter(merged), IsNewer);
-  items_.swap(merged);
+  struct Keyed {
+    uint64_t key;
+    ELOG_ITEM* item;
+  };
+  auto newer = [](const Keyed& a, const Keyed& b) { return a.key > b.key; };
+  std::vector<Keyed> stored, added;
+  stored.reserve(items_.size());
+  added.reserve(unsettled_.size());
+  for (const OwnedLogItem& item : items_) stored.push_back({TimeKey(*item), item.get()});
+  for (const OwnedLogItem& item : unsettled_) added.push_back({TimeKey(*item), item.get()});
+  std::stable_sort(added.begin(), added.end(), newer);
+  std::vector<Keyed> merged;
+  merged.reserve(stored.size() + added.size());
+  std::merge(stored.begin(), stored.end(), added.begin(), added.end(), std::back_inserter(merged), newer);
+  // Ownership moves only once everything that can throw has been done.
+  std::vector<OwnedLogItem> order;
+  order.reserve(merged.size());
+  for (OwnedLogItem& item : items_) item.release();
+  for (OwnedLogItem& item : unsettled_) item.release();
+  items_.clear();
   unsettled_.clear();
+  for (const Keyed& k : merged) order.emplace_back(k.item);
+  items_.swap(order);
 }
 
 uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
