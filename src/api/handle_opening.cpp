@@ -103,7 +103,12 @@ uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serial
   Handler* opening = handler.get();
   const uint32_t opened = GuardedCall([&] { return opening->Open(serialNumber, media); });
   if (opened != RC_OK) return opened;
-  *handle = HandleOf<Handler::kFamily>(handler.HandOut());
+  // The handle variable passed the pointer check, yet storing into it can still fault
+  // (only its first bytes readable). Store while the handler is still owned here, so that
+  // a fault closes and destroys it instead of leaving an open handler nobody holds.
+  const uint32_t stored = GuardedCall([&] { *handle = HandleOf<Handler::kFamily>(opening); });
+  if (stored != RC_OK) return stored;
+  handler.HandOut();
   return RC_OK;
 }
 
