@@ -146,6 +146,18 @@ endforeach()
 
 # ---- A client for MSVC's ABI (clang for *-windows-msvc, lld-link) gets PhoneAPI64.lib.
 file(COPY ${here}/msvc_consumer/ DESTINATION ${work}/msvc-src)
+# The repository's call-control clients for MSVC's ABI, built against the SDK as well.
+set(callClients)
+set(callClientSources ${SOURCE_DIR}/tests/msvc_client)
+if(EXISTS ${callClientSources})
+  foreach(file call_client.cpp call_client.c call_client_support.h kernel32.def)
+    if(NOT EXISTS ${callClientSources}/${file})
+      message(FATAL_ERROR "tests/msvc_client has no ${file}: msvc_consumer/CMakeLists.txt must follow its files")
+    endif()
+    file(COPY ${callClientSources}/${file} DESTINATION ${work}/msvc-src/call_client)
+  endforeach()
+  set(callClients msvc_call_client_cpp msvc_call_client_c)
+endif()
 step("configure the MSVC-ABI client against the SDK" COMMAND ${CMAKE_COMMAND} -S ${work}/msvc-src
      -B ${work}/msvc-build -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${work}/msvc-src/toolchain-clang-msvc.cmake
      -DCMAKE_PREFIX_PATH=${sdk} -DCMAKE_BUILD_TYPE=Release)
@@ -188,3 +200,7 @@ step("the SDK's phonectl" TIMEOUT 30 COMMAND ${WINE_RUN} ${sdk}/bin/phonectl.exe
 if(NOT out MATCHES "Brightwave")
   message(FATAL_ERROR "phonectl operator printed:\n${out}")
 endif()
+# Last: these point the registry at their own copy of the SDK's simulator.
+foreach(client ${callClients})
+  step("${client}" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/msvc-build/${client}.exe)
+endforeach()
