@@ -60,6 +60,17 @@ expect 1 info --serial "$Z7"
 expect 1 platform --serial "$Z7"
 expect 1 wallpaper --serial "$Z7" 'C:\Pictures\Fjord at dusk.jpg'
 
+# The event log, newest first: the DXIF phone's in batches, the Z7 phone's merged from its
+# three folders. Each phone's scenario changes a log entry a second after the first link
+# opens, so a short watch shows the change notice the simulated phone raises.
+for phone in "$DXIF" "$Z7"; do
+  echo
+  echo "== phone $phone: event log"
+  expect 0 log --serial "$phone" --limit 8
+  expect 0 watch --serial "$phone" --seconds 2
+done
+expect 0 log --serial "$Z7" --limit 2 --json
+
 # A simulated phone lives inside the phonectl run that uses it, so one `watch` run places
 # a call, answers the call the phone's scenario rings 1.5 s after the link opens, reads its
 # status and ends both calls.

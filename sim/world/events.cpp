@@ -1,5 +1,6 @@
 // Building incoming messages for events: calls, call states, link notices and log
 // changes, in the layout of the phone's message library.
+#include "events.h"
 #include "wire_records.h"
 #include "world.h"
 
@@ -83,6 +84,10 @@ void World::PlayScenario(Phone& phone) {
     e.action = [this, serial, step] {
       Phone* p = FindPhone(serial);
       if (!p) return;
+      if (step.kind == ScenarioStep::kLogChange) {
+        InjectLogChange(*this, *p, step.entryId, step.change, step.position);
+        return;
+      }
       Call c;
       c.id = p->FreeCallId();
       if (!c.id) return;

@@ -63,9 +63,11 @@ struct Call {
   uint32_t lastOperation = 0;
 };
 
-struct ScenarioStep {  // an incoming call a little after the first link of the phone opens
-  std::wstring number;
+struct ScenarioStep {  // an event a little after the first link of the phone opens
+  enum Kind { kIncomingCall, kLogChange } kind = kIncomingCall;
+  std::wstring number;  // incoming call
   uint8_t callType = 0;
+  uint32_t entryId = 0, change = 0, position = 0;  // log change
   uint32_t delayMs = 500;
 };
 

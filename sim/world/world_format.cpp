@@ -306,12 +306,27 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     ok = number(&phone.statusNoCall);
   } else if (key == "on_open") {
     std::string v = Trim(value);
-    if (v.rfind("incoming", 0) != 0) return Fail(error, "on_open supports: incoming number=... type=... delay=...");
     ScenarioStep step;
-    ok = ForFields(v.substr(8), error, [&](const std::string& f, const std::string& fv, std::string* why) {
-      if (f == "number") return step.number = Widen(Unquote(fv)), true;
-      if (f == "type") return ParseInto(fv, &step.callType, why);
+    size_t fields = 0;
+    if (v.rfind("incoming", 0) == 0) {
+      fields = 8;
+    } else if (v.rfind("logchange", 0) == 0) {
+      step.kind = ScenarioStep::kLogChange;
+      fields = 9;
+    } else {
+      return Fail(error, "on_open supports: incoming number=... type=... delay=..., logchange id=... change=... "
+                         "pos=... delay=...");
+    }
+    ok = ForFields(v.substr(fields), error, [&](const std::string& f, const std::string& fv, std::string* why) {
       if (f == "delay") return ParseInto(fv, &step.delayMs, why);
+      if (step.kind == ScenarioStep::kIncomingCall) {
+        if (f == "number") return step.number = Widen(Unquote(fv)), true;
+        if (f == "type") return ParseInto(fv, &step.callType, why);
+      } else {
+        if (f == "id") return ParseInto(fv, &step.entryId, why);
+        if (f == "change") return ParseInto(fv, &step.change, why);
+        if (f == "pos") return ParseInto(fv, &step.position, why);
+      }
       return false;
     });
     if (ok) phone.onOpen.push_back(step);

@@ -90,7 +90,9 @@ TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
   const struct {
     const char* serial;
     const char* caller;
-  } phones[] = {{"351756051234567", "+4915112345678"}, {"004402118888888", "+358401234567"}};
+    const char* logChange;
+  } phones[] = {{"351756051234567", "+4915112345678", "\"entry_id\":117,\"change\":2"},
+                {"004402118888888", "+358401234567", "\"entry_id\":9,\"change\":2"}};
   for (const auto& phone : phones) {
     SCOPED_TRACE(phone.serial);
     const ChildRun run = RunPhonectl(std::string("watch --serial ") + phone.serial +
@@ -106,6 +108,8 @@ TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
       if (line.find("\"event\":\"hangup\"") != std::string::npos && line.find("RC_OK") != std::string::npos) ++hangups;
     }
     EXPECT_EQ(2, hangups) << Joined(run);
+    // The scenario's log change a second after the link opened reaches the log watcher.
+    EXPECT_NE("", LineWith(run, {"\"event\":\"log\"", phone.logChange})) << Joined(run);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(0u, run.lines.back().find("{\"command\":\"watch\",\"exit_status\":0")) << run.lines.back();
   }

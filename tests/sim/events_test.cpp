@@ -234,5 +234,20 @@ TEST_F(EventsTest, ScenarioAnnouncesAnIncomingCallAfterTheLinkOpens) {
   ExpectCleanEnd();
 }
 
+TEST_F(EventsTest, ScenarioAnnouncesALogChangeAfterTheLinkOpens) {
+  ASSERT_EQ(sim.phone_set(kDxifSerial, "on_open", "logchange id=117 change=2 delay=10"), SIM_OK);
+  void* link = OpenDxif();
+  DxifSink sink;
+  ASSERT_EQ(svc.dxifRegister(link, 0x10, &sink), SIM_OK);
+  ASSERT_EQ(sim.wait_idle(5000), SIM_OK);
+  std::vector<Arrival> got = sink.recorder.Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].identifier, 0x10FFu);
+  ASSERT_EQ(svc.dxifRegister(link, 0x20, &sink), SIM_OK);
+  CloseDxif(link);
+  EXPECT_EQ(sim.phone_set(kDxifSerial, "on_open", "logchange id=1 colour=red"), SIM_E_SYNTAX);
+  ExpectCleanEnd();
+}
+
 }  // namespace
 }  // namespace simtest
