@@ -30,6 +30,12 @@ bool DxifNumberType(uint8_t clientType, uint8_t& phoneType) {
   }
 }
 
+// The number block of a call creation and its string, when no library will release them.
+void ReleaseNumberBlock(DxifCallNumber* block) {
+  ReleaseString(block->number);
+  ReleaseBlock(block, false);
+}
+
 // A call information block of the process heap with size 24 and the call identifier
 // stripped of its flag bits; null when it cannot be allocated.
 CCAPI_CALL_INFO* NewCallInfo(uint8_t callIdByte) {
@@ -135,6 +141,12 @@ uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numbe
   message.callType = callType;
   message.number = block;
   const uint32_t sent = link_.Send(&message.header);
+  if (LibraryNotReached(sent)) {
+    // The library never saw the request (not loaded, or without the entry point), so it
+    // has nothing of it to free and the block is still ours alone.
+    ReleaseNumberBlock(block);
+    return sent;
+  }
   if (sent == RC_OK) {
     *callId = message.callId;
     *status = message.cause;
@@ -143,12 +155,8 @@ uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numbe
     *status = message.cause;
   }
   const uint32_t freed = link_.Free(&message.header);
-  if (LibraryNotReached(freed)) {
-    // No library took the block over (it is not loaded, or lacks the entry point), so
-    // nothing else will ever release it.
-    ReleaseString(block->number);
-    ReleaseBlock(block, false);
-  }
+  // A library unloaded since the send can no longer release what it took over.
+  if (LibraryNotReached(freed)) ReleaseNumberBlock(block);
   return sent != RC_OK ? sent : freed;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_spy.h"
 #include "call_control_client.h"
 
 namespace phonetest {
@@ -14,6 +15,17 @@ namespace {
 
 constexpr uint32_t kCreate = 0x401, kAnswer = 0x402, kRelease = 0x403, kControl = 0x404, kStatus = 0x405;
 constexpr uint32_t kOtherFailure = 0x8011ABCD;
+
+// Points the library's configuration value `name` at `path` (the simulator's own SetUp
+// points every value back at bin\\sim\\ before the next test).
+void SetServicePath(const char* name, const std::string& path) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tandemy\\API\\", 0, nullptr, 0,
+                                             KEY_SET_VALUE, nullptr, &key, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                            static_cast<DWORD>(path.size() + 1)));
+  ::RegCloseKey(key);
+}
 
 class DxifCallControlTest : public CallControlClientTest {
  protected:
@@ -112,6 +124,24 @@ TEST_F(DxifCallControlTest, CreateCallFailuresStillReleaseTheRecord) {
     EXPECT_EQ(1u, CallsOf("DXIFAPI_FreeMessage").size());
   }
   EXPECT_EQ("0", PhoneState(kDxifSerial, "calls"));
+}
+
+// A DXIF library without its send: the library never sees the request, so the number
+// block and its string are released by the handler, and no free call is made.
+TEST_F(DxifCallControlTest, CreateCallThatNeverReachesTheLibraryLeavesNothingBehind) {
+  ASSERT_EQ(RC_OK, CCAPI_CloseHandle(handle_));  // the library is unloaded with the last handle
+  handle_ = nullptr;
+  SetServicePath("DXIFAPI", SimFolder() + "no_sendmessage\\TDMY_DXIFAPI.dll");
+  OpenPhone(kDxifPhone);
+  ASSERT_TRUE(AllocationSpy::Instance().Start());
+  CCAPI_NUMBER_INFO number = Number(L"+4930111222", 1);
+  uint8_t callId = 0x77;
+  uint32_t status = 0x77;
+  EXPECT_EQ(RC_ENTRY_POINT_MISSING, CCAPI_CreateCall(handle_, 0, 0, &number, &callId, &status));
+  EXPECT_EQ(0, AllocationSpy::Instance().Stop()) << "the number's copy is released";
+  EXPECT_EQ(0x77, callId);
+  EXPECT_EQ(0x77u, status);
+  EXPECT_TRUE(CallsOf("DXIFAPI_FreeMessage").empty());
 }
 
 // Answer, release and control: 12 bytes with the call (and the operation), the reply's
