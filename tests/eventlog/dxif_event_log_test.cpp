@@ -2,6 +2,7 @@
 // and malformed replies, over the simulated phone.
 #include <cstring>
 
+#include "allocation_spy.h"
 #include "event_log_test.h"
 
 namespace phonetest {
@@ -253,6 +254,30 @@ TEST_F(DxifEventLogTest, MalformedBatchesNeitherCrashNorLeak) {
     EXPECT_EQ(0u, counters.outstanding_payloads + counters.outstanding_strings + counters.outstanding_blocks);
     ASSERT_EQ(SIM_OK, Sim().fault_clear());
   }
+}
+
+// The texts of the stored items, and those of replies with texts the library cannot read,
+// are released whatever way the read ends: by ReadEnd, or by closing the handle with the
+// read still open. (Strings only: the spy sees system strings, not heap records.)
+TEST_F(DxifEventLogTest, NoTextOutlivesTheReadOrTheHandle) {
+  Close(handle_);
+  ASSERT_TRUE(AllocationSpy::Instance().Start());
+  for (uint32_t action : {0u, SIM_FAULT_UNTERMINATED_TEXT, SIM_FAULT_UNREADABLE_POINTER}) {
+    SCOPED_TRACE(action);
+    if (action != 0) AddFault(LibraryFault(SIM_LIB_DXIF, "", 0, 0, action, 0, 0, 0));
+    PHONEAPI_HANDLE phone = Open(kPhone);
+    ReadResult r = ReadWholeLog(phone);
+    EXPECT_FALSE(r.items.empty());
+    // A second read left open when the handle closes.
+    PHONEAPI_HANDLE read = nullptr;
+    ASSERT_EQ(RC_OK, ELOGAPI_ReadBegin(phone, 0, &read));
+    ELOG_ITEM item = {sizeof item};
+    ASSERT_EQ(RC_OK, ELOGAPI_ReadNext(phone, 0, &item));
+    EXPECT_EQ(RC_OK, ELOGAPI_FreeLogItem(&item));
+    Close(phone);
+    ASSERT_EQ(SIM_OK, Sim().fault_clear());
+  }
+  EXPECT_EQ(0, AllocationSpy::Instance().Stop()) << "system strings left behind";
 }
 
 }  // namespace
