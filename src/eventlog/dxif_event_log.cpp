@@ -92,6 +92,7 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
   return result;
 }
 
+// Releases every stored item and resets the read position.
 uint32_t CDxifEventLog::ReadEnd() { return ReleaseStoredItems(); }
 
 // The reply is released whatever its conversion gave, also when it threw.
@@ -119,6 +120,7 @@ uint32_t CDxifEventLog::MessageArrived(DxifMessageHeader* message) {
   return Push(record);
 }
 
+// The library's notice without data, for OnLinkNotify.
 uint32_t CDxifEventLog::LinkNotice() {
   _ELOG_NOTIFY_DATA* record = NewLinkNotice();
   if (record == nullptr) return RC_OK;

@@ -24,8 +24,10 @@ void DeliverNotification(IELogNotify* sink, const _ELOG_NOTIFY_DATA& r) {
   }
 }
 
+// Ordinary allocation, released by Process after delivery.
 _ELOG_NOTIFY_DATA* NewLinkNotice() { return new (std::nothrow) _ELOG_NOTIFY_DATA{16, ELOG_NTF_LINK, nullptr}; }
 
+// The change information is a zero-filled block of the process heap, released wiped.
 _ELOG_NOTIFY_DATA* NewChangeNotice(uint32_t change, uint32_t entryId) {
   auto* info = static_cast<ELOG_CHANGE_INFO*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_CHANGE_INFO)));
   if (info == nullptr) return nullptr;
@@ -40,6 +42,7 @@ _ELOG_NOTIFY_DATA* NewChangeNotice(uint32_t change, uint32_t entryId) {
   return record;
 }
 
+// ReadEnd of both handlers, under the read lock like every read operation.
 uint32_t CEventLogHandler::ReleaseStoredItems() {
   auto guard = LockReadState();
   stored_.Release();

@@ -105,6 +105,7 @@ uint32_t CKelEventLogZ7::ReadNext(ELOG_ITEM* item) {
   return stored_.CopyOut(item);
 }
 
+// Releases every stored item and resets the read position.
 uint32_t CKelEventLogZ7::ReadEnd() { return ReleaseStoredItems(); }
 
 // A failed first-entry request leaves the first position 0 and is not reported; the
@@ -160,6 +161,7 @@ uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
   return result;
 }
 
+// The library's notice without data, for OnLinkNotify.
 uint32_t CKelEventLogZ7::LinkNotice() {
   _ELOG_NOTIFY_DATA* record = NewLinkNotice();
   if (record == nullptr) return RC_OK;

@@ -51,6 +51,7 @@ bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
 
 }  // namespace
 
+// The folders hold the kinds in this order on Z7 phones.
 uint32_t KindOfFolder(uint8_t folder) {
   switch (folder) {
     case 1: return 2;
@@ -60,6 +61,7 @@ uint32_t KindOfFolder(uint8_t folder) {
   }
 }
 
+// First pass over the sub-blocks, then one item per time stamp in sub-block order.
 uint32_t StoreFolderEntry(const KelFolderMessage& reply, uint8_t folder, StoredLogItems& stored) {
   EntryParts parts;
   if (!ReadSubBlocks(reply, parts)) return RC_UNEXPECTED_EXCEPTION;

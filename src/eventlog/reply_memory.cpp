@@ -19,6 +19,7 @@ size_t MeasureText(const wchar_t* text) { return std::wcslen(text); }
 
 }  // namespace
 
+// One guarded copy; a fault anywhere in the range gives false.
 bool ReadReplyBytes(void* to, const void* from, size_t bytes) {
   if (bytes == 0) return true;
   if (!IsReadablePointer(from)) return false;
@@ -28,6 +29,8 @@ bool ReadReplyBytes(void* to, const void* from, size_t bytes) {
          }) == RC_OK;
 }
 
+// Measured under the guard first, so a text running into unreadable memory faults
+// before anything is allocated.
 BSTR CopyReplyText(const wchar_t* text) {
   if (!IsReadablePointer(text)) return nullptr;
   size_t length = 0;

@@ -25,6 +25,7 @@ void WriteClientItem(ELOG_ITEM* client, const ELOG_ITEM* copy) { std::memcpy(cli
 
 }  // namespace
 
+// Texts first (each field cleared before its string goes), then the record, wiped.
 void LogItemRelease::operator()(ELOG_ITEM* item) const {
   if (!IsReadablePointer(item)) return;
   ReleaseString(TakeFromRecord(item->text2));
@@ -32,17 +33,21 @@ void LogItemRelease::operator()(ELOG_ITEM* item) const {
   ReleaseBlock(item, true);
 }
 
+// Zero-filled, so padding and fields a handler does not set read as zero.
 OwnedLogItem NewLogItem() {
   return OwnedLogItem(static_cast<ELOG_ITEM*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_ITEM))));
 }
 
+// The copy keeps the stored text's length, embedded zeros included.
 BSTR CopyStoredText(BSTR text) {
   if (!IsReadablePointer(text)) return nullptr;
   return ::SysAllocStringLen(text, ::SysStringLen(text));
 }
 
+// Delivery order is arrival order.
 void StoredLogItems::Append(OwnedLogItem item) { items_.push_back(std::move(item)); }
 
+// Held apart until SettleTimeOrder places it.
 void StoredLogItems::InsertByTime(OwnedLogItem item) { unsettled_.push_back(std::move(item)); }
 
 // Stable sort of the new items, then a stable merge in which a stored item precedes a
@@ -75,6 +80,7 @@ void StoredLogItems::SettleTimeOrder() {
   items_.swap(order);
 }
 
+// The stored item keeps its own texts; the client's copies are released by FreeLogItem.
 uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
   const ELOG_ITEM& stored = *items_[position_];
   ELOG_ITEM copy = stored;
@@ -95,6 +101,7 @@ uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
   return RC_OK;
 }
 
+// Every item, settled or not, goes with its texts.
 void StoredLogItems::Release() {
   items_.clear();
   unsettled_.clear();
