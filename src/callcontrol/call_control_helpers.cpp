@@ -8,6 +8,8 @@
 
 namespace phoneapi {
 
+bool LibraryNotReached(uint32_t result) { return result == RC_SERVICE_NOT_LOADED || result == RC_ENTRY_POINT_MISSING; }
+
 void* HeapAllocZero(size_t size) {
   void* block = nullptr;
   // HEAP_GENERATE_EXCEPTIONS raises on exhaustion; the guard turns that into null.
@@ -33,6 +35,7 @@ BSTR CopyString(const wchar_t* source) {
   return copy;
 }
 
+// The masks go from low to high, so the last one found is the highest.
 void StripCallIdFlags(uint8_t& callId, uint8_t& flags) {
   if (callId == 0) return;
   for (uint8_t mask : {0x10, 0x20, 0x40, 0x80}) {
@@ -43,6 +46,7 @@ void StripCallIdFlags(uint8_t& callId, uint8_t& flags) {
   }
 }
 
+// Bits 0x10 and 0x20 are the phone's own markings; 7 and 4 name the same type.
 void NormalizeNumberType(uint8_t& numberType) {
   if (numberType == 0) return;
   numberType = static_cast<uint8_t>(numberType & ~0x30);
@@ -60,6 +64,7 @@ bool ReadForeign(void* to, const void* from, size_t bytes) {
   }) == RC_OK;
 }
 
+// Only a block the process heap recognises tells its size; anything else keeps its count.
 size_t ReadableElements(const void* array, size_t elementSize, size_t count) {
   if (array == nullptr || elementSize == 0) return count;
   HANDLE heap = ::GetProcessHeap();

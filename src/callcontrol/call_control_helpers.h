@@ -14,6 +14,10 @@
 
 namespace phoneapi {
 
+// True for the results with which a binding answers without reaching its library (not
+// loaded, or without the entry point): the library then saw nothing of the request.
+bool LibraryNotReached(uint32_t result);
+
 // `size` zero-filled bytes of the process heap; null when the heap cannot supply them.
 void* HeapAllocZero(size_t size);
 

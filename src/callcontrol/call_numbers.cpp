@@ -7,10 +7,12 @@
 
 namespace phoneapi {
 
+// Whatever was not placed into a call record is released here.
 CallNumbers::~CallNumbers() {
   for (uint32_t i = 0; i < count_; ++i) ReleaseString(TakeFromRecord(entries_[i].number));
 }
 
+// Numbers beyond the room a count byte can name are dropped, their strings released.
 void CallNumbers::Add(uint8_t kind, uint8_t attribute, uint8_t type, BSTR number) {
   if (count_ == kCapacity) {
     ReleaseString(number);
@@ -25,6 +27,7 @@ void CallNumbers::Add(uint8_t kind, uint8_t attribute, uint8_t type, BSTR number
   entry.number = number;
 }
 
+// The array is copied whole; the strings change owner with it.
 void CallNumbers::PlaceInto(CCAPI_CALL_INFO* info) {
   if (count_ == 0) return;
   info->numberCount = static_cast<uint8_t>(count_);

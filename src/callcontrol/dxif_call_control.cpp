@@ -15,9 +15,6 @@ namespace {
 // The operation code that DXIF phones do not take.
 constexpr uint8_t kRefusedOperation = 6;
 
-// Results with which the binding answers without reaching the library.
-bool LibraryNotReached(uint32_t result) { return result == RC_SERVICE_NOT_LOADED || result == RC_ENTRY_POINT_MISSING; }
-
 // The number type of the client's record as a DXIF phone encodes it; false for a type
 // outside 1 to 4.
 bool DxifNumberType(uint8_t clientType, uint8_t& phoneType) {
@@ -160,10 +157,12 @@ uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numbe
   return sent != RC_OK ? sent : freed;
 }
 
+// 0x402: the phone answers the ringing call.
 uint32_t CDxifCallControl::AnswerCall(uint8_t callId, uint32_t* status) {
   return ExchangeCallMessage(kMsgCallAnswer, callId, 0, status);
 }
 
+// 0x403: the phone ends the call.
 uint32_t CDxifCallControl::ReleaseCall(uint8_t callId, uint32_t* status) {
   return ExchangeCallMessage(kMsgCallRelease, callId, 0, status);
 }

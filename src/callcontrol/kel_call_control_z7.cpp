@@ -13,9 +13,6 @@
 namespace phoneapi {
 namespace {
 
-// Results with which the binding answers without reaching the library.
-bool LibraryNotReached(uint32_t result) { return result == RC_SERVICE_NOT_LOADED || result == RC_ENTRY_POINT_MISSING; }
-
 // The number type of the client's record as a Z7 phone encodes it; false outside 1 to 4.
 bool KelNumberType(uint8_t clientType, uint8_t& phoneType) {
   if (clientType < 1 || clientType > 4) return false;
@@ -171,10 +168,12 @@ uint32_t CKelCallControlZ7::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numb
   return sent != RC_OK ? sent : freed;
 }
 
+// 0x102: the phone answers the ringing call.
 uint32_t CKelCallControlZ7::AnswerCall(uint8_t callId, uint32_t* status) {
   return SendCallRequest(kKelCallAnswer, callId, status);
 }
 
+// 0x103: the phone ends the call.
 uint32_t CKelCallControlZ7::ReleaseCall(uint8_t callId, uint32_t* status) {
   return SendCallRequest(kKelCallRelease, callId, status);
 }
@@ -186,6 +185,7 @@ uint32_t CKelCallControlZ7::ControlCall(uint8_t callId, uint8_t operation, uint3
   return SendCallRequest(identifier, callId, status);
 }
 
+// Nothing is read back from these requests: only the send's result counts.
 uint32_t CKelCallControlZ7::SendCallRequest(uint32_t identifier, uint8_t callId, uint32_t* status) {
   KelCallRequestMessage message = {};
   message.size = sizeof message;
@@ -202,6 +202,8 @@ uint32_t CKelCallControlZ7::GetCallStatus(uint8_t callId, CCAPI_CALL_INFO* info,
   return result;
 }
 
+// The reply's blocks are read before anything is written to the client's record, and the
+// reply is released whatever the send or the reading gave.
 uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info, uint32_t* status,
                                            uint8_t selector) {
   KelCallStatusMessage message = {};
