@@ -5,6 +5,7 @@
 
 #include "../include/simphone.h"
 #include "module_folder.h"
+#include "world.h"
 
 namespace {
 
@@ -24,20 +25,34 @@ class RegistryKey {
   HKEY key_ = nullptr;
 };
 
+// The folder of simphone.dll as UTF-16, with its trailing backslash.
+std::wstring ModuleFolderW() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ModuleFolderW), &self);
+  std::wstring path(32768, L'\0');
+  DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
 }  // namespace
 
 extern "C" SIMPHONE_API uint32_t sim_install_registry(const char* folder) {
-  std::string dir = folder && *folder ? folder : simphone::ModuleFolder();
-  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  // The folder is UTF-8, so that a folder of any name can be recorded.
+  std::wstring dir = folder && *folder ? simphone::Widen(folder) : ModuleFolderW();
+  if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
   RegistryKey key;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tandemy\\API\\", 0, nullptr, 0, KEY_WRITE, nullptr, key.out(), nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandemy\\API\\", 0, nullptr, 0, KEY_WRITE, nullptr, key.out(),
+                      nullptr) != ERROR_SUCCESS)
     return SIM_E_BAD_ARGUMENT;
-  const char* const values[][2] = {{"OVMAPI64", "QenAPI64.dll"}, {"DXIFAPI", "TDMY_DXIFAPI.dll"}, {"KelAPI64", "KelAPI64.dll"}};
+  const wchar_t* const values[][2] = {
+      {L"OVMAPI64", L"QenAPI64.dll"}, {L"DXIFAPI", L"TDMY_DXIFAPI.dll"}, {L"KelAPI64", L"KelAPI64.dll"}};
   for (auto& v : values) {
-    std::string path = dir + v[1];
-    if (RegSetValueExA(key.get(), v[0], 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                       static_cast<DWORD>(path.size() + 1)) != ERROR_SUCCESS)
+    std::wstring path = dir + v[1];
+    if (RegSetValueExW(key.get(), v[0], 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
       return SIM_E_BAD_ARGUMENT;
   }
   return SIM_OK;

@@ -9,79 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "captured_run.h"
 #include "simulated_phone_test.h"
 
 namespace phonetest {
 namespace {
 
-struct ChildRun {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string out;     // what it wrote to stdout
-  std::string err;     // what it wrote to stderr
-  std::string output;  // both, stdout first
-};
-
-// Collects what the child writes to one pipe until it closes its end.
-struct PipeDrain {
-  HANDLE readEnd = nullptr;
-  std::string text;
-};
-DWORD WINAPI DrainPipe(void* context) {
-  auto* drain = static_cast<PipeDrain*>(context);
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(drain->readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) drain->text.append(buffer, got);
-  return 0;
-}
-
-// Runs bin\phonectl.exe with `arguments` (or `program` instead, a copy elsewhere); a
-// child that has not ended within 5 s is terminated and the run fails.
+// Runs bin\phonectl.exe with `arguments` (or `program` instead, a copy elsewhere).
 ChildRun RunPhonectl(const std::wstring& arguments, std::wstring program = std::wstring()) {
-  ChildRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  PipeDrain drains[2];
-  HANDLE writeEnds[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(::CreatePipe(&drains[i].readEnd, &writeEnds[i], &inherit, 0));
-    ::SetHandleInformation(drains[i].readEnd, HANDLE_FLAG_INHERIT, 0);
-  }
-  STARTUPINFOW startup = {sizeof startup};
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnds[0];
-  startup.hStdError = writeEnds[1];
-  startup.hStdInput = nullptr;
-  const std::string folder = SimPhone::ProgramFolder();
-  if (program.empty()) program = std::wstring(folder.begin(), folder.end()) + L"phonectl.exe";
-  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-  PROCESS_INFORMATION process = {};
-  BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &startup, &process);
-  for (HANDLE writeEnd : writeEnds) ::CloseHandle(writeEnd);
-  EXPECT_TRUE(started) << "cannot start phonectl.exe in " << folder;
-  if (!started) {
-    for (PipeDrain& drain : drains) ::CloseHandle(drain.readEnd);
-    return run;
-  }
-  HANDLE readers[2];
-  for (int i = 0; i < 2; ++i) readers[i] = ::CreateThread(nullptr, 0, DrainPipe, &drains[i], 0, nullptr);
-  if (::WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "phonectl did not end within 5 s";
-    ::TerminateProcess(process.hProcess, 99);
-  }
-  ::WaitForMultipleObjects(2, readers, TRUE, 5000);
-  ::GetExitCodeProcess(process.hProcess, &run.exitCode);
-  for (int i = 0; i < 2; ++i) {
-    ::CloseHandle(readers[i]);
-    ::CloseHandle(drains[i].readEnd);
-  }
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  // Text-mode output ends its lines with CR LF; the tests compare lines.
-  for (PipeDrain& drain : drains) drain.text.erase(std::remove(drain.text.begin(), drain.text.end(), '\r'), drain.text.end());
-  run.out = drains[0].text;
-  run.err = drains[1].text;
-  run.output = run.out + run.err;
-  return run;
+  if (program.empty()) program = ProgramInBin(L"phonectl.exe");
+  return RunCaptured(program, arguments);
 }
 
 // A test's arguments as UTF-8 for its messages.

@@ -5,7 +5,7 @@
 //   servicesignal unload
 //   servicesignal reload
 //
-// Exit code 0 when the event was signalled, 1 when it could not be, 2 on bad usage.
+// Exit status 0 when the event was signalled, 1 when it could not be, 2 on bad usage.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,22 +16,60 @@
 
 namespace {
 
-// Opens the request event, or creates it when no process watches yet.
-int SignalRequest(const char* eventName) {
+constexpr char kHelp[] =
+    "usage: servicesignal unload|reload\n"
+    "\n"
+    "Asks every process that uses PhoneAPI64.dll to let go of the service libraries\n"
+    "(unload: they are unloaded, and calls answer RC_SERVICE_NOT_LOADED until a reload) or\n"
+    "to load them again (reload), as an installer that replaces the libraries does. It\n"
+    "signals the machine-wide request event and exits; each process acts on its own.\n"
+    "\n"
+    "options:\n"
+    "  --help   show this help (also -h)\n"
+    "\n"
+    "Exit status: 0 the request was signalled, 1 it could not be, 2 the command line was\n"
+    "not understood.\n";
+
+// Opens the request event, or creates it when no process watches yet, and signals it.
+int SignalRequest(const char* request, const char* eventName) {
   phoneapi::UniqueHandle event(::OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName));
+  bool watched = static_cast<bool>(event);
   if (!event) event.reset(::CreateEventA(nullptr, TRUE, FALSE, eventName));
   if (!event) {
-    std::fprintf(stderr, "servicesignal: cannot open %s (error %lu)\n", eventName, ::GetLastError());
+    std::fprintf(stderr, "servicesignal: cannot open the %s request event %s (error %lu)\n", request, eventName,
+                 ::GetLastError());
     return 1;
   }
-  return ::SetEvent(event.get()) ? 0 : 1;
+  if (!::SetEvent(event.get())) {
+    std::fprintf(stderr, "servicesignal: cannot signal the %s request event %s (error %lu)\n", request, eventName,
+                 ::GetLastError());
+    return 1;
+  }
+  std::printf("signalled the %s request (event %s)%s\n", request, eventName,
+              watched ? "" : "; no process was watching for it yet");
+  return 0;
+}
+
+// Reports a command line that was not understood.
+int Usage(const char* problem, const char* word) {
+  std::fprintf(stderr, "servicesignal: %s \"%s\"\nusage: servicesignal unload|reload (servicesignal --help explains)\n",
+               problem, word);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "unload") == 0) return SignalRequest(phoneapi::kUnloadRequestEventName);
-  if (argc == 2 && std::strcmp(argv[1], "reload") == 0) return SignalRequest(phoneapi::kReloadRequestEventName);
-  std::fprintf(stderr, "usage: servicesignal unload|reload\n");
-  return 2;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "unload") == 0) return SignalRequest("unload", phoneapi::kUnloadRequestEventName);
+  if (argc == 2 && std::strcmp(argv[1], "reload") == 0) return SignalRequest("reload", phoneapi::kReloadRequestEventName);
+  if (argc < 2) {
+    std::fputs("servicesignal: say which request: unload or reload\nusage: servicesignal unload|reload\n", stderr);
+    return 2;
+  }
+  if (argc > 2) return Usage("unexpected operand", argv[2]);
+  return Usage(argv[1][0] == '-' ? "unknown option" : "unknown request", argv[1]);
 }
