@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# ./run as a user meets it: its help and refusals, and its Wine server handling (a server
+# the user started for the prefix outlives the run; one the run started is stopped).
+# Works in a prefix of its own, so the server of the test run itself is not touched.
+set -u
+ROOT=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+out=$("$ROOT/run" --help 2>&1); status=$?
+[ "$status" -eq 0 ] || fail "./run --help: exit status $status"
+for command in build test demo bench package; do
+  grep -q "^  $command " <<<"$out" || fail "./run --help does not explain $command"
+done
+"$ROOT/run" >/dev/null 2>&1; status=$?
+[ "$status" -eq 2 ] || fail "./run without a command: exit status $status, expected 2"
+err=$("$ROOT/run" frobnicate 2>&1 >/dev/null); status=$?
+[ "$status" -eq 2 ] || fail "./run frobnicate: exit status $status, expected 2"
+[ "$(head -1 <<<"$err")" = './run: unknown command "frobnicate"' ] || fail "./run frobnicate said: $err"
+
+export WINESERVER=/usr/lib/wine/wineserver
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/prefix
+mkdir -p "$WINEPREFIX"
+# Whether a server runs for the prefix: "-p" starts one only when none does.
+server_running() {
+  if "$WINESERVER" -p 2>/dev/null; then
+    "$WINESERVER" -k >/dev/null 2>&1
+    "$WINESERVER" -w
+    return 1
+  fi
+  return 0
+}
+
+# A server the user started is used and left running.
+"$WINESERVER" -p
+(. "$ROOT/cmake/wine-server.sh"; start_wine_server; [ "$WINE_SERVER_STARTED" = 0 ] || exit 1) ||
+  fail "start_wine_server claimed a server it did not start"
+server_running || fail "the run stopped a Wine server it had not started"
+"$WINESERVER" -k >/dev/null 2>&1
+"$WINESERVER" -w
+
+# A server the run started is stopped when it ends.
+(. "$ROOT/cmake/wine-server.sh"; start_wine_server; [ "$WINE_SERVER_STARTED" = 1 ] || exit 1) ||
+  fail "start_wine_server did not start a server"
+"$WINESERVER" -w
+server_running && fail "the run left the Wine server it had started running"
+
+rm -rf "$scratch"
+[ "$failures" -eq 0 ] && echo "run script: every check passed"
+exit "$failures"
