@@ -44,6 +44,10 @@ expect() {
 DXIF=$(phone_of_platform 0x2000020)
 Z7=$(phone_of_platform 0x1000001)
 echo
+echo "== The phones of the simulated world"
+expect 0 devices
+
+echo
 echo "== DXIF phone $DXIF (platform 0x2000020): device information"
 for command in info platform battery network operator; do expect 0 "$command" --serial "$DXIF"; done
 expect 0 info --serial "$DXIF" --json
@@ -70,6 +74,14 @@ for phone in "$DXIF" "$Z7"; do
   expect 0 watch --serial "$phone" --seconds 2
 done
 expect 0 log --serial "$Z7" --limit 2 --json
+
+echo
+echo "== A world file with a typo is refused, naming the file and the line"
+typo=$BUILD_DIR/demo_typo_world.txt
+printf '[phone %s]\nplatform = 0x2000020\nnetwrok = 4\n' "$DXIF" >"$typo"
+typo_windows="Z:${typo//\//\\}"
+SIMPHONE_WORLD=$typo_windows expect 1 network --serial "$DXIF"
+rm -f "$typo"
 
 # A simulated phone lives inside the phonectl run that uses it, so one `watch` run places
 # a call, answers the call the phone's scenario rings 1.5 s after the link opens, reads its

@@ -27,10 +27,10 @@ TEST(DeviceRecord, StartsEmptyWithPlatformZeroAndSyncFlagsSet) {
 
 TEST(OwnedString, AssignFromRawTextCopiesOrClears) {
   OwnedString s;
-  const wchar_t source[] = L"Nokia";
+  const wchar_t source[] = L"Orvik";
   s.Assign(source);
   EXPECT_NE(s.get(), source);
-  EXPECT_EQ(Text(s), L"Nokia");
+  EXPECT_EQ(Text(s), L"Orvik");
   s.Assign(static_cast<const wchar_t*>(nullptr));
   EXPECT_TRUE(s.IsNull());
 }

@@ -51,12 +51,12 @@ TEST(MalformedReply, TextWithoutTerminatorFaultsAndLeavesFieldsAlone) {
     EXPECT_EQ(nullptr, info.text4);
   }
   // The same text with its terminator inside readable memory is copied.
-  const wchar_t terminated[4] = {L'T', L'6', L'8', 0};
+  const wchar_t terminated[4] = {L'Q', L'3', L'A', 0};
   DIAPI_DEVICE_INFO info = {sizeof info};
   DeviceTextsReader read(&info);
   DeviceInfoMessage reply = Reply(kInfoText1, memory.AtEnd(terminated, sizeof terminated));
   ASSERT_TRUE(ReadsCleanly(reply, read));
-  EXPECT_STREQ(L"T68", info.text1);
+  EXPECT_STREQ(L"Q3A", info.text1);
   SysFreeString(info.text1);
 }
 

@@ -80,7 +80,7 @@ TEST_F(DxifTest, DeviceInformationPayloadsHaveTheLayoutsCallersRead) {
   BSTR op = *reinterpret_cast<BSTR*>(bytes + 16);
   EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
   // The operator text is the caller's after the free.
-  EXPECT_EQ(std::wstring(op, SysStringLen(op)), L"Telekom.de");
+  EXPECT_EQ(std::wstring(op, SysStringLen(op)), L"Alvanet");
   SysFreeString(op);
   EXPECT_EQ(Counters().strings_handed_over, 1u);
   Finish();

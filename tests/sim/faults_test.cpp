@@ -84,7 +84,7 @@ TEST_F(FaultsTest, DeviceInformationRepliesPointingIntoUnreadableMemory) {
       {"address block in no-access memory", SIM_FAULT_UNREADABLE_POINTER, 0, 2, kHeap, true, nullptr, 1},
       {"operator text in no-access memory", SIM_FAULT_UNREADABLE_POINTER, 0, 8, kHeap, true, nullptr, 1},
       {"text without terminator", SIM_FAULT_UNTERMINATED_TEXT, 0, 3, 18, false, L"Version 3", 1},
-      {"operator text without terminator", SIM_FAULT_UNTERMINATED_TEXT, 0, 8, kHeap, false, L"Telekom.de", 2},
+      {"operator text without terminator", SIM_FAULT_UNTERMINATED_TEXT, 0, 8, kHeap, false, L"Alvanet", 2},
       {"no pointer to spoil: normal answer", SIM_FAULT_UNREADABLE_POINTER, 0, 7, kHeap, false, nullptr, 1},
   };
   const uint32_t handedOverBefore = Counters().strings_handed_over;

@@ -135,7 +135,7 @@ di.text4 = Serial 4
 di.platform = 3,1,5
 battery = 82,1
 network = 4
-operator = 262,1,7,Telekom.de
+operator = 262,1,7,Alvanet
 
 [phone 440000000000007]
 platform = 0x1000001

@@ -249,7 +249,7 @@ TEST(DefaultWorldTest, LoadedOnFirstUseWhenNothingElseShapedTheWorld) {
   ASSERT_EQ(svc.dxifOpen(L"351756051234567", &media, &link), SIM_OK);
   DxifDeviceInfoMessage m{24, 0x0B01, 1, {}, nullptr};
   ASSERT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(m.payload)), L"T68i");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(m.payload)), L"Quill Q3");
   EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
   EXPECT_EQ(svc.dxifClose(link), SIM_OK);
   EXPECT_EQ(svc.dxifTerminate(0), SIM_OK);

@@ -50,7 +50,7 @@ void RunPlatform(const Invocation& invocation) {
 void RunBattery(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   if (!session.open()) return;
-  uint32_t first = 0xFFFFFFFFu, second = 0xFFFFFFFFu;
+  uint32_t first = PHONEAPI_VALUE_NOT_AVAILABLE, second = PHONEAPI_VALUE_NOT_AVAILABLE;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetBatteryInfo)(session.handle(), 0, &first, &second);
   if (rc == 0) {
     invocation.report.Note("the two battery values as the phone gives them; their meaning is the phone's");
@@ -64,7 +64,7 @@ void RunBattery(const Invocation& invocation) {
 void RunNetwork(const Invocation& invocation) {
   PhoneSession<DeviceInfoFamily> session(invocation);
   if (!session.open()) return;
-  uint32_t level = 0xFFFFFFFFu;
+  uint32_t level = PHONEAPI_VALUE_NOT_AVAILABLE;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetNetworkLevel)(session.handle(), 0, &level);
   if (rc == 0) {
     invocation.report.Note("on the phone's own scale");

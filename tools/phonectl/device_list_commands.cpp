@@ -201,6 +201,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-CommandFamily DeviceListCommands() { return {"phones", kCommands}; }
+CommandFamily DeviceListCommands() { return {"finding phones", kCommands}; }
 
 }  // namespace phonectl

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "phoneapi.h"
 #include "result_codes.h"
 #include "simphone.h"
 #include "simulated_phone.h"
@@ -11,7 +12,7 @@
 namespace phonectl {
 namespace {
 
-constexpr uint32_t kNotAvailable = 0xFFFFFFFFu;
+constexpr uint32_t kNotAvailable = PHONEAPI_VALUE_NOT_AVAILABLE;
 
 // "0x" and eight upper-case hexadecimal digits.
 std::string HexDigits(uint32_t value) {

@@ -33,7 +33,7 @@ class Report {
   // A text; null shows as `missing` (JSON null).
   void Text(const char* key, const char* label, const wchar_t* value, const char* missing = "(not available)");
   void Text(const char* key, const char* label, const std::string& utf8);
-  // A 32-bit value as the phone reported it; 0xFFFFFFFF is shown as not available.
+  // A 32-bit value as the phone reported it; PHONEAPI_VALUE_NOT_AVAILABLE shows as not available.
   void Number(const char* key, const char* label, uint32_t value);
   // A 32-bit value the user gave, shown as it stands (0xFFFFFFFF included).
   void Value(const char* key, const char* label, uint32_t value);

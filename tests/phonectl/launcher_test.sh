@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# bin/phonectl, the launcher for a Linux shell: it runs phonectl.exe in its build tree's
+# prefix, and refuses with a message a command line longer than Windows takes (where Wine
+# itself would fail without a word).
+set -u
+PHONECTL=$1/phonectl
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+out=$("$PHONECTL" --version 2>&1 | tr -d "\r"); status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] || fail "phonectl --version: exit status $status: $out"
+[ "$(head -1 <<<"$out")" = "phonectl 10.0" ] || fail "phonectl --version said: $out"
+
+long=$(printf 'p%.0s' $(seq 1 40000))
+err=$("$PHONECTL" wallpaper --serial DX100 "C:\\$long.jpg" 2>&1 >/dev/null); status=$?
+[ "$status" -eq 2 ] || fail "a 40000-character path: exit status $status, expected 2"
+case "$err" in
+  "phonectl: the command line has about "*" characters; Windows takes at most 32767 (shorten a path or value)") ;;
+  *) fail "a 40000-character path said: $err" ;;
+esac
+json=$("$PHONECTL" wallpaper --serial DX100 "C:\\$long.jpg" --json 2>/dev/null); status=$?
+[ "$status" -eq 2 ] || fail "the same with --json: exit status $status, expected 2"
+case "$json" in
+  '{"command":null,"exit_status":2,"error":{"kind":"usage","message":"the command line has about '*) ;;
+  *) fail "the same with --json printed: $json" ;;
+esac
+[ "$failures" -eq 0 ] && echo "phonectl launcher: every check passed"
+exit "$failures"
