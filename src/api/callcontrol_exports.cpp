@@ -71,7 +71,8 @@ extern "C" uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info) {
     if (!IsReadablePointer(info)) return RC_INVALID_POINTER;
     if (info->size != sizeof(CCAPI_CALL_INFO)) return RC_INVALID_PARAMETER;
     if (IsReadablePointer(info->numbers)) {
-      for (uint8_t i = 0; i < info->numberCount; ++i) ReleaseString(TakeFromRecord(info->numbers[i].number));
+      const size_t count = EntriesInsideArray(info->numbers, info->numberCount, sizeof(CCAPI_NUMBER_INFO));
+      for (size_t i = 0; i < count; ++i) ReleaseString(TakeFromRecord(info->numbers[i].number));
       ReleaseBlock(TakeFromRecord(info->numbers), false);
     }
     std::memset(info, 0, sizeof(*info));

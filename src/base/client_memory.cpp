@@ -10,6 +10,14 @@
 
 namespace phoneapi {
 
+size_t EntriesInsideArray(const void* array, size_t count, size_t entrySize) {
+  HANDLE heap = ::GetProcessHeap();
+  if (array == nullptr || !::HeapValidate(heap, 0, array)) return count;
+  const SIZE_T size = ::HeapSize(heap, 0, array);
+  if (size == static_cast<SIZE_T>(-1)) return count;
+  return count < size / entrySize ? count : size / entrySize;
+}
+
 void ReleaseString(wchar_t* text) {
   GuardedCall([&] {
     if (IsReadablePointer(text)) ::SysFreeString(text);

@@ -2,6 +2,8 @@
 // Release of what the library placed into a client's record: system strings and blocks
 // of the process heap. Both routines accept anything, never fail and never throw, so
 // the Free functions can call them on fields the client may have scribbled over.
+#include <cstddef>
+
 namespace phoneapi {
 
 // The pointer a client's record holds in `field`, the field set to null before the caller
@@ -15,6 +17,12 @@ T* TakeFromRecord(T*& field) {
   slot = nullptr;
   return value;
 }
+
+// How many of the `count` entries of `entrySize` bytes that a client's record says an
+// array holds lie inside it: when the array is a block of the process heap (as every
+// array the library hands out is), at most as many as the block holds, so a count larger
+// than its array never walks into the heap's neighbouring blocks; otherwise `count`.
+size_t EntriesInsideArray(const void* array, size_t count, size_t entrySize);
 
 // SysFreeString on `text` when it is non-null and readable.
 void ReleaseString(wchar_t* text);

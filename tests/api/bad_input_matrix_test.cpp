@@ -1037,5 +1037,39 @@ TEST_F(BadInputMatrixTest, EveryExportRefusesEachBadArgumentWithItsCode) {
   }
 }
 
+// A call record whose number count is larger than the array it names (the client changed
+// the count, or built the record itself): only the entries inside the heap block are
+// released, and the blocks around it are left as they were.
+TEST(BadInputMatrix, CallInfoFreeWithACountLargerThanItsArrayStaysInsideTheArray) {
+  HANDLE heap = ::GetProcessHeap();
+  auto* numbers = static_cast<CCAPI_NUMBER_INFO*>(::HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(CCAPI_NUMBER_INFO)));
+  ASSERT_NE(nullptr, numbers);
+  numbers->size = sizeof(CCAPI_NUMBER_INFO);
+  numbers->number = ::SysAllocString(L"+4930555017");
+  constexpr size_t kNeighbourBytes = 64;
+  constexpr uint8_t kNeighbourPattern = 0x5A;
+  std::vector<uint8_t*> neighbours;
+  for (int i = 0; i < 64; ++i) {
+    auto* block = static_cast<uint8_t*>(::HeapAlloc(heap, 0, kNeighbourBytes));
+    ASSERT_NE(nullptr, block);
+    std::memset(block, kNeighbourPattern, kNeighbourBytes);
+    neighbours.push_back(block);
+  }
+  CCAPI_CALL_INFO info = {sizeof info};
+  info.callId = 1;
+  info.numberCount = 255;
+  info.numbers = numbers;
+
+  EXPECT_EQ(Hex(RC_OK), Hex(CCAPI_FreeCallInfoStruct(&info)));
+  EXPECT_EQ(nullptr, info.numbers);
+  EXPECT_TRUE(::HeapValidate(heap, 0, nullptr)) << "the process heap is damaged";
+  for (uint8_t* block : neighbours) {
+    for (size_t i = 0; i < kNeighbourBytes; ++i) {
+      ASSERT_EQ(kNeighbourPattern, block[i]) << "a neighbouring block was written at byte " << i;
+    }
+    ::HeapFree(heap, 0, block);
+  }
+}
+
 }  // namespace
 }  // namespace phonetest
