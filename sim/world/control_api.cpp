@@ -91,9 +91,11 @@ SIMPHONE_API uint32_t sim_load_world_file(const char* path) {
 SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const char* value) {
   Control c(true);
   if (!serial || !*serial || !key || !value) return SIM_E_BAD_ARGUMENT;
+  const bool existed = c.w.FindPhone(Widen(serial)) != nullptr;
   Phone& p = c.w.PhoneNamed(Widen(serial));
   std::string error;
   if (!ApplyPhoneKey(c.w, p, key, value, &error)) {
+    if (!existed) c.w.phones.pop_back();  // a refused line creates no phone
     c.w.lastError = error;
     return SIM_E_SYNTAX;
   }

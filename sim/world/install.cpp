@@ -25,23 +25,11 @@ class RegistryKey {
   HKEY key_ = nullptr;
 };
 
-// The folder of simphone.dll as UTF-16, with its trailing backslash.
-std::wstring ModuleFolderW() {
-  HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ModuleFolderW), &self);
-  std::wstring path(32768, L'\0');
-  DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  size_t cut = path.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-}
-
 }  // namespace
 
 extern "C" SIMPHONE_API uint32_t sim_install_registry(const char* folder) {
   // The folder is UTF-8, so that a folder of any name can be recorded.
-  std::wstring dir = folder && *folder ? simphone::Widen(folder) : ModuleFolderW();
+  std::wstring dir = folder && *folder ? simphone::Widen(folder) : simphone::ModuleFolderW();
   if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
   RegistryKey key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandemy\\API\\", 0, nullptr, 0, KEY_WRITE, nullptr, key.out(),

@@ -17,4 +17,16 @@ inline std::string ModuleFolder() {
   return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
 }
 
+// The same as UTF-16, for a folder of any name or length.
+inline std::wstring ModuleFolderW() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ModuleFolderW), &self);
+  std::wstring path(32768, L'\0');
+  DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+}
+
 }  // namespace simphone

@@ -98,7 +98,7 @@ void World::EnsureWorld() {
     if (*named == L"none") return;
     path = *named;
   } else {
-    path = Widen(ModuleFolder()) + L"default_world.txt";
+    path = ModuleFolderW() + L"default_world.txt";
   }
   if (LoadWorldFile(*this, path) != SIM_OK) worldFileError = lastError;
 }

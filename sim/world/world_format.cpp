@@ -1,6 +1,7 @@
 // The world description format: UTF-8 text, one "key = value" per line, "#" comments,
 // "[phone SERIAL]" opening a phone. Text values run to the end of the line (quotes
 // optional, "<null>" for a missing text); record values are "name=value" lists.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -158,13 +159,16 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     if (!ParseInto(value, field, &why)) return Fail(error, key + ": " + why);
     return true;
   };
-  // A comma-separated list of exactly `count` numbers.
+  // A comma-separated list of exactly `count` numbers; the fields change only when every
+  // number fits.
   auto numbers = [&](auto* fields, size_t count) {
     auto parts = SplitCommas(value, count + 1);
     if (parts.size() != count) return Fail(error, key + " needs " + std::to_string(count) + " values");
+    std::remove_pointer_t<decltype(fields)> read[3] = {};
     for (size_t i = 0; i < count; ++i) {
-      if (!ParseInto(parts[i], &fields[i], &why)) return Fail(error, key + ": " + why);
+      if (!ParseInto(parts[i], &read[i], &why)) return Fail(error, key + ": " + why);
     }
+    std::copy(read, read + count, fields);
     return true;
   };
   bool ok = true;
@@ -224,10 +228,14 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
   } else if (key == "operator") {
     auto parts = SplitCommas(value, 4);
     if (parts.size() != 4) return Fail(error, "operator needs three numbers and a text");
+    uint16_t read[3] = {};
     for (int i = 0; i < 3 && ok; ++i) {
-      if (!ParseInto(parts[i], &phone.operatorNumber[i], &why)) ok = Fail(error, key + ": " + why);
+      if (!ParseInto(parts[i], &read[i], &why)) ok = Fail(error, key + ": " + why);
     }
-    if (ok) phone.operatorText = ParseText(parts[3]);
+    if (ok) {
+      std::copy(read, read + 3, phone.operatorNumber);
+      phone.operatorText = ParseText(parts[3]);
+    }
   } else if (key == "log") {
     DxifLogEntry e;
     ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {

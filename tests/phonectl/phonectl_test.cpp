@@ -361,5 +361,48 @@ TEST_F(PhonectlTest, DevicesListsTheSimulatedPhones) {
   ASSERT_EQ(SIM_OK, Sim().install_registry(nullptr));
 }
 
+// phonectl --version names the tool's version and the interface version the library
+// reports; without the library beside it (or on the search path) every run ends with exit
+// status 3, in JSON too.
+TEST_F(PhonectlTest, VersionAndAMissingLibrary) {
+  ChildRun version = RunPhonectl(L"--version");
+  EXPECT_EQ(0u, version.exitCode) << version.output;
+  EXPECT_EQ("phonectl 10.0", FirstLine(version.out));
+  EXPECT_NE(std::string::npos, version.out.find("  interface version  10\n")) << version.out;
+  ChildRun versionJson = RunPhonectl(L"--version --json");
+  EXPECT_EQ(0u, versionJson.exitCode) << versionJson.output;
+  EXPECT_EQ(0u, versionJson.out.find("{\"command\":\"--version\",\"exit_status\":0,\"tool_version\":\"10.0\",")) << versionJson.out;
+  EXPECT_NE(std::string::npos, versionJson.out.find("\"interface_version\":10}")) << versionJson.out;
+
+  // A copy of phonectl.exe alone in a folder of its own.
+  const std::wstring folder = TempFolder() + L"phonectl_alone\\";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring copy = folder + L"phonectl.exe";
+  ASSERT_TRUE(::CopyFileW(ProgramInBin(L"phonectl.exe").c_str(), copy.c_str(), FALSE));
+  const struct {
+    const wchar_t* arguments;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {L"info --serial DX100", "", "phonectl: PhoneAPI64.dll could not be loaded\n"},
+      {L"--version", "", "phonectl: PhoneAPI64.dll could not be loaded\n"},
+      {L"info --serial DX100 --json",
+       "{\"command\":\"info\",\"exit_status\":3,\"error\":{\"kind\":\"library\",\"message\":\"PhoneAPI64.dll could not be "
+       "loaded\"}}\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    ChildRun run = RunCaptured(copy, c.arguments, folder.c_str());
+    EXPECT_EQ(3u, run.exitCode) << Narrow(c.arguments) << "\n" << run.output;
+    EXPECT_EQ(c.out, run.out) << Narrow(c.arguments);
+    EXPECT_EQ(c.err, run.err) << Narrow(c.arguments);
+  }
+  // The command line is checked before the library is needed.
+  ChildRun usage = RunCaptured(copy, L"info --serial", folder.c_str());
+  EXPECT_EQ(2u, usage.exitCode) << usage.output;
+  ::DeleteFileW(copy.c_str());
+  ::RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
 }  // namespace phonetest

@@ -91,6 +91,14 @@ TEST_F(WorldTest, SyntaxErrorsNameTheLine) {
     EXPECT_STREQ(sim.last_error(), c.error);
   }
   EXPECT_EQ(sim.phone_set("1", "network", "x"), SIM_E_SYNTAX);
+  // A refused value changes nothing: no field of a list, no new phone.
+  ASSERT_EQ(sim.phone_set("1", "battery", "80,1"), SIM_OK);
+  EXPECT_EQ(sim.phone_set("1", "battery", "70,300"), SIM_E_SYNTAX);
+  char battery[16];
+  ASSERT_EQ(sim.phone_get("1", "battery", battery, sizeof battery), SIM_OK);
+  EXPECT_STREQ(battery, "80,1");
+  EXPECT_EQ(sim.phone_set("NEW9", "battery", "70,300"), SIM_E_SYNTAX);
+  EXPECT_EQ(sim.phone_get("NEW9", "platform", battery, sizeof battery), SIM_E_UNKNOWN_PHONE);
   EXPECT_EQ(sim.phone_set("1", "network", "3"), SIM_OK);
   char buf[8];
   EXPECT_EQ(sim.phone_get("1", "network", buf, sizeof buf), SIM_OK);
