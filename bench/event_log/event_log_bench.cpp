@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t kSizes[] = {1000, 10000, 100000};
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr uint32_t kDxifBatch = 100;
 
 double Microseconds(int64_t ticks) {
