@@ -199,10 +199,11 @@ TEST_F(DxifCallControlTest, ControlOperationSixIsRefusedUnsent) {
   EXPECT_EQ(0u, Sim().journal_count());
 }
 
-// The status request is its envelope only; the reply names its call, whose flag bit is
-// split off, and the number comes with kind 5 and the phone's own type byte.
+// The status request is its envelope only; the reply names its call (byte 0x92: call 2,
+// the highest flag 0x80 kept), and the number comes with kind 5 and the phone's own type
+// byte.
 TEST_F(DxifCallControlTest, StatusReportsTheCallTheReplyNames) {
-  PhoneHasCall("id=2 flags=0x80 type=4 state=3 detail=6 attribute=9 numbertype=0x27 number=+4940555");
+  PhoneHasCall("id=2 flags=0x90 type=4 state=3 detail=6 attribute=9 numbertype=0x27 number=+4940555");
   CCAPI_CALL_INFO info = {sizeof info};
   info.callId = 7;  // not sent: the phone chooses the call
   uint32_t status = 0xEEEE;
