@@ -130,6 +130,10 @@ TEST_F(PhonectlCallTest, CallVerbsReportTheLibrarysResult) {
       {"status --serial 351756051234567 1 --json", 0, "\"call_id\":255"},
       {"answer --serial 351756051234567 0 --json", 1, "RC_INVALID_PARAMETER"},
       {"answer --serial 351756051234567 256", 2, "ID"},
+      {"watch --serial 351756051234567 --seconds 0", 0, "call notifications"},
+      {"watch --help", 0, "usage: phonectl watch --serial SN"},
+      {"dial --help", 0, "--call-type N"},
+      {"--help", 0, "call control commands:"},
   };
   for (const auto& c : cases) {
     const ChildRun run = RunPhonectl(c.arguments);
