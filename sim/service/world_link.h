@@ -32,9 +32,22 @@ inline const ServiceTable* ResolveWorld() {
 }
 
 // The world's table, or null when simphone.dll cannot be found (entry points then
-// answer SIM_E_NO_WORLD).
+// answer SIM_E_NO_WORLD). Resolved once through the system's one-time initialization and
+// not through a function-local static: the C++ run time guards such a static with the
+// thread library, which takes a slot of the process's thread-local storage that it never
+// gives back when this DLL is unloaded. The library under test loads and unloads these
+// DLLs on every open that finds them unloaded, so a client would run out of slots (and be
+// aborted) after about a thousand such opens.
 inline const ServiceTable* World() {
-  static const ServiceTable* table = ResolveWorld();
+  static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+  static const ServiceTable* table = nullptr;  // constant-initialized: no guard
+  ::InitOnceExecuteOnce(
+      &once,
+      [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
+        table = ResolveWorld();
+        return TRUE;
+      },
+      nullptr, nullptr);
   return table;
 }
 

@@ -263,5 +263,37 @@ TEST(DefaultWorldTest, LoadedOnFirstUseWhenNothingElseShapedTheWorld) {
   EXPECT_EQ(svc.dxifTerminate(0), SIM_OK);
 }
 
+// A service DLL is loaded and unloaded whenever the library opens a handle with no other
+// handle holding it. Each such round once kept one thread-local storage slot of the process
+// for good, and a client was aborted once the slots ran out (about a thousand rounds).
+// The variants of init_fails\ are used because no test keeps them loaded, so every
+// LoadLibrary here really loads them; their Initialize reaches the world as well.
+TEST_F(WorldTest, LoadingAndUnloadingAServiceDllKeepsNoThreadStorageSlot) {
+  struct Library {
+    const char* file;
+    const char* initialize;
+    uint32_t version;
+  };
+  const Library libraries[] = {{"QenAPI64.dll", "OVMAPI_Initialize", 30},
+                               {"TDMY_DXIFAPI.dll", "DXIFAPI_Initialize", 10},
+                               {"KelAPI64.dll", "KelAPI_Initialize", 10}};
+  constexpr int kRounds = 40;
+  auto nextFreeSlot = [] {
+    const DWORD slot = TlsAlloc();
+    TlsFree(slot);
+    return slot;
+  };
+  const DWORD before = nextFreeSlot();
+  for (const Library& library : libraries) {
+    for (int round = 0; round < kRounds; ++round) {
+      ServiceModule module(SimFolder() + "init_fails\\" + library.file);
+      ASSERT_TRUE(module) << library.file;
+      auto initialize = module.Entry<InitializeFn>(library.initialize);
+      ASSERT_NE(initialize, nullptr) << library.file;
+      EXPECT_EQ(initialize(library.version, 0), SIM_E_INIT_FAILS) << library.file;
+    }
+  }
+  EXPECT_LE(nextFreeSlot(), before + 2) << "slots in use before: " << before;
+}
 }  // namespace
 }  // namespace simtest
