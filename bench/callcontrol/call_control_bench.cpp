@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "phoneapi.h"
 #include "simphone_loader.h"
 
@@ -184,6 +185,8 @@ int Run() {
   std::printf("  CCAPI_AnswerCall through the DLL: %8.3f us per call, %9.0f round trips/s\n", throughDll, 1e6 / throughDll);
   std::printf("  same exchange on the simulator:   %8.3f us per call, %9.0f round trips/s\n", direct, 1e6 / direct);
   std::printf("  frame, handler and wrapper add:   %8.3f us per call (goal: under 1 us)\n", throughDll - direct);
+  bench::PrintRow({"call", "CCAPI_AnswerCall round trip, DXIF", throughDll, "us",
+                   "the bare simulator call (DXIFAPI_SendMessage of the same record)", direct});
 
   // Incoming call to OnCallNotify.
   HANDLE arrived = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -216,6 +219,8 @@ int Run() {
   std::printf("  ResetEvent:                       %8.1f us\n", resetCost);
   std::printf("  latency / ping-pong                = %.2f\n", latency / pingPong);
   std::printf("  latency / (ping-pong + ResetEvent) = %.2f (goal: within 1.25)\n", latency / floor);
+  bench::PrintRow({"notification", "incoming call to OnCallNotify, DXIF", latency, "us",
+                   "event ping-pong (two wake-ups) + ResetEvent", floor});
   return 0;
 }
 

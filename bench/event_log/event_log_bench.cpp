@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "phoneapi.h"
 #include "simphone_loader.h"
 
@@ -238,6 +239,8 @@ void RunFamily(SimPhone& sim, bool z7) {
     if (figures.size() > 1) std::snprintf(growth, sizeof growth, "x%.2f", f.library / figures[figures.size() - 2].library);
     std::printf("  %8u  %16.3f  %16.3f  %18.3f  %16.3f  %8s\n", size, f.library, f.begin, f.simulator,
                 f.library - f.simulator, growth);
+    bench::PrintRow({"event log", std::string(z7 ? "Z7" : "DXIF") + " read per item, " + std::to_string(size) + " entries",
+                     f.library, "us", "the simulator's own replies for the same read, per item", f.simulator});
   }
   const Figures& last = figures.back();
   const Figures& before = figures[figures.size() - 2];

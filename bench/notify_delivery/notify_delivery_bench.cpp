@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/win_handles.h"
+#include "bench_table.h"
+#include "floors.h"
 #include "kernel_call_counter.h"
 #include "notify/notification_base.h"
 #include "notify/notification_queue.h"
@@ -181,6 +183,13 @@ int Main() {
   if (counting) PrintOperations("paced", before, after, kPacedRecords);
   if (!counting) std::printf("  (kernel-object operations not counted: import entries not found)\n");
   handler.Stop(30000);
+  // What one delivery needs of the platform: the producer's signal waking the worker (one
+  // wake-up, half a ping-pong round trip) and the worker's reset of its work event.
+  const double floorUs = roundTrip / 2 + bench::ResetEventUs(2000);
+  bench::PrintRow({"notification", "record pushed to client, one in flight", single.meanUs, "us",
+                   "one wake-up + ResetEvent", floorUs});
+  bench::PrintRow({"notification", "record pushed to client, burst of 4 producers, per record", 1e6 / perSecond, "us",
+                   "one wake-up + ResetEvent", floorUs});
   return 0;
 }
 

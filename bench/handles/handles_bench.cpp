@@ -1,0 +1,225 @@
+// OpenHandle+CloseHandle of every family on both platforms, cold (no handle open, so the
+// message library is loaded and unloaded each time) and warm (another handle of the family
+// keeps it loaded), each beside the floor of what an open and a close need, measured in
+// the same run; the imported calls an open+close makes, counted; the cost of one call and
+// of one open+close with 1, 10, 100 and 1,000 handles open on 100 phones; and the memory
+// per open handle. A client of the built DLL; the simulator serves the phones.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_table.h"
+#include "bench_world.h"
+#include "floors.h"
+#include "import_call_counter.h"
+#include "simphone_loader.h"
+
+namespace bench {
+namespace {
+
+constexpr uint32_t kOpenCloseRounds = 40;
+constexpr uint32_t kRepeats = 3;
+constexpr uint32_t kCallRounds = 2000;
+constexpr uint32_t kScaledOpenCloseRounds = 20;
+constexpr uint32_t kHandleCounts[] = {1, 10, 100, 1000};
+
+struct Platform {
+  const char* name;
+  std::wstring (*serial)(uint32_t);
+  const char* library;  // the message library's file, initialize and terminate entries
+  const char* initialize;
+  const char* terminate;
+  const char* registryValue;
+};
+
+const Platform kDxif{"DXIF", &DxifSerial, "TDMY_DXIFAPI.dll", "DXIFAPI_Initialize", "DXIFAPI_Terminate", "DXIFAPI"};
+const Platform kZ7{"Z7", &Z7Serial, "KelAPI64.dll", "KelAPI_Initialize", "KelAPI_Terminate", "KelAPI64"};
+
+// Opens one handle; null (and the code printed) when the open failed.
+PHONEAPI_HANDLE Open(const FamilyUnderTest& family, const std::wstring& serial) {
+  uint32_t media = PHONEAPI_MEDIA_ANY;
+  PHONEAPI_HANDLE handle = nullptr;
+  const uint32_t opened = family.open(serial.c_str(), &media, 0, &handle);
+  if (opened != 0) {
+    std::printf("  %s_OpenHandle(%ls) failed: 0x%08X\n", family.name, serial.c_str(), opened);
+    return nullptr;
+  }
+  return handle;
+}
+
+// Mean microseconds of one open+close of `serial`, best of a few runs.
+double OpenCloseUs(const FamilyUnderTest& family, const std::wstring& serial, uint32_t rounds) {
+  return BestOf(kRepeats, [&] {
+    return MeanUs(rounds, [&](uint32_t) {
+      if (PHONEAPI_HANDLE handle = Open(family, serial)) family.close(handle);
+    });
+  });
+}
+
+// Committed private memory of the process (heaps, thread stacks, the simulator's share),
+// by a walk of the address space: the process counters of the platform are not filled in
+// everywhere.
+size_t CommittedPrivateBytes() {
+  size_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* address = nullptr; ::VirtualQuery(address, &region, sizeof region) == sizeof region;
+       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  return total;
+}
+
+class HandlesBench {
+ public:
+  HandlesBench(SimPhone& sim, ImportCallCounter& counter, const Floors& floors, const std::string& simFolder)
+      : sim_(sim), counter_(counter), floors_(floors), simFolder_(simFolder) {}
+
+  void Run() {
+    for (const Platform* platform : {&kDxif, &kZ7}) {
+      messageLibraryUs_[platform == &kZ7] = BestOf(kRepeats, [&] {
+        return LibraryLoadUs(simFolder_ + platform->library, platform->initialize, platform->terminate, 10, 100);
+      });
+    }
+    std::printf("  message library load: DXIF %.1f us, Kel %.1f us\n", messageLibraryUs_[0], messageLibraryUs_[1]);
+    for (const FamilyUnderTest& family : Families()) {
+      OpenCloseRows(family, kDxif);
+      if (family.servesZ7) OpenCloseRows(family, kZ7);
+    }
+    for (const FamilyUnderTest& family : Families()) ScalingRows(family);
+  }
+
+ private:
+  // The platform's share of one open+close when the message library stays loaded: the
+  // device lookup loads, initializes, terminates and unloads the device-management library
+  // (its path read from the registry); a family with notifications starts a worker thread
+  // in the multithreaded apartment with two events (stop and work), wakes it once to stop.
+  double WarmFloor(const FamilyUnderTest& family) const {
+    double floor = floors_.libraryLoadUs + floors_.registryReadUs;
+    if (family.hasWorker) floor += floors_.comThreadUs + floors_.WakeUpUs() + 2 * floors_.eventUs;
+    return floor;
+  }
+  std::string WarmFloorName(const FamilyUnderTest& family) const {
+    return family.hasWorker ? "QEN load + registry read + COM thread + wake-up + 2 events" : "QEN load + registry read";
+  }
+  // Cold adds the message library's load with its path read, and the binding's watcher:
+  // the "Options" read, a thread with its stop event, woken once to stop.
+  double ColdFloor(const FamilyUnderTest& family, const Platform& platform) const {
+    return WarmFloor(family) + messageLibraryUs_[&platform == &kZ7] + 2 * floors_.registryReadUs + floors_.threadUs +
+           floors_.WakeUpUs() + floors_.eventUs;
+  }
+
+  void OpenCloseRows(const FamilyUnderTest& family, const Platform& platform) {
+    const std::wstring serial = platform.serial(0);
+    const std::string label = std::string(family.name) + " " + platform.name;
+    // Cold: nothing of any family is open, so the message library comes and goes.
+    auto before = counter_.Snapshot();
+    const double coldUs = OpenCloseUs(family, serial, kOpenCloseRounds / 4);
+    PrintPerOperation((label + " cold open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
+                      kRepeats * kOpenCloseRounds / 4);
+    PrintRow({"open+close", label + " cold", coldUs, "us",
+              WarmFloorName(family) + " + " + platform.name + " load + 2 registry reads + watcher thread + wake-up + event",
+              ColdFloor(family, platform)});
+    // Warm: a handle of the family on another phone keeps the message library loaded.
+    PHONEAPI_HANDLE keeper = Open(family, platform.serial(1));
+    if (keeper == nullptr) return;
+    before = counter_.Snapshot();
+    const double warmUs = OpenCloseUs(family, serial, kOpenCloseRounds);
+    PrintPerOperation((label + " warm open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
+                      kRepeats * kOpenCloseRounds);
+    family.close(keeper);
+    PrintRow({"open+close", label + " warm", warmUs, "us", WarmFloorName(family), WarmFloor(family)});
+    sim_.journal_clear();
+  }
+
+  // With n handles of the family open (spread over the phones it serves): the mean cost
+  // of its typical call on those handles in turn, of one more open+close, and the memory
+  // each open handle takes.
+  void ScalingRows(const FamilyUnderTest& family) {
+    double callUs[4] = {};
+    double openCloseUs[4] = {};
+    double bytesPerHandle[4] = {};
+    for (size_t step = 0; step < 4; ++step) {
+      const uint32_t n = kHandleCounts[step];
+      sim_.journal_clear();
+      const size_t bytesBefore = CommittedPrivateBytes();
+      std::vector<PHONEAPI_HANDLE> open;
+      std::vector<PHONEAPI_HANDLE> dxifHandles;
+      for (uint32_t i = 0; i < n; ++i) {
+        const bool z7 = family.servesZ7 && (i % 2 == 1);
+        const std::wstring serial = z7 ? Z7Serial((i / 2) % kPhonesPerPlatform)
+                                       : DxifSerial((family.servesZ7 ? i / 2 : i) % kPhonesPerPlatform);
+        PHONEAPI_HANDLE handle = Open(family, serial);
+        if (handle == nullptr) break;
+        open.push_back(handle);
+        if (!z7) dxifHandles.push_back(handle);
+      }
+      sim_.journal_clear();
+      bytesPerHandle[step] = static_cast<double>(CommittedPrivateBytes() - bytesBefore) / n;
+      if (!dxifHandles.empty()) {
+        callUs[step] = BestOf(kRepeats, [&] {
+          return MeanUs(kCallRounds, [&](uint32_t i) { family.callOnce(dxifHandles[i % dxifHandles.size()]); });
+        });
+        sim_.journal_clear();
+        openCloseUs[step] = OpenCloseUs(family, DxifSerial(kPhonesPerPlatform - 1), kScaledOpenCloseRounds);
+      }
+      for (PHONEAPI_HANDLE handle : open) family.close(handle);
+      sim_.journal_clear();
+      std::printf("  %s with %u handles open: %s %.1f us, open+close %.1f us, %.0f bytes per handle\n", family.name,
+                  n, family.callName, callUs[step], openCloseUs[step], bytesPerHandle[step]);
+    }
+    const std::string name = family.name;
+    for (size_t step : {0, 2, 3}) {
+      const std::string open = std::to_string(kHandleCounts[step]) + " open";
+      PrintRow({"scaling", name + " " + family.callName + ", " + open, callUs[step], "us",
+                "the same with 10 open", callUs[1]});
+      PrintRow({"scaling", name + " open+close, " + open, openCloseUs[step], "us", "the same with 10 open",
+                openCloseUs[1]});
+    }
+    for (size_t step : {2, 3}) {
+      PrintRow({"memory", name + " per open handle, " + std::to_string(kHandleCounts[step]) + " open",
+                bytesPerHandle[step] / 1024, "KB", "the same with 10 open", bytesPerHandle[1] / 1024});
+    }
+  }
+
+  SimPhone& sim_;
+  ImportCallCounter& counter_;
+  const Floors& floors_;
+  const std::string simFolder_;
+  double messageLibraryUs_[2] = {};
+};
+
+int Main() {
+  std::printf("handle benchmark: OpenHandle+CloseHandle cold and warm, scaling with open handles\n");
+  SimPhone sim = SimPhone::LoadBesideProgram();
+  if (!sim) {
+    std::printf("  %s\n", sim.error().c_str());
+    return 1;
+  }
+  char folder[MAX_PATH] = {};
+  sim.module_folder(folder, sizeof folder);
+  if (sim.reset() != SIM_OK || sim.install_registry(nullptr) != SIM_OK ||
+      sim.load_world_text(BenchWorldText().c_str()) != SIM_OK) {
+    std::printf("  the simulator could not be prepared: %s\n", sim.last_error());
+    return 1;
+  }
+  ImportCallCounter counter;
+  if (!counter.Install(::GetModuleHandleA("PhoneAPI64.dll"))) std::printf("  (imported calls not counted)\n");
+  if (!InitializeFamilies()) {
+    std::printf("  a family did not initialize\n");
+    return 1;
+  }
+  const Floors floors =
+      MeasureFloors(std::string(folder) + "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate", 30, "OVMAPI64");
+  PrintFloors(floors);
+  HandlesBench(sim, counter, floors, folder).Run();
+  TerminateFamilies();
+  if (const uint32_t outstanding = sim.outstanding()) std::printf("  simulator: %u still outstanding\n", outstanding);
+  return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main() { return bench::Main(); }

@@ -1,0 +1,118 @@
+#include "floors.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "bench_table.h"
+
+namespace bench {
+namespace {
+
+constexpr uint32_t kRepeats = 3;
+constexpr char kConfigurationKey[] = "SOFTWARE\\Tandemy\\API\\";
+
+DWORD WINAPI EmptyThread(void*) { return 0; }
+
+DWORD WINAPI ComThread(void*) {
+  const HRESULT initialized = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY);
+  if (initialized == S_OK) ::CoUninitialize();
+  return 0;
+}
+
+double ThreadStartJoinUs(LPTHREAD_START_ROUTINE body, uint32_t rounds) {
+  return MeanUs(rounds, [body](uint32_t) {
+    HANDLE thread = ::CreateThread(nullptr, 0, body, nullptr, 0, nullptr);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+  });
+}
+
+using InitializeFunction = uint32_t (*)(uint32_t, uintptr_t);
+using TerminateFunction = uint32_t (*)(uintptr_t);
+
+}  // namespace
+
+double LibraryLoadUs(const std::string& path, const char* initializeEntry, const char* terminateEntry,
+                     uint32_t version, uint32_t rounds) {
+  return MeanUs(rounds, [&](uint32_t) {
+    HMODULE module = ::LoadLibraryA(path.c_str());
+    if (module == nullptr) return;
+    auto initialize = reinterpret_cast<InitializeFunction>(::GetProcAddress(module, initializeEntry));
+    auto terminate = reinterpret_cast<TerminateFunction>(::GetProcAddress(module, terminateEntry));
+    if (initialize != nullptr && terminate != nullptr && initialize(version, 0) == 0) terminate(0);
+    ::FreeLibrary(module);
+  });
+}
+
+namespace {
+
+double RegistryReadUs(const char* valueName, uint32_t rounds) {
+  return MeanUs(rounds, [valueName](uint32_t) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    char value[260] = {};
+    DWORD size = sizeof value;
+    ::RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    ::RegCloseKey(key);
+  });
+}
+
+double EventCreateSetCloseUs(uint32_t rounds) {
+  return MeanUs(rounds, [](uint32_t) {
+    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::SetEvent(event);
+    ::CloseHandle(event);
+  });
+}
+
+}  // namespace
+
+double PingPongRoundTripUs(uint32_t rounds) {
+  HANDLE ping = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE pong = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::thread partner([&] {
+    for (uint32_t i = 0; i < rounds; ++i) {
+      ::WaitForSingleObject(ping, INFINITE);
+      ::SetEvent(pong);
+    }
+  });
+  const double us = MeanUs(rounds, [&](uint32_t) {
+    ::SetEvent(ping);
+    ::WaitForSingleObject(pong, INFINITE);
+  });
+  partner.join();
+  ::CloseHandle(ping);
+  ::CloseHandle(pong);
+  return us;
+}
+
+double ResetEventUs(uint32_t rounds) {
+  HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const double us = MeanUs(rounds, [event](uint32_t) { ::ResetEvent(event); });
+  ::CloseHandle(event);
+  return us;
+}
+
+Floors MeasureFloors(const std::string& serviceLibrary, const char* initializeEntry, const char* terminateEntry,
+                     uint32_t version, const char* registryValue) {
+  Floors floors;
+  floors.pingPongUs = BestOf(kRepeats, [] { return PingPongRoundTripUs(1000); });
+  floors.libraryLoadUs =
+      BestOf(kRepeats, [&] { return LibraryLoadUs(serviceLibrary, initializeEntry, terminateEntry, version, 100); });
+  floors.threadUs = BestOf(kRepeats, [] { return ThreadStartJoinUs(&EmptyThread, 100); });
+  floors.comThreadUs = BestOf(kRepeats, [] { return ThreadStartJoinUs(&ComThread, 100); });
+  floors.registryReadUs = BestOf(kRepeats, [&] { return RegistryReadUs(registryValue, 500); });
+  floors.eventUs = BestOf(kRepeats, [] { return EventCreateSetCloseUs(1000); });
+  return floors;
+}
+
+void PrintFloors(const Floors& f) {
+  std::printf("  floors: event ping-pong %.1f us, library load %.1f us, thread %.1f us, COM thread %.1f us, "
+              "registry read %.1f us, event created+set+closed %.1f us\n",
+              f.pingPongUs, f.libraryLoadUs, f.threadUs, f.comThreadUs, f.registryReadUs, f.eventUs);
+}
+
+}  // namespace bench

@@ -1,0 +1,40 @@
+#pragma once
+// The floors: what the platform itself charges for the operations a benchmark's design
+// needs, each measured in the same run as the benchmark (best of a few means), so that a
+// benchmark's figure can be read as a multiple of them on any machine.
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+struct Floors {
+  double pingPongUs = 0;      // bare event ping-pong between two threads, one round trip
+  double libraryLoadUs = 0;   // LoadLibraryA, Initialize, Terminate, FreeLibrary of a service DLL
+  double threadUs = 0;        // a thread started and joined
+  double comThreadUs = 0;     // the same with CoInitializeEx (multithreaded) / CoUninitialize inside
+  double registryReadUs = 0;  // open the configuration key, read one value, close it
+  double eventUs = 0;         // an event created, set and closed
+
+  double WakeUpUs() const { return pingPongUs / 2; }
+};
+
+// Measures every floor. `serviceLibrary` is the full path of the service DLL whose load an
+// open makes, with its Initialize and Terminate entry names and version; `registryValue`
+// is the value read under HKLM\SOFTWARE\Tandemy\API\.
+Floors MeasureFloors(const std::string& serviceLibrary, const char* initializeEntry, const char* terminateEntry,
+                     uint32_t version, const char* registryValue);
+
+// LoadLibraryA + Initialize(version, 0) + Terminate(0) + FreeLibrary of one DLL, mean over `rounds`.
+double LibraryLoadUs(const std::string& path, const char* initializeEntry, const char* terminateEntry,
+                     uint32_t version, uint32_t rounds);
+
+// Bare event ping-pong alone: mean microseconds per round trip over `rounds`.
+double PingPongRoundTripUs(uint32_t rounds);
+
+// ResetEvent of a signalled manual-reset event alone: mean microseconds over `rounds`.
+double ResetEventUs(uint32_t rounds);
+
+// Prints the floors as detail lines.
+void PrintFloors(const Floors& floors);
+
+}  // namespace bench
