@@ -27,6 +27,7 @@
 
 #include "page_edge.h"
 #include "simulated_phone_test.h"
+#include "wait.h"
 
 namespace phonetest {
 namespace {
@@ -210,6 +211,7 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     SimulatedPhoneTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(edge_);
+    ASSERT_TRUE(readOnly_);
     for (Family family : kFamilies) {
       ASSERT_EQ(RC_OK, ExportsOf(family).initialize(PHONEAPI_INTERFACE_VERSION, nullptr));
     }
@@ -256,9 +258,17 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
         {"readable non-handle", ReadableNonHandle()},
         {"non-handle at the last readable byte", LastReadableByte()},
         {"closed handle", closed_[static_cast<int>(family)]},
+        {"small integer", reinterpret_cast<PHONEAPI_HANDLE>(uintptr_t{0x10})},
+        {"all bits set", reinterpret_cast<PHONEAPI_HANDLE>(~uintptr_t{0})},
+        {"non-canonical address", reinterpret_cast<PHONEAPI_HANDLE>(uintptr_t{1} << 63)},
     };
     for (const Target& other : targets_) {
       if (other.family != family) bad.push_back({std::string("live handle of ") + other.label, other.handle});
+      // Inside a live handler of the family, but not its address.
+      if (other.family == family) {
+        bad.push_back({std::string("one past the live handle of ") + other.label,
+                       static_cast<uint8_t*>(other.handle) + 1});
+      }
     }
     return bad;
   }
@@ -307,6 +317,21 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     EXPECT_EQ(0, std::memcmp(&untouched, &out_, sizeof out_)) << "a refused call wrote an output";
   }
 
+  // Every family's last Terminate, bounded: it must return at once, having closed the
+  // family's handles.
+  void ExpectEveryTerminateAtOnce() {
+    for (Family family : kFamilies) {
+      SCOPED_TRACE(ExportsOf(family).prefix);
+      std::optional<uint32_t> terminated = TerminateWithinFiveSeconds(ExportsOf(family).terminate);
+      ASSERT_TRUE(terminated.has_value()) << "Terminate still waits for a call counted in progress";
+      EXPECT_EQ(RC_OK, *terminated);
+    }
+    for (const Target& target : targets_) {
+      EXPECT_EQ(RC_INVALID_HANDLE, ExportsOf(target.family).close(target.handle))
+          << target.label << " outlived Terminate";
+    }
+  }
+
   void AddLifecycleRows();
   void AddOpenAndCloseRows();
   void AddDeviceInfoRows();
@@ -322,6 +347,7 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
   };
   PHONEAPI_HANDLE closed_[4] = {};
   PageEdge edge_;
+  ReadOnlyPage readOnly_;
   alignas(8) uint8_t notAHandle_[64] = {};
   Outputs out_ = {};
   SilentNotify notify_;
@@ -366,6 +392,8 @@ void BadInputMatrixTest::AddLifecycleRows() {
         RC_INVALID_POINTER);
     Add(version, "first byte readable", [f = e.getVersion, this] { return f(edge_.Straddle(out_.version, 1)); },
         RC_UNEXPECTED_EXCEPTION);
+    Add(version, "read-only", [f = e.getVersion, this] { return f(readOnly_.Hold(uint32_t{0})); },
+        RC_UNEXPECTED_EXCEPTION);
   }
 }
 
@@ -402,6 +430,11 @@ void BadInputMatrixTest::AddOpenAndCloseRows() {
     Add(open, "media unreadable",
         [f, unreadable, this] { return f(kDxifPhone, static_cast<uint32_t*>(unreadable), 0, &out_.handle); },
         RC_INVALID_POINTER);
+    // The lookup writes the chosen media back and faults; what it bound and opened is
+    // released all the same.
+    Add(open, "media value read-only",
+        [f, this] { return f(kDxifPhone, readOnly_.Hold(uint32_t{PHONEAPI_MEDIA_ANY}), 0, &out_.handle); },
+        RC_UNEXPECTED_EXCEPTION, Reach::kService);
     Add(open, "media value's first byte readable",
         [f, this] {
           uint32_t media = PHONEAPI_MEDIA_ANY;
@@ -422,6 +455,12 @@ void BadInputMatrixTest::AddOpenAndCloseRows() {
         [f, this] {
           uint32_t media = PHONEAPI_MEDIA_ANY;
           return f(kDxifPhone, &media, 0, edge_.Straddle(out_.handle, 1));
+        },
+        RC_UNEXPECTED_EXCEPTION, dc ? Reach::kNothing : Reach::kService);
+    Add(open, "handle variable read-only",
+        [f, this] {
+          uint32_t media = PHONEAPI_MEDIA_ANY;
+          return f(kDxifPhone, &media, 0, readOnly_.Hold(PHONEAPI_HANDLE{}));
         },
         RC_UNEXPECTED_EXCEPTION, dc ? Reach::kNothing : Reach::kService);
     for (uint32_t media : {0u, 3u, 32u, 0xFFFFFFFFu}) {
@@ -598,6 +637,13 @@ void BadInputMatrixTest::AddDeviceInfoRows() {
           },
           RC_UNEXPECTED_EXCEPTION);
     }
+    // The first field the Free clears faults before anything is released.
+    Add(name, "read-only record",
+        [free, this] {
+          SizedRecord<Record> rec;
+          return free(readOnly_.Hold(*rec.get()));
+        },
+        RC_UNEXPECTED_EXCEPTION);
   };
   freeRows("DIAPI_FreeDeviceInfo", DIAPI_FreeDeviceInfo, static_cast<DIAPI_DEVICE_INFO*>(nullptr));
   freeRows("DIAPI_FreePlatformInfo", DIAPI_FreePlatformInfo, static_cast<DIAPI_PLATFORM_INFO*>(nullptr));
@@ -1024,17 +1070,63 @@ TEST_F(BadInputMatrixTest, EveryExportRefusesEachBadArgumentWithItsCode) {
   }
   EXPECT_EQ(45u, ExportedNames().size()) << "the export table was not read";
 
-  // No row left a call counted in progress: every family's last Terminate returns at once
-  // and closes the family's handles.
-  for (Family family : kFamilies) {
-    SCOPED_TRACE(ExportsOf(family).prefix);
-    std::optional<uint32_t> terminated = TerminateWithinFiveSeconds(ExportsOf(family).terminate);
-    ASSERT_TRUE(terminated.has_value()) << "Terminate still waits for a call counted in progress";
-    EXPECT_EQ(RC_OK, *terminated);
+  // No row left a call counted in progress.
+  ExpectEveryTerminateAtOnce();
+}
+
+// Counts the link notices it hears.
+class CountingNotify : public ICallControlNotify, public IELogNotify {
+ public:
+  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
+  uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override { return 0; }
+  uint32_t OnLinkNotify() override {
+    ::InterlockedIncrement(&heard_);
+    return 0;
   }
-  for (const Target& target : targets_) {
-    EXPECT_EQ(RC_INVALID_HANDLE, ExportsOf(target.family).close(target.handle)) << target.label << " outlived Terminate";
+  LONG Heard() const { return heard_; }
+
+ private:
+  volatile LONG heard_ = 0;
+};
+
+// Interfaces that pass the pointer check but cannot be called: one whose first byte is the
+// last readable one (its table pointer lies in the unreadable page) and one whose table
+// holds only null slots. Registered beside a sound one on every notifying handle of both
+// phones, they are skipped when a link notice is delivered; the sound one hears it once.
+TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) {
+  static void* const kNullSlots[8] = {};
+  struct {
+    void* const* table;
+  } nullTable = {kNullSlots};
+  void* cannotBeCalled[] = {LastReadableByte(), &nullTable};
+  const char* notifying[] = {"CCAPI on DX100", "CCAPI on Z7100", "ELOGAPI on DX100", "ELOGAPI on Z7100"};
+  CountingNotify sound[4];
+  auto change = [](const char* label, PHONEAPI_HANDLE h, void* notify, uint32_t flag) {
+    return label[0] == 'C' ? CCAPI_RegisterNotifyIF(h, flag, static_cast<ICallControlNotify*>(notify))
+                           : ELOGAPI_RegisterNotifyIF(h, static_cast<int32_t>(flag), static_cast<IELogNotify*>(notify));
+  };
+  for (int i = 0; i < 4; ++i) {
+    for (void* bad : cannotBeCalled) ASSERT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), bad, NOTIFY_REGISTER));
+    void* notify = i < 2 ? static_cast<void*>(static_cast<ICallControlNotify*>(&sound[i]))
+                         : static_cast<void*>(static_cast<IELogNotify*>(&sound[i]));
+    ASSERT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), notify, NOTIFY_REGISTER));
   }
+  ASSERT_EQ(SIM_OK, Sim().event_link_notice("DX100"));
+  ASSERT_EQ(SIM_OK, Sim().event_link_notice("Z7100"));
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const CountingNotify& n : sound) {
+      if (n.Heard() == 0) return false;
+    }
+    return true;
+  })) << "a sound interface did not hear the link notice";
+  EXPECT_EQ(SIM_OK, Sim().wait_idle(5000));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(1, sound[i].Heard()) << notifying[i];
+    for (void* bad : cannotBeCalled) {
+      EXPECT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), bad, NOTIFY_UNREGISTER)) << notifying[i];
+    }
+  }
+  ExpectEveryTerminateAtOnce();
 }
 
 // A call record whose number count is larger than the array it names (the client changed
