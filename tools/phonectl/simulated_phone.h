@@ -1,8 +1,9 @@
 #pragma once
 // What the phone recorded, when the phone is the simulated one: if the service libraries
 // that PhoneAPI64.dll loaded into this process are the simulator's, its world library
-// (simphone.dll) is loaded too and can be asked. phonectl never loads it itself, so
-// against a real phone this finds nothing and shows nothing.
+// (simphone.dll) is loaded too and can be asked. These functions never load it
+// themselves, so against a real phone they find nothing and show nothing. (Only the
+// devices command loads it, from the registered device-management library's folder.)
 #include <optional>
 #include <string>
 
