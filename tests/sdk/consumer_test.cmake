@@ -62,9 +62,11 @@ set(expected
   lib/cmake/PhoneAPI64/PhoneAPI64Config.cmake lib/cmake/PhoneAPI64/PhoneAPI64ConfigVersion.cmake
   sim/KelAPI64.dll sim/QenAPI64.dll sim/TDMY_DXIFAPI.dll sim/simphone.dll sim/siminstall.exe
   sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h)
-if(EXISTS ${SOURCE_DIR}/LICENSE)
-  list(APPEND expected LICENSE)
-endif()
+foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
+  if(EXISTS ${SOURCE_DIR}/${licence})
+    list(APPEND expected ${licence})
+  endif()
+endforeach()
 file(GLOB_RECURSE found RELATIVE ${sdk} ${sdk}/*)
 list(SORT expected)
 list(SORT found)
