@@ -207,13 +207,16 @@ std::set<std::string> ExportedNames() {
 
 class BadInputMatrixTest : public SimulatedPhoneTest {
  protected:
+  // Whether the families are initialized first; no export depends on it.
+  explicit BadInputMatrixTest(bool initialize = true) : initialize_(initialize) {}
+
   void SetUp() override {
     SimulatedPhoneTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(edge_);
     ASSERT_TRUE(readOnly_);
     for (Family family : kFamilies) {
-      ASSERT_EQ(RC_OK, ExportsOf(family).initialize(PHONEAPI_INTERFACE_VERSION, nullptr));
+      if (initialize_) ASSERT_EQ(RC_OK, ExportsOf(family).initialize(PHONEAPI_INTERFACE_VERSION, nullptr));
     }
     for (Target& target : targets_) {
       uint32_t media = PHONEAPI_MEDIA_ANY;
@@ -340,6 +343,29 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
   void AddDeviceControlRows();
   void AddRegistrationRows();
 
+  // Every row of the table, then the check that the export table holds no export
+  // without one.
+  void RunWholeMatrix() {
+    AddLifecycleRows();
+    AddOpenAndCloseRows();
+    AddDeviceInfoRows();
+    AddCallControlRows();
+    AddEventLogRows();
+    AddDeviceControlRows();
+    AddRegistrationRows();
+    std::set<std::string> covered;
+    for (const Row& row : rows_) {
+      covered.insert(row.exportName);
+      Run(row);
+    }
+    const std::set<std::string> exported = ExportedNames();
+    EXPECT_EQ(45u, exported.size()) << "the export table was not read";
+    for (const std::string& name : exported) {
+      EXPECT_TRUE(covered.count(name)) << name << " is exported but has no row";
+    }
+  }
+
+  bool initialize_;
   Target targets_[6] = {
       {Family::kDeviceInfo, kDxifPhone, "DIAPI on DX100"},  {Family::kCallControl, kDxifPhone, "CCAPI on DX100"},
       {Family::kCallControl, kZ7Phone, "CCAPI on Z7100"},   {Family::kEventLog, kDxifPhone, "ELOGAPI on DX100"},
@@ -466,6 +492,19 @@ void BadInputMatrixTest::AddOpenAndCloseRows() {
     for (uint32_t media : {0u, 3u, 32u, 0xFFFFFFFFu}) {
       Add(open, "media value " + Hex(media), call(kDxifPhone, media, 0, handleOut), RC_INVALID_PARAMETER,
           Reach::kNothing, dc);
+    }
+    // Phones the device-management library does not know, and a media the phone lacks.
+    Add(open, "phone not attached", call(L"NOSUCHPHONE", any, 0, handleOut), SIM_E_UNKNOWN_PHONE, Reach::kService);
+    Add(open, "serial number of 100,000 characters",
+        [f, this] {
+          const std::wstring serial(100000, L'7');
+          uint32_t media = PHONEAPI_MEDIA_ANY;
+          return f(serial.c_str(), &media, 0, &out_.handle);
+        },
+        SIM_E_UNKNOWN_PHONE, Reach::kService);
+    for (uint32_t media : {PHONEAPI_MEDIA_2, PHONEAPI_MEDIA_8, PHONEAPI_MEDIA_16}) {
+      Add(open, "media " + std::to_string(media) + " the phone lacks", call(kDxifPhone, media, 0, handleOut),
+          RC_NO_SUCH_CONNECTION, Reach::kService);
     }
     if (family == Family::kDeviceInfo || dc) {
       Add(open, "Z7 phone", call(kZ7Phone, any, 0, handleOut), RC_DEVICE_NOT_SUPPORTED, Reach::kService);
@@ -1052,25 +1091,20 @@ void BadInputMatrixTest::AddRegistrationRows() {
 }
 
 TEST_F(BadInputMatrixTest, EveryExportRefusesEachBadArgumentWithItsCode) {
-  AddLifecycleRows();
-  AddOpenAndCloseRows();
-  AddDeviceInfoRows();
-  AddCallControlRows();
-  AddEventLogRows();
-  AddDeviceControlRows();
-  AddRegistrationRows();
-
-  std::set<std::string> covered;
-  for (const Row& row : rows_) {
-    covered.insert(row.exportName);
-    Run(row);
-  }
-  for (const std::string& name : ExportedNames()) {
-    EXPECT_TRUE(covered.count(name)) << name << " is exported but has no row";
-  }
-  EXPECT_EQ(45u, ExportedNames().size()) << "the export table was not read";
-
+  RunWholeMatrix();
   // No row left a call counted in progress.
+  ExpectEveryTerminateAtOnce();
+}
+
+// The same table with no family initialized: every export checks its arguments alike, and
+// a Terminate without any Initialize still closes the family's handles.
+class BadInputMatrixWithoutInitializeTest : public BadInputMatrixTest {
+ protected:
+  BadInputMatrixWithoutInitializeTest() : BadInputMatrixTest(false) {}
+};
+
+TEST_F(BadInputMatrixWithoutInitializeTest, EveryExportRefusesEachBadArgumentWithItsCode) {
+  RunWholeMatrix();
   ExpectEveryTerminateAtOnce();
 }
 
