@@ -147,13 +147,15 @@ SIMPHONE_API const char* sim_last_error(void);
                                          // nothing allocated, a free of the reply answers 0
 #define SIM_FAULT_UNREADABLE_POINTER 10u // types 2 and 8: the payload as usual, but its address
                                          // block / operator text pointer points into a no-access
-                                         // page (no text handed over); other types answer normally
+                                         // page (no text handed over); other types answer normally;
+                                         // the call status (0x405): its number pointer likewise
 #define SIM_FAULT_UNTERMINATED_TEXT 11u  // types 1, 3, 4: the payload is the text without its
                                          // terminator, ending where readable memory ends; type 8:
                                          // the operator text likewise (length prefix, characters,
                                          // no terminator), the reply's own: DXIFAPI_FreeMessage
                                          // releases it, nothing is handed over; other types (and a
-                                         // phone without that text) answer normally
+                                         // phone without that text) answer normally; the call
+                                         // status (0x405): its number likewise
 // Event-log replies (DXIF 0x1002/0x1001, Kel 0x303): MALFORMED places the entry or
 // sub-block array at the end of readable memory, so reading the extra count faults;
 // UNREADABLE_POINTER points every text of the reply into a no-access page;

@@ -265,8 +265,14 @@ uint32_t CallStatus(ServiceCall& call, Phone& phone, DxifStatusMessage* m, const
   m->noCall = 0;
   if (!c.number.empty() && !(f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD)) {
     PendingReply pending;
-    m->number = w.allocations.AllocString(c.number);
-    if (m->number) pending.ours.push_back(m->number);
+    if (f.active && f.fault.action == SIM_FAULT_UNREADABLE_POINTER) {
+      m->number = static_cast<wchar_t*>(NoAccessAddress());
+    } else if (f.active && f.fault.action == SIM_FAULT_UNTERMINATED_TEXT) {
+      m->number = PlaceUnterminatedText(w, c.number, pending);
+    } else {
+      m->number = w.allocations.AllocString(c.number);
+      if (m->number) pending.ours.push_back(m->number);
+    }
     w.dxifPending[m] = std::move(pending);
   }
   return call.Done(SIM_OK);

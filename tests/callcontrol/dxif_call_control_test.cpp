@@ -267,6 +267,40 @@ TEST_F(DxifCallControlTest, StatusWithoutACallOrWithoutANumber) {
   EXPECT_EQ(0, info.callState);
 }
 
+// A status reply whose number cannot be read: no number when the pointer is unreadable, an
+// entry without text when the text runs into unreadable memory; the reply is released and
+// no string is left behind either way.
+TEST_F(DxifCallControlTest, StatusWithAnUnreadableNumber) {
+  PhoneHasCall("id=2 type=1 state=3 number=+4940555");
+  const struct {
+    const char* name;
+    uint32_t action;
+    uint8_t numberCount;
+  } cases[] = {{"pointer into no-access memory", SIM_FAULT_UNREADABLE_POINTER, 0},
+               {"text without terminator", SIM_FAULT_UNTERMINATED_TEXT, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim().journal_clear();
+    AddFault(DxifFault("DXIFAPI_SendMessage", kStatus, 0, c.action, 0));
+    ASSERT_TRUE(AllocationSpy::Instance().Start());
+    CCAPI_CALL_INFO info = {sizeof info};
+    info.callId = 2;
+    uint32_t status = 0x77;
+    EXPECT_EQ(RC_OK, CCAPI_GetCallStatus(handle_, 0, &info, &status));
+    EXPECT_EQ(2, info.callId);
+    EXPECT_EQ(3, info.callState);
+    EXPECT_EQ(c.numberCount, info.numberCount);
+    if (c.numberCount) {
+      ASSERT_NE(nullptr, info.numbers);
+      EXPECT_EQ(nullptr, info.numbers[0].number);
+      EXPECT_EQ(5, info.numbers[0].numberKind);
+    }
+    EXPECT_EQ(RC_OK, CCAPI_FreeCallInfoStruct(&info));
+    EXPECT_EQ(0, AllocationSpy::Instance().Stop());
+    EXPECT_EQ(1u, CallsOf("DXIFAPI_FreeMessage").size());
+  }
+}
+
 // The library's records after the argument checks, which the export runs in order.
 TEST_F(DxifCallControlTest, ArgumentChecksComeFirstAndSendNothing) {
   uint32_t status = 0;
