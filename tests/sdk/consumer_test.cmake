@@ -2,8 +2,8 @@
 # tree is unpacked into a fresh folder, checked file by file, and a client project outside
 # the source tree (consumer/) is configured against it with CMAKE_PREFIX_PATH, built with
 # the project's cross toolchain (and with MinGW's GCC) and run under Wine against the SDK's
-# own simulator; a second client (msvc_consumer/) is built for MSVC's ABI and links
-# PhoneAPI64.lib.
+# own simulator; a second project (msvc_consumer/) builds clients for MSVC's ABI, its own
+# and the repository's call-control clients (tests/msvc_client/), which link PhoneAPI64.lib.
 # Any step that fails fails the test with what it printed.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=... -DTOOLCHAIN=... -DGENERATOR=...
 #         -DCPACK=... -DREADOBJ=... -DWINE_RUN=... -P consumer_test.cmake
