@@ -161,6 +161,17 @@ SIMPHONE_API const char* sim_last_error(void);
 // UNREADABLE_POINTER points every text of the reply into a no-access page;
 // UNTERMINATED_TEXT gives every non-empty text without its terminator, ending where
 // readable memory ends. The free call releases the reply as usual.
+// Fuzzing: MUTATE (value = seed) lets the phone answer and then rewrites the reply, the
+// same way for the same seed: every block, array and text it points to lies in an
+// allocation of its exact size followed by a no-access page; by chance blocks are cut
+// short, counts exceed their arrays, pointers are null or unreadable, texts lose their
+// terminator or change, type and value fields take other values. For DXIF 0x0B01, 0x401
+// to 0x405, 0x1001, 0x1002; Kel 0x101 to 0x10A, 0x303; QENAGetDevice, QENAGetDeviceInfo
+// 0x10000 and 0x1000000. A fault with a count gives each of its replies its own seed.
+// The free calls release what a mutated reply allocated; a handed-over operator text
+// stays a system string for the caller, or is the reply's own (null, unreadable or
+// unterminated: then nothing is handed over).
+#define SIM_FAULT_MUTATE 12u
 
 typedef struct SIM_FAULT {
   uint32_t size;      // sizeof(SIM_FAULT)
@@ -197,6 +208,11 @@ SIMPHONE_API uint32_t sim_event_log_change(const char* serial, uint32_t entry_id
 // Any record as an incoming message of identifier message (copied; pointers inside are
 // passed as they are and must stay valid until sim_wait_idle returns).
 SIMPHONE_API uint32_t sim_event_raw(const char* serial, uint32_t library, uint32_t message, const void* record, uint32_t size);
+// An incoming message built from seed alone as MUTATE builds replies (DXIF 0x4F7, 0x4FA,
+// 0x4FC to 0x4FF, 0x10FF; Kel 0x10C, 0x31E): the record (sometimes cut short) and every
+// block it points to end at no-access pages and are released after the delivery.
+// SIM_E_UNKNOWN_MESSAGE for another identifier.
+SIMPHONE_API uint32_t sim_event_mutated(const char* serial, uint32_t library, uint32_t message, uint32_t seed);
 // Waits (at most timeout_ms) until every queued event has been delivered.
 SIMPHONE_API uint32_t sim_wait_idle(uint32_t timeout_ms);
 

@@ -149,7 +149,7 @@ SIMPHONE_API const char* sim_last_error(void) {
 SIMPHONE_API uint32_t sim_fault_add(const SIM_FAULT* fault) {
   Control c(true);
   if (!fault || fault->size != sizeof(SIM_FAULT) || fault->library >= SIM_LIB_COUNT || fault->action < SIM_FAULT_FAIL ||
-      fault->action > SIM_FAULT_UNTERMINATED_TEXT || !memchr(fault->entry, 0, sizeof fault->entry))
+      fault->action > SIM_FAULT_MUTATE || !memchr(fault->entry, 0, sizeof fault->entry))
     return SIM_E_BAD_ARGUMENT;
   c.w.faults.Add(*fault);
   if (fault->action == SIM_FAULT_BLOCK) c.w.gates[fault->value].released = false;
@@ -222,6 +222,13 @@ SIMPHONE_API uint32_t sim_event_raw(const char* serial, uint32_t library, uint32
   if (!p) return SIM_E_UNKNOWN_PHONE;
   if (!record || !size || size > 65536 || (library != SIM_LIB_DXIF && library != SIM_LIB_KEL)) return SIM_E_BAD_ARGUMENT;
   return InjectRaw(c.w, *p, library, message, record, size);
+}
+
+SIMPHONE_API uint32_t sim_event_mutated(const char* serial, uint32_t library, uint32_t message, uint32_t seed) {
+  Control c;
+  Phone* p = Named(c.w, serial);
+  if (!p) return SIM_E_UNKNOWN_PHONE;
+  return InjectMutated(c.w, *p, library, message, seed);
 }
 
 SIMPHONE_API uint32_t sim_wait_idle(uint32_t timeout_ms) {

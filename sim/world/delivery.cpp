@@ -134,8 +134,8 @@ void World::Deliver(WorldLock::Guard& guard, Event& e) {
                            : (e.linkNotice ? "IKelNotify::LinkNotice" : "IKelNotify::MessageArrived");
     uint32_t j = journal.Add(e.library, SIM_JOURNAL_DELIVERY, name, e.message,
                              {reinterpret_cast<uintptr_t>(t.sink), t.link});
-    void* record = e.body ? e.body->record.data() : nullptr;
-    if (record) journal.SetRecord(j, record, e.body->record.size());
+    void* record = e.body ? e.body->Data() : nullptr;
+    if (record) journal.SetRecord(j, record, e.body->Size());
     deliveringSink = t.sink;
     ++deliveries;
     if (GetCurrentThreadId() != deliveryThreadId) ++deliveriesForeign;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edge_memory.h"
+#include "reply_mutator.h"
 #include "service_call.h"
 #include "service_functions.h"
 #include "wire_records.h"
@@ -402,6 +403,7 @@ uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
   if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
   uint32_t result = Answer(call, *phone, it->second, h.identifier, record, f);
+  if (f.active && f.fault.action == SIM_FAULT_MUTATE) MutateDxifReply(w, h.identifier, record, MutationSeed(f.fault));
   void* attached = nullptr;
   SafeCopy(&attached, static_cast<uint8_t*>(record) + 16, sizeof attached);
   w.NoteAttached(w.dxifPending, record, attached);

@@ -3,6 +3,7 @@
 // so that a reader going one byte too far faults instead of quietly reading whatever
 // lies next to the block on the heap, and an address that can never be read.
 #include <cstddef>
+#include <memory>
 
 namespace simphone {
 
@@ -13,5 +14,11 @@ void* AllocAtEdge(size_t bytes);
 void ReleaseAtEdge(void* block);
 // An address inside a no-access page reserved once for the process; reading it faults.
 void* NoAccessAddress();
+
+// Owns one block of AllocAtEdge (parts of a mutated incoming message).
+struct EdgeRelease {
+  void operator()(void* block) const { ReleaseAtEdge(block); }
+};
+using EdgeBlock = std::unique_ptr<void, EdgeRelease>;
 
 }  // namespace simphone

@@ -1,6 +1,7 @@
 // Building incoming messages for events: calls, call states, link notices and log
 // changes, in the layout of the phone's message library.
 #include "events.h"
+#include "reply_mutator.h"
 #include "wire_records.h"
 #include "world.h"
 
@@ -166,6 +167,13 @@ uint32_t InjectLogChange(World& w, Phone& phone, uint32_t entryId, uint32_t chan
     m->change = static_cast<uint8_t>(change);
     w.Enqueue(MessageEvent(phone, SIM_LIB_DXIF, 0x10FF, body));
   }
+  return SIM_OK;
+}
+
+uint32_t InjectMutated(World& w, Phone& phone, uint32_t library, uint32_t message, uint64_t seed) {
+  auto body = std::make_shared<OwnedMessage>();
+  if (!BuildMutatedIncoming(library, message, seed, *body)) return SIM_E_UNKNOWN_MESSAGE;
+  w.Enqueue(MessageEvent(phone, library, message, body));
   return SIM_OK;
 }
 

@@ -11,6 +11,8 @@ uint32_t InjectCallState(World& w, Phone& phone, uint8_t id, uint8_t state, uint
 uint32_t InjectShortCallMessage(World& w, Phone& phone, uint32_t message, uint8_t idByte, uint8_t flag, uint16_t cause);
 uint32_t InjectLinkNotice(World& w, Phone& phone);
 uint32_t InjectLogChange(World& w, Phone& phone, uint32_t entryId, uint32_t change, uint32_t position);
+// A message built by the reply mutator from seed (reply_mutator.h).
+uint32_t InjectMutated(World& w, Phone& phone, uint32_t library, uint32_t message, uint64_t seed);
 uint32_t InjectRaw(World& w, Phone& phone, uint32_t library, uint32_t message, const void* record, uint32_t size);
 
 }  // namespace simphone

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "edge_memory.h"
+#include "reply_mutator.h"
 #include "service_call.h"
 #include "service_functions.h"
 #include "wire_records.h"
@@ -330,6 +331,7 @@ uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
     case 0x303: result = Folder(call, *phone, static_cast<KelFolderMessage*>(record), f); break;
     default: result = CallRequest(call, *phone, identifier, static_cast<KelCallMessage*>(record), f); break;
   }
+  if (f.active && f.fault.action == SIM_FAULT_MUTATE) MutateKelReply(w, identifier, record, MutationSeed(f.fault));
   w.NoteAttached(w.kelPending, record, AttachedPointer(identifier, record));
   return result;
 }

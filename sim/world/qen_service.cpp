@@ -1,5 +1,6 @@
 // Device management: managers, the device structure with its connections, general
 // information and the property request.
+#include "reply_mutator.h"
 #include "service_call.h"
 #include "service_functions.h"
 #include "wire_records.h"
@@ -100,12 +101,12 @@ uint32_t QenGetDevice(void* manager, const wchar_t* serial, void* device) {
   out.connectionCount = static_cast<uint32_t>(n);
   if (f.active && f.fault.action == SIM_FAULT_MALFORMED) out.connectionCount += f.fault.value ? f.fault.value : 1;
   if (f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD) out.connectionCount = 0;
+  w.qenPending[device] = std::move(pending);
+  if (f.active && f.fault.action == SIM_FAULT_MUTATE) MutateQenDevice(w, device, &out, MutationSeed(f.fault));
   if (!SafeCopy(device, &out, sizeof out)) {
-    w.qenPending[device] = std::move(pending);
     w.ReleasePending(w.qenPending, device);
     return call.Bad(SIM_E_BAD_ARGUMENT);
   }
-  w.qenPending[device] = std::move(pending);
   return call.Done(SIM_OK);
 }
 
@@ -168,13 +169,13 @@ uint32_t QenGetDeviceInfo(void* manager, const wchar_t* serial, uint32_t kind, v
     for (int i = 0; i < 3; ++i) g->text[i] = TrackedText(w, phone->infoText[i], pending);
     g->value1 = phone->infoValue[0];
     g->value2 = phone->infoValue[1];
+    w.qenPending[g] = std::move(pending);
     void* out = g;
+    if (f.active && f.fault.action == SIM_FAULT_MUTATE) out = MutateQenGeneralInfo(w, g, MutationSeed(f.fault));
     if (!SafeStore(static_cast<void**>(info), out)) {
-      w.qenPending[g] = std::move(pending);
-      w.ReleasePending(w.qenPending, g);
+      if (out) w.ReleasePending(w.qenPending, out);
       return call.Bad(SIM_E_BAD_ARGUMENT);
     }
-    w.qenPending[g] = std::move(pending);
     return call.Done(SIM_OK);
   }
   if (kind != kQenPropertyKind) return call.Done(SIM_E_NOT_SUPPORTED);
@@ -193,7 +194,9 @@ uint32_t QenGetDeviceInfo(void* manager, const wchar_t* serial, uint32_t kind, v
     e.value = answered ? TrackedText(w, it->second, pending) : nullptr;
     SafeCopy(header.entries + i, &e, sizeof e);
   }
-  if (!pending.ours.empty()) w.qenPending[info] = std::move(pending);
+  const bool mutate = f.active && f.fault.action == SIM_FAULT_MUTATE;
+  if (!pending.ours.empty() || mutate) w.qenPending[info] = std::move(pending);
+  if (mutate) MutateQenProperties(w, info, header.entries, header.count, MutationSeed(f.fault));
   return call.Done(SIM_OK);
 }
 

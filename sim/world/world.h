@@ -15,6 +15,7 @@
 #include "../include/simphone.h"
 #include "allocations.h"
 #include "callback_interfaces.h"
+#include "edge_memory.h"
 #include "faults.h"
 #include "journal.h"
 #include "phone.h"
@@ -55,6 +56,13 @@ struct OwnedMessage {
     record.assign(sizeof(T), 0);
     return reinterpret_cast<T*>(record.data());
   }
+  // A mutated message (reply_mutator.h) lies at page edges instead: its record there, and
+  // the edge blocks of the record and its parts, released with the message.
+  void* placed = nullptr;
+  size_t placedSize = 0;
+  std::vector<EdgeBlock> edgeParts;
+  void* Data() { return placed ? placed : record.data(); }
+  size_t Size() const { return placed ? placedSize : record.size(); }
 };
 
 struct Event {
