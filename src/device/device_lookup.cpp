@@ -203,12 +203,19 @@ uint32_t ParsePhonebookSync(BSTR value) {
   return static_cast<uint32_t>(std::strtol(narrow, nullptr, 10));
 }
 
+// "1" laid out as a system string (length prefix, characters, terminator) that nothing
+// allocates. The comparison with it may fault on the library's answer, and a fault skips
+// the destructors of the frames it leaves: an allocated copy of "1" would be lost.
+struct SystemStringOne {
+  uint32_t bytes;
+  wchar_t text[2];
+};
+const SystemStringOne kOne = {sizeof(wchar_t), L"1"};
+
 // Copies the answered properties of the other phones into the record's flags.
 void ReadOtherProperties(CTDMYDeviceInfo& record, const PropertyRequest& request) {
   const QenPropertyEntry& bookmarks = request.entry(kOtherBookmarksSupported);
-  OwnedString one;
-  one.Assign(L"1");
-  if (PropertyRequest::IsAnswered(bookmarks) && TextsEqual(bookmarks.value, one.get())) {
+  if (PropertyRequest::IsAnswered(bookmarks) && TextsEqual(bookmarks.value, const_cast<BSTR>(kOne.text))) {
     record.bookmarksSupported = true;
   }
   const QenPropertyEntry& sync = request.entry(kOtherPhonebookSync);

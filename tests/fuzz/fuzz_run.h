@@ -1,0 +1,246 @@
+#pragma once
+// The driver shared by the reply fuzzers: each converter of records that come from the
+// service libraries is one Converter, whose operation makes the library read replies
+// (or incoming messages) that the simulator mutates from a seed (SIM_FAULT_MUTATE,
+// sim_event_mutated). Run drives a converter for a number of operations and checks after
+// every one that nothing the simulator handed out is left and nothing was freed twice or
+// freed that was never handed out; RunAll prints one table: replies, replies per second
+// and the histogram of result codes per converter.
+//
+// Seeds: the run seed is printed first; operation i of converter c has the seed
+// OperationSeed(run, c, i), so a failure prints the one seed that replays it
+// (`--replay NAME SEED`), and such a seed stays in the program's table of regression
+// cases, which every run replays first.
+//
+// Usage: fuzz_x.exe [--short | --full] [--seed N] [--operations N] [--replay NAME SEED]
+//   --short (default) a few thousand replies per converter, the size of `./run test`;
+//   --full at least 100,000 replies per converter.
+// Exit status 0 when no check failed.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "allocation_spy.h"
+#include "sim_fixture.h"
+
+namespace phonefuzz {
+
+struct Options {
+  bool full = false;
+  uint32_t seed = 0x5EED0013u;  // --short is the same on every run; --full picks a new one
+  uint32_t operations = 0;      // per converter; 0: as the mode says
+  std::string replayName;       // --replay: only this converter, only this seed
+  uint32_t replaySeed = 0;
+};
+
+inline uint32_t ParseNumber(const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)); }
+
+inline bool ParseOptions(int argc, char** argv, Options* options) {
+  // The string cache of the platform would hide a leaked or doubly freed system string
+  // from the allocation spy; it reads the variable when it loads, before main.
+  if (::GetEnvironmentVariableA("OANOCACHE", nullptr, 0) == 0) {
+    std::fprintf(stderr, "%s: run with OANOCACHE=1 in the environment (./run fuzz and CTest set it)\n", argv[0]);
+    return false;
+  }
+  bool seedGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--full") {
+      options->full = true;
+    } else if (arg == "--short") {
+      options->full = false;
+    } else if (arg == "--seed" && i + 1 < argc) {
+      options->seed = ParseNumber(argv[++i]);
+      seedGiven = true;
+    } else if (arg == "--operations" && i + 1 < argc) {
+      options->operations = ParseNumber(argv[++i]);
+    } else if (arg == "--replay" && i + 2 < argc) {
+      options->replayName = argv[++i];
+      options->replaySeed = ParseNumber(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: %s [--short | --full] [--seed N] [--operations N] [--replay NAME SEED]\n", argv[0]);
+      return false;
+    }
+  }
+  if (options->full && !seedGiven) options->seed = ::GetTickCount() * 2654435761u;
+  return true;
+}
+
+// A 32-bit mix (the finalizer of MurmurHash3): neighbouring inputs give unrelated seeds.
+inline uint32_t Mix(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h;
+}
+
+inline uint32_t OperationSeed(uint32_t run, uint32_t converter, uint32_t operation) {
+  return Mix(run ^ Mix(converter * 0x9E3779B9u + operation));
+}
+
+// One converter under test. `operate` runs one operation with every reply it reads
+// mutated from `seed` and returns the operation's result code (or, for incoming
+// messages, the library callback's); it must leave nothing open that it opened. An
+// operation that is `settled` when it returns (no notification still on its way) must
+// also leave no system string behind, which is checked after each one.
+struct Converter {
+  const char* name;
+  uint32_t repliesPerOperation;
+  std::function<uint32_t(uint32_t seed)> operate;
+  bool settled = true;
+};
+
+// A seed that once made a converter fail, replayed by every run.
+struct RegressionCase {
+  const char* converter;
+  uint32_t seed;
+  const char* what;  // what went wrong before the fix
+};
+
+struct Outcome {
+  std::string name;
+  uint64_t operations = 0;
+  uint64_t replies = 0;
+  double seconds = 0;
+  std::map<uint32_t, uint64_t> results;
+  std::string failure;  // empty when every check held
+};
+
+// What the simulator counts that must not grow during a run: replies not yet freed, and
+// frees of something never handed out or already freed.
+inline std::string Leftovers(const SIM_COUNTERS& before, const SIM_COUNTERS& now) {
+  std::string problem;
+  auto check = [&](const char* what, uint32_t was, uint32_t is) {
+    if (is != was) problem += std::string(problem.empty() ? "" : ", ") + what + " " + std::to_string(was) + " -> " + std::to_string(is);
+  };
+  check("payloads outstanding", before.outstanding_payloads, now.outstanding_payloads);
+  check("blocks outstanding", before.outstanding_blocks, now.outstanding_blocks);
+  check("strings outstanding", before.outstanding_strings, now.outstanding_strings);
+  check("bad frees", before.bad_frees, now.bad_frees);
+  check("double frees", before.double_frees, now.double_frees);
+  return problem;
+}
+
+inline std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+// Runs `operations` operations of converter `index`, or only `onlySeed` when given.
+inline Outcome Run(const Converter& converter, uint32_t runSeed, uint32_t index, uint32_t operations,
+                   const std::function<std::string()>& problem, const uint32_t* onlySeed = nullptr) {
+  SimPhone& sim = phonetest::Sim();
+  Outcome outcome;
+  outcome.name = converter.name;
+  const SIM_COUNTERS before = phonetest::ReadCounters(sim);
+  LARGE_INTEGER frequency, start, end;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  const uint32_t count = onlySeed ? 1 : operations;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t seed = onlySeed ? *onlySeed : OperationSeed(runSeed, index, i);
+    const LONG liveBefore = phonetest::AllocationSpy::Instance().Live();
+    ++outcome.results[converter.operate(seed)];
+    const LONG liveAfter = phonetest::AllocationSpy::Instance().Live();
+    ++outcome.operations;
+    outcome.replies += converter.repliesPerOperation;
+    // The journal keeps every call; a long run must not grow it without bound.
+    if (i % 128 == 127) sim.journal_clear();
+    std::string found = Leftovers(before, phonetest::ReadCounters(sim));
+    if (found.empty()) found = problem();
+    if (found.empty() && converter.settled && liveAfter != liveBefore)
+      found = std::to_string(liveAfter - liveBefore) + " system strings or task allocations left behind";
+    if (!found.empty()) {
+      outcome.failure = "seed " + Hex(seed) + ": " + found;
+      break;
+    }
+  }
+  ::QueryPerformanceCounter(&end);
+  outcome.seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+  sim.journal_clear();
+  return outcome;
+}
+
+inline std::string Histogram(const std::map<uint32_t, uint64_t>& results) {
+  std::string text;
+  for (const auto& [code, n] : results) text += (text.empty() ? "" : " ") + Hex(code) + ":" + std::to_string(n);
+  return text;
+}
+
+inline void PrintTable(const char* title, const std::vector<Outcome>& outcomes) {
+  std::printf("\n%s\n", title);
+  std::printf("%-28s %9s %9s %12s  %s\n", "converter", "ops", "replies", "replies/s", "result codes (code:count)");
+  for (const Outcome& o : outcomes) {
+    const double rate = o.seconds > 0 ? double(o.replies) / o.seconds : 0;
+    std::printf("%-28s %9llu %9llu %12.0f  %s\n", o.name.c_str(), static_cast<unsigned long long>(o.operations),
+                static_cast<unsigned long long>(o.replies), rate, Histogram(o.results).c_str());
+    if (!o.failure.empty()) std::printf("  FAILED %s\n", o.failure.c_str());
+  }
+  std::fflush(stdout);
+}
+
+// The whole run of one program: the regression cases first, then every converter (or
+// the one replayed), each inside a window of the allocation spy so that a system string
+// left behind fails the converter. `prepare` and `finish` open and close what the
+// converters need; `finish` returns a problem found on the way out and `problem` one
+// found by an operation (both empty when none).
+inline int RunAll(const char* program, const Options& options, const std::vector<Converter>& converters,
+                  const std::vector<RegressionCase>& regressions, uint32_t shortOperations,
+                  const std::function<void()>& prepare, const std::function<std::string()>& finish,
+                  const std::function<std::string()>& problem) {
+  const uint32_t operations = options.operations ? options.operations
+                              : options.full     ? 100000u
+                                                 : shortOperations;
+  std::printf("%s: seed %s, %s, %u operations per converter\n", program, Hex(options.seed).c_str(),
+              options.full ? "full" : "short", operations);
+  std::fflush(stdout);
+  int failures = 0;
+  auto window = [&](const std::function<Outcome()>& body) {
+    prepare();
+    phonetest::AllocationSpy& spy = phonetest::AllocationSpy::Instance();
+    const bool spying = spy.Start();
+    Outcome o = body();
+    std::string closing = finish();
+    const LONG live = spying ? spy.Stop() : 0;
+    if (o.failure.empty() && !closing.empty()) o.failure = closing;
+    if (o.failure.empty() && live != 0) o.failure = std::to_string(live) + " system strings or task allocations left behind";
+    if (!o.failure.empty()) ++failures;
+    return o;
+  };
+  std::vector<Outcome> regressionOutcomes;
+  for (const RegressionCase& r : regressions) {
+    for (uint32_t c = 0; c < converters.size(); ++c) {
+      if (std::strcmp(converters[c].name, r.converter) != 0) continue;
+      if (!options.replayName.empty()) continue;
+      regressionOutcomes.push_back(window([&] {
+        Outcome o = Run(converters[c], 0, c, 1, problem, &r.seed);
+        o.name = std::string(r.converter) + " " + Hex(r.seed);
+        return o;
+      }));
+    }
+  }
+  if (!regressionOutcomes.empty()) PrintTable("regression cases", regressionOutcomes);
+  std::vector<Outcome> outcomes;
+  for (uint32_t c = 0; c < converters.size(); ++c) {
+    if (!options.replayName.empty() && options.replayName != converters[c].name) continue;
+    outcomes.push_back(window([&] {
+      return options.replayName.empty() ? Run(converters[c], options.seed, c, operations, problem)
+                                        : Run(converters[c], 0, c, 1, problem, &options.replaySeed);
+    }));
+  }
+  PrintTable("mutated replies", outcomes);
+  std::printf("%s: %s\n", program, failures ? "FAILED" : "no crash, no hang, nothing leaked or freed twice");
+  return failures ? 1 : 0;
+}
+
+}  // namespace phonefuzz
