@@ -19,8 +19,13 @@
 namespace bench {
 namespace {
 
-constexpr uint32_t kOpenCloseRounds = 40;
+constexpr uint32_t kColdRounds = 10;
+constexpr uint32_t kWarmRounds = 20;
 constexpr uint32_t kRepeats = 3;
+// A figure and its floors are measured in turn this many times; the floors with this
+// share of their full rounds each time.
+constexpr uint32_t kAlternations = 4;
+constexpr double kFloorShare = 0.2;
 constexpr uint32_t kCallRounds = 2000;
 constexpr uint32_t kScaledOpenCloseRounds = 20;
 constexpr uint32_t kHandleCounts[] = {1, 10, 100, 1000};
@@ -49,13 +54,16 @@ PHONEAPI_HANDLE Open(const FamilyUnderTest& family, const std::wstring& serial) 
   return handle;
 }
 
-// Mean microseconds of one open+close of `serial`, best of a few runs.
-double OpenCloseUs(const FamilyUnderTest& family, const std::wstring& serial, uint32_t rounds) {
-  return BestOf(kRepeats, [&] {
-    return MeanUs(rounds, [&](uint32_t) {
-      if (PHONEAPI_HANDLE handle = Open(family, serial)) family.close(handle);
-    });
+// Median microseconds of one open+close of `serial` over `rounds`.
+double OpenCloseOnceUs(const FamilyUnderTest& family, const std::wstring& serial, uint32_t rounds) {
+  return MedianUs(rounds, [&](uint32_t) {
+    if (PHONEAPI_HANDLE handle = Open(family, serial)) family.close(handle);
   });
+}
+
+// The same, best of a few runs.
+double OpenCloseUs(const FamilyUnderTest& family, const std::wstring& serial, uint32_t rounds) {
+  return BestOf(kRepeats, [&] { return OpenCloseOnceUs(family, serial, rounds); });
 }
 
 // Committed private memory of the process (heaps, thread stacks, the simulator's share),
@@ -73,16 +81,10 @@ size_t CommittedPrivateBytes() {
 
 class HandlesBench {
  public:
-  HandlesBench(SimPhone& sim, ImportCallCounter& counter, const Floors& floors, const std::string& simFolder)
-      : sim_(sim), counter_(counter), floors_(floors), simFolder_(simFolder) {}
+  HandlesBench(SimPhone& sim, ImportCallCounter& counter, const std::string& simFolder)
+      : sim_(sim), counter_(counter), simFolder_(simFolder) {}
 
   void Run() {
-    for (const Platform* platform : {&kDxif, &kZ7}) {
-      messageLibraryUs_[platform == &kZ7] = BestOf(kRepeats, [&] {
-        return LibraryLoadUs(simFolder_ + platform->library, platform->initialize, platform->terminate, 10, 100);
-      });
-    }
-    std::printf("  message library load: DXIF %.1f us, Kel %.1f us\n", messageLibraryUs_[0], messageLibraryUs_[1]);
     for (const FamilyUnderTest& family : Families()) {
       OpenCloseRows(family, kDxif);
       if (family.servesZ7) OpenCloseRows(family, kZ7);
@@ -91,45 +93,84 @@ class HandlesBench {
   }
 
  private:
+  // The floors of one platform, measured beside a figure.
+  struct PlatformFloors {
+    Floors floors;
+    double messageLibraryUs = 0;  // the message library's load, initialize, terminate, unload
+
+    void KeepLowest(const PlatformFloors& other) {
+      floors.KeepLowest(other.floors);
+      if (other.messageLibraryUs < messageLibraryUs) messageLibraryUs = other.messageLibraryUs;
+    }
+  };
+
+  PlatformFloors MeasureBeside(const Platform& platform) const {
+    PlatformFloors measured;
+    measured.floors = MeasureFloors(simFolder_ + "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate", 30,
+                                    "OVMAPI64", kFloorShare);
+    measured.messageLibraryUs = BestOf(kRepeats, [&] {
+      return LibraryLoadUs(simFolder_ + platform.library, platform.initialize, platform.terminate, 10, 20);
+    });
+    return measured;
+  }
+
+  // Runs `figure` and the floors in turn a few times and keeps the lowest of each: the
+  // load of the machine changes from one second to the next, and a figure and its floor
+  // must be measured under the same load to be compared.
+  template <class Figure>
+  double Alternating(const Platform& platform, Figure figure, PlatformFloors& floors) const {
+    floors = MeasureBeside(platform);
+    double best = figure();
+    for (uint32_t i = 1; i < kAlternations; ++i) {
+      floors.KeepLowest(MeasureBeside(platform));
+      const double next = figure();
+      if (next < best) best = next;
+    }
+    return best;
+  }
+
   // The platform's share of one open+close when the message library stays loaded: the
   // device lookup loads, initializes, terminates and unloads the device-management library
   // (its path read from the registry); a family with notifications starts a worker thread
   // in the multithreaded apartment with two events (stop and work), wakes it once to stop.
-  double WarmFloor(const FamilyUnderTest& family) const {
-    double floor = floors_.libraryLoadUs + floors_.registryReadUs;
-    if (family.hasWorker) floor += floors_.comThreadUs + floors_.WakeUpUs() + 2 * floors_.eventUs;
+  static double WarmFloor(const FamilyUnderTest& family, const PlatformFloors& p) {
+    const Floors& f = p.floors;
+    double floor = f.libraryLoadUs + f.registryReadUs;
+    if (family.hasWorker) floor += f.comThreadUs + f.WakeUpUs() + 2 * f.eventUs;
     return floor;
   }
-  std::string WarmFloorName(const FamilyUnderTest& family) const {
+  static std::string WarmFloorName(const FamilyUnderTest& family) {
     return family.hasWorker ? "QEN load + registry read + COM thread + wake-up + 2 events" : "QEN load + registry read";
   }
-  // Cold adds the message library's load with its path read, and the binding's watcher:
-  // the "Options" read, a thread with its stop event, woken once to stop.
-  double ColdFloor(const FamilyUnderTest& family, const Platform& platform) const {
-    return WarmFloor(family) + messageLibraryUs_[&platform == &kZ7] + 2 * floors_.registryReadUs + floors_.threadUs +
-           floors_.WakeUpUs() + floors_.eventUs;
+  // Cold adds the message library's load with its path read, and the process's watcher
+  // that the message library's binding starts: the "Options" read, a thread with its stop
+  // event, woken once to stop.
+  static double ColdFloor(const FamilyUnderTest& family, const PlatformFloors& p) {
+    const Floors& f = p.floors;
+    return WarmFloor(family, p) + p.messageLibraryUs + 2 * f.registryReadUs + f.threadUs + f.WakeUpUs() + f.eventUs;
   }
 
   void OpenCloseRows(const FamilyUnderTest& family, const Platform& platform) {
     const std::wstring serial = platform.serial(0);
     const std::string label = std::string(family.name) + " " + platform.name;
+    PlatformFloors floors;
     // Cold: nothing of any family is open, so the message library comes and goes.
     auto before = counter_.Snapshot();
-    const double coldUs = OpenCloseUs(family, serial, kOpenCloseRounds / 4);
+    const double coldUs = Alternating(platform, [&] { return OpenCloseOnceUs(family, serial, kColdRounds); }, floors);
     PrintPerOperation((label + " cold open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
-                      kRepeats * kOpenCloseRounds / 4);
+                      kAlternations * kColdRounds);
     PrintRow({"open+close", label + " cold", coldUs, "us",
               WarmFloorName(family) + " + " + platform.name + " load + 2 registry reads + watcher thread + wake-up + event",
-              ColdFloor(family, platform)});
+              ColdFloor(family, floors)});
     // Warm: a handle of the family on another phone keeps the message library loaded.
     PHONEAPI_HANDLE keeper = Open(family, platform.serial(1));
     if (keeper == nullptr) return;
     before = counter_.Snapshot();
-    const double warmUs = OpenCloseUs(family, serial, kOpenCloseRounds);
+    const double warmUs = Alternating(platform, [&] { return OpenCloseOnceUs(family, serial, kWarmRounds); }, floors);
     PrintPerOperation((label + " warm open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
-                      kRepeats * kOpenCloseRounds);
+                      kAlternations * kWarmRounds);
     family.close(keeper);
-    PrintRow({"open+close", label + " warm", warmUs, "us", WarmFloorName(family), WarmFloor(family)});
+    PrintRow({"open+close", label + " warm", warmUs, "us", WarmFloorName(family), WarmFloor(family, floors)});
     sim_.journal_clear();
   }
 
@@ -185,9 +226,7 @@ class HandlesBench {
 
   SimPhone& sim_;
   ImportCallCounter& counter_;
-  const Floors& floors_;
   const std::string simFolder_;
-  double messageLibraryUs_[2] = {};
 };
 
 int Main() {
@@ -210,10 +249,9 @@ int Main() {
     std::printf("  a family did not initialize\n");
     return 1;
   }
-  const Floors floors =
-      MeasureFloors(std::string(folder) + "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate", 30, "OVMAPI64");
-  PrintFloors(floors);
-  HandlesBench(sim, counter, floors, folder).Run();
+  PrintFloors(
+      MeasureFloors(std::string(folder) + "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate", 30, "OVMAPI64"));
+  HandlesBench(sim, counter, folder).Run();
   TerminateFamilies();
   if (const uint32_t outstanding = sim.outstanding()) std::printf("  simulator: %u still outstanding\n", outstanding);
   return 0;

@@ -12,8 +12,10 @@
 // Typical usage:
 //   const double floorUs = floors.libraryLoadUs + floors.comThreadUs + 2 * floors.eventUs;
 //   bench::PrintRow({"open+close", "DIAPI warm", openCloseUs, "us", "library load + COM thread + 2 events", floorUs});
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -39,6 +41,21 @@ double MeanUs(uint32_t rounds, Body body) {
   const double start = NowUs();
   for (uint32_t i = 0; i < rounds; ++i) body(i);
   return (NowUs() - start) / rounds;
+}
+
+// Median microseconds of one call of `body` over `rounds` calls, each timed alone: on a
+// loaded machine the median is the figure least moved by the other programs' bursts, and
+// floors and figures taken the same way compare under the same load.
+template <class Body>
+double MedianUs(uint32_t rounds, Body body) {
+  std::vector<double> samples(rounds);
+  for (uint32_t i = 0; i < rounds; ++i) {
+    const double start = NowUs();
+    body(i);
+    samples[i] = NowUs() - start;
+  }
+  std::nth_element(samples.begin(), samples.begin() + rounds / 2, samples.end());
+  return samples[rounds / 2];
 }
 
 // The best of `repeats` means: the figure least disturbed by the rest of the machine.

@@ -11,7 +11,7 @@
 namespace bench {
 namespace {
 
-constexpr uint32_t kRepeats = 3;
+constexpr uint32_t kFullRepeats = 3;
 constexpr char kConfigurationKey[] = "SOFTWARE\\Tandemy\\API\\";
 
 DWORD WINAPI EmptyThread(void*) { return 0; }
@@ -23,7 +23,7 @@ DWORD WINAPI ComThread(void*) {
 }
 
 double ThreadStartJoinUs(LPTHREAD_START_ROUTINE body, uint32_t rounds) {
-  return MeanUs(rounds, [body](uint32_t) {
+  return MedianUs(rounds, [body](uint32_t) {
     HANDLE thread = ::CreateThread(nullptr, 0, body, nullptr, 0, nullptr);
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
@@ -37,7 +37,7 @@ using TerminateFunction = uint32_t (*)(uintptr_t);
 
 double LibraryLoadUs(const std::string& path, const char* initializeEntry, const char* terminateEntry,
                      uint32_t version, uint32_t rounds) {
-  return MeanUs(rounds, [&](uint32_t) {
+  return MedianUs(rounds, [&](uint32_t) {
     HMODULE module = ::LoadLibraryA(path.c_str());
     if (module == nullptr) return;
     auto initialize = reinterpret_cast<InitializeFunction>(::GetProcAddress(module, initializeEntry));
@@ -50,7 +50,7 @@ double LibraryLoadUs(const std::string& path, const char* initializeEntry, const
 namespace {
 
 double RegistryReadUs(const char* valueName, uint32_t rounds) {
-  return MeanUs(rounds, [valueName](uint32_t) {
+  return MedianUs(rounds, [valueName](uint32_t) {
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     char value[260] = {};
@@ -61,7 +61,7 @@ double RegistryReadUs(const char* valueName, uint32_t rounds) {
 }
 
 double EventCreateSetCloseUs(uint32_t rounds) {
-  return MeanUs(rounds, [](uint32_t) {
+  return MedianUs(rounds, [](uint32_t) {
     HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ::SetEvent(event);
     ::CloseHandle(event);
@@ -79,7 +79,7 @@ double PingPongRoundTripUs(uint32_t rounds) {
       ::SetEvent(pong);
     }
   });
-  const double us = MeanUs(rounds, [&](uint32_t) {
+  const double us = MedianUs(rounds, [&](uint32_t) {
     ::SetEvent(ping);
     ::WaitForSingleObject(pong, INFINITE);
   });
@@ -97,16 +97,31 @@ double ResetEventUs(uint32_t rounds) {
 }
 
 Floors MeasureFloors(const std::string& serviceLibrary, const char* initializeEntry, const char* terminateEntry,
-                     uint32_t version, const char* registryValue) {
+                     uint32_t version, const char* registryValue, double share) {
+  auto rounds = [share](uint32_t full) { return full * share < 10 ? 10u : static_cast<uint32_t>(full * share); };
+  // A shortened run is one of several beside a figure, which keeps the best of them.
+  const uint32_t kRepeats = share < 1 ? 1 : kFullRepeats;
   Floors floors;
-  floors.pingPongUs = BestOf(kRepeats, [] { return PingPongRoundTripUs(1000); });
-  floors.libraryLoadUs =
-      BestOf(kRepeats, [&] { return LibraryLoadUs(serviceLibrary, initializeEntry, terminateEntry, version, 100); });
-  floors.threadUs = BestOf(kRepeats, [] { return ThreadStartJoinUs(&EmptyThread, 100); });
-  floors.comThreadUs = BestOf(kRepeats, [] { return ThreadStartJoinUs(&ComThread, 100); });
-  floors.registryReadUs = BestOf(kRepeats, [&] { return RegistryReadUs(registryValue, 500); });
-  floors.eventUs = BestOf(kRepeats, [] { return EventCreateSetCloseUs(1000); });
+  floors.pingPongUs = BestOf(kRepeats, [&] { return PingPongRoundTripUs(rounds(1000)); });
+  floors.libraryLoadUs = BestOf(
+      kRepeats, [&] { return LibraryLoadUs(serviceLibrary, initializeEntry, terminateEntry, version, rounds(100)); });
+  floors.threadUs = BestOf(kRepeats, [&] { return ThreadStartJoinUs(&EmptyThread, rounds(100)); });
+  floors.comThreadUs = BestOf(kRepeats, [&] { return ThreadStartJoinUs(&ComThread, rounds(100)); });
+  floors.registryReadUs = BestOf(kRepeats, [&] { return RegistryReadUs(registryValue, rounds(500)); });
+  floors.eventUs = BestOf(kRepeats, [&] { return EventCreateSetCloseUs(rounds(1000)); });
   return floors;
+}
+
+void Floors::KeepLowest(const Floors& other) {
+  auto lower = [](double& mine, double theirs) {
+    if (theirs < mine) mine = theirs;
+  };
+  lower(pingPongUs, other.pingPongUs);
+  lower(libraryLoadUs, other.libraryLoadUs);
+  lower(threadUs, other.threadUs);
+  lower(comThreadUs, other.comThreadUs);
+  lower(registryReadUs, other.registryReadUs);
+  lower(eventUs, other.eventUs);
 }
 
 void PrintFloors(const Floors& f) {

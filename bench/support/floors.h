@@ -16,13 +16,17 @@ struct Floors {
   double eventUs = 0;         // an event created, set and closed
 
   double WakeUpUs() const { return pingPongUs / 2; }
+  // Each floor the lower of this and `other`: the one least disturbed by the machine.
+  void KeepLowest(const Floors& other);
 };
 
 // Measures every floor. `serviceLibrary` is the full path of the service DLL whose load an
 // open makes, with its Initialize and Terminate entry names and version; `registryValue`
 // is the value read under HKLM\SOFTWARE\Tandemy\API\.
+// `share` (1 = the full count of rounds) shortens the measurement for a benchmark that
+// measures its floors again beside each of its figures.
 Floors MeasureFloors(const std::string& serviceLibrary, const char* initializeEntry, const char* terminateEntry,
-                     uint32_t version, const char* registryValue);
+                     uint32_t version, const char* registryValue, double share = 1);
 
 // LoadLibraryA + Initialize(version, 0) + Terminate(0) + FreeLibrary of one DLL, mean over `rounds`.
 double LibraryLoadUs(const std::string& path, const char* initializeEntry, const char* terminateEntry,

@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "binding/configuration_key.h"
+#include "binding/request_watcher.h"
 
 namespace phoneapi {
 
@@ -11,20 +12,14 @@ namespace {
 // guarantee: the read is told 260 bytes, the last byte always stays zero.
 constexpr DWORD kPathValueBytes = 260;
 
-// How long a binding waits for its watcher thread to end before it lets go of it.
-constexpr DWORD kWatcherStopMilliseconds = 1000;
-
 // An unload that waits for calls inside the library looks at their count at least this
 // often, should a wake-up be missed.
 constexpr DWORD kDrainRecheckMilliseconds = 1000;
 
-// Signals the watcher to stop and waits up to a second for its end; closes both handles
-// either way (a watcher still busy finds its own copy of the stop event signalled).
-void StopWatcher(UniqueHandle stopEvent, UniqueHandle thread) {
-  if (!thread) return;
-  ::SetEvent(stopEvent.get());
-  ::WaitForSingleObject(thread.get(), kWatcherStopMilliseconds);
-}
+// The watcher is started only when "Options" does not turn it off.
+bool WatcherAllowed() { return (ReadOptionsValue() & kOptionNoWatcher) == 0; }
+// For a binding that only joins a watcher already running.
+bool WatcherNotStarted() { return false; }
 
 }  // namespace
 
@@ -78,30 +73,24 @@ uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved)
 }
 
 // Counts an acquisition and, when the library is not loaded, loads and initializes it
-// and (re)starts the watcher.
+// and has the process's watcher serve the binding. A binding that an unload request left
+// counted is still served, so loading it again needs no new watcher. "Options" is read
+// only when the watcher is to be started: a running watcher serves every binding.
 uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
-  UniqueHandle oldStopEvent;
-  UniqueHandle oldThread;
-  {
-    auto guard = lock_.Acquire();
-    ++referenceCount_;
-    if (module_.load() != nullptr) return RC_OK;
-    initializeVersion_ = version;
-    if (uint32_t loaded = LoadAndInitialize(version, reserved); loaded != RC_OK) return loaded;
-    TakeWatcher(oldStopEvent, oldThread);
-  }
-  StopWatcher(std::move(oldStopEvent), std::move(oldThread));
-  if (ReadOptionsValue() & kOptionNoWatcher) return RC_OK;
   auto guard = lock_.Acquire();
-  // Another thread may have started one while the lock was free; one is enough.
-  if (!watcherThread_ && module_.load() != nullptr) StartWatcher();
+  ++referenceCount_;
+  if (module_.load() != nullptr) return RC_OK;
+  initializeVersion_ = version;
+  if (uint32_t loaded = LoadAndInitialize(version, reserved); loaded != RC_OK) return loaded;
+  if (!servedByWatcher_) {
+    servedByWatcher_ = ProcessRequestWatcher().Hold(description_.startsWatcher ? &WatcherAllowed : &WatcherNotStarted);
+  }
   return RC_OK;
 }
 
-// Counts a release; the last one terminates and unloads the library and stops the watcher.
+// Counts a release; the last one terminates and unloads the library and leaves the
+// watcher (outside the lock: leaving may wait for the watcher thread to end).
 uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
-  UniqueHandle oldStopEvent;
-  UniqueHandle oldThread;
   {
     auto guard = lock_.Acquire();
     if (referenceCount_ == 0) return RC_SERVICE_NOT_LOADED;
@@ -109,10 +98,10 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
     if (HMODULE module = module_.load()) {
       UnloadModule(::GetProcAddress(module, description_.terminateEntry), argument);
     }
-    if (referenceCount_ != 0) return RC_OK;
-    TakeWatcher(oldStopEvent, oldThread);
+    if (referenceCount_ != 0 || !servedByWatcher_) return RC_OK;
+    servedByWatcher_ = false;
   }
-  StopWatcher(std::move(oldStopEvent), std::move(oldThread));
+  ProcessRequestWatcher().Drop();
   return RC_OK;
 }
 
@@ -154,29 +143,24 @@ void ServiceBinding::LeaveCall() {
   }
 }
 
-// Moves the watcher's handles out of the binding so that it can be stopped unlocked.
-void ServiceBinding::TakeWatcher(UniqueHandle& stopEvent, UniqueHandle& thread) {
-  stopEvent = std::move(watcherStopEvent_);
-  thread = std::move(watcherThread_);
-}
-
 // Snapshot of the count, taken under the lock.
 uint32_t ServiceBinding::ReferenceCount() {
   auto guard = lock_.Acquire();
   return referenceCount_;
 }
 
-// Whether a watcher thread is running for the binding now.
+// Whether the process's watcher serves the binding now.
 bool ServiceBinding::HasWatcher() {
   auto guard = lock_.Acquire();
-  return static_cast<bool>(watcherThread_);
+  return servedByWatcher_;
 }
 
 namespace {
 
-constexpr ServiceDescription kDeviceManagement{"OVMAPI64", "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate"};
-constexpr ServiceDescription kDxif{"DXIFAPI", "TDMY_DXIFAPI.dll", "DXIFAPI_Initialize", "DXIFAPI_Terminate"};
-constexpr ServiceDescription kKel{"KelAPI64", "KelAPI64.dll", "KelAPI_Initialize", "KelAPI_Terminate"};
+constexpr ServiceDescription kDeviceManagement{"OVMAPI64", "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate",
+                                               false};
+constexpr ServiceDescription kDxif{"DXIFAPI", "TDMY_DXIFAPI.dll", "DXIFAPI_Initialize", "DXIFAPI_Terminate", true};
+constexpr ServiceDescription kKel{"KelAPI64", "KelAPI64.dll", "KelAPI_Initialize", "KelAPI_Terminate", true};
 
 ServiceBinding gDeviceManagement(kDeviceManagement);
 ServiceBinding gDxif(kDxif);

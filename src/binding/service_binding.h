@@ -10,13 +10,14 @@
 //
 // Balance rule: every AcquireBinding is matched by exactly one ReleaseBinding, also when
 // the acquisition failed (the count stays raised on failure). The first acquisition
-// loads and initializes the library and starts the watcher; the last release terminates
-// and unloads it and stops the watcher.
+// loads and initializes the library and joins the process's watcher (request_watcher.h),
+// starting it if no other binding runs it; the last release terminates and unloads the
+// library and leaves the watcher, which stops when no binding is served any more.
 //
 // Threading: AcquireBinding and ReleaseBinding run on client threads, the watcher on its
 // own thread; one lock per binding serializes them and the watcher's unload and reload,
-// so that the count, the module and the watcher fields change together. The lock is not
-// held while a watcher is being stopped (the watcher may be waiting for it).
+// so that the count, the module and the served flag change together. The lock is not
+// held while the watcher is being stopped (the watcher may be waiting for it).
 //
 // Calls into the library (CallEntryPoint, used by the generated wrappers) take no lock.
 // They are admitted through a counter of calls inside the library: unloading first
@@ -42,6 +43,13 @@ struct ServiceDescription {
   const char* defaultFileName;  // loaded when the registered path is missing or fails
   const char* initializeEntry;
   const char* terminateEntry;
+  // Whether loading the library starts the process's watcher when it is not running. The
+  // message libraries do: a handle holds them for as long as it is open. The
+  // device-management library does not: a lookup holds it for a few milliseconds and lets
+  // go of it then, which is what an unload request asks for; a thread started and
+  // stopped around every lookup with no handle open would double the cost of such an
+  // open. It is served by a watcher that runs for another binding all the same.
+  bool startsWatcher;
 };
 
 // Hands an entry point's address to a generated wrapper, typed by the arguments passed.
@@ -80,19 +88,20 @@ class ServiceBinding {
   // Observers for tests and diagnostics; each is a snapshot.
   uint32_t ReferenceCount();
   bool IsLoaded() const { return module_.load() != nullptr; }
+  // Whether the process's watcher serves this binding (answers requests for it).
   bool HasWatcher();
 
- private:
-  friend DWORD WINAPI BindingWatcher(void* start);
+  // The watcher's steps for this binding, each under the binding's lock; nothing happens
+  // unless the watcher serves the binding. Unload: terminate and unload the library,
+  // keeping the count. Reload: load and initialize it again with the stored version.
+  void WatcherUnload();
+  void WatcherReload();
 
+ private:
   uint32_t LoadServiceModule(UniqueModule& loaded);
   uint32_t LoadAndInitialize(uint32_t version, uintptr_t reserved);
   void UnloadModule(FARPROC terminate, uintptr_t argument);
   void WaitForCallsToLeave();
-  void StartWatcher();
-  void TakeWatcher(UniqueHandle& stopEvent, UniqueHandle& thread);
-  void WatcherUnload();
-  void WatcherReload();
 
   HMODULE EnterCall();
   void LeaveCall();
@@ -101,8 +110,8 @@ class ServiceBinding {
   SrwLock lock_;
   uint32_t referenceCount_ = 0;
   uint32_t initializeVersion_ = 0;
-  UniqueHandle watcherStopEvent_;
-  UniqueHandle watcherThread_;
+  // Joined the watcher when the library was loaded; left with the last release.
+  bool servedByWatcher_ = false;
 
   // The call gate: `module_` is what wrappers read without the lock; `callsInside_`
   // counts wrapper calls between admission and return; `drained_` is signalled by the

@@ -18,16 +18,12 @@ namespace phoneapi {
 
 struct WorkerRun {
   CKelThreadTask* task = nullptr;
+  // The only two events of a run. The task interface keeps its slot for a second event
+  // (OnSecondEvent), but nothing would ever signal one, nor a ping/pong liveness pair:
+  // creating and closing three events that are never set cost six kernel calls on every
+  // open and close and bought nothing.
   UniqueHandle stopEvent;  // ends the wait loop; lowest index, so seen before more work
   UniqueHandle workEvent;  // the queue may hold records
-  // The second event and the ping/pong pair belong to the worker's contract with the
-  // task interface (OnSecondEvent, a liveness probe answered by pong) and keep their
-  // indices in the wait; nothing in the library signals them today, so only the stop and
-  // work branches run. They are still created, because Start treats a missing second event
-  // as a failed start, as it does a missing stop or work event.
-  UniqueHandle secondEvent;
-  UniqueHandle pingEvent;
-  UniqueHandle pongEvent;
   std::atomic<long> references{1};
   // Set once by whoever gives the thread's reference back: the thread at its end, or the
   // stopping thread after it terminated the worker.

@@ -63,13 +63,10 @@ uint32_t CKelThread::Start() {
     run->task = this;
     run->stopEvent.reset(NewManualResetEvent());
     run->workEvent.reset(NewManualResetEvent());
-    run->secondEvent.reset(NewManualResetEvent());
-    run->pingEvent.reset(NewManualResetEvent());
-    run->pongEvent.reset(NewManualResetEvent());
     HANDLE thread = nullptr;
     DWORD threadId = 0;
     // Without its wait handles a thread could only end at once; none is started then.
-    if (run->stopEvent && run->workEvent && run->secondEvent) {
+    if (run->stopEvent && run->workEvent) {
       run->references = 2;
       thread = ::CreateThread(nullptr, 0, &WorkerThreadProc, run, 0, &threadId);
       if (thread == nullptr) run->references = 1;
@@ -154,23 +151,17 @@ uint32_t CKelThread::OnThreadEnd(uint32_t) { return RC_OK; }
 uint32_t CKelThread::Run(uint32_t threadId) {
   WorkerRun* run = CurrentWorkerRun();
   if (run == nullptr) return RC_OK;
-  HANDLE handles[4] = {run->stopEvent.get(), run->workEvent.get(), run->secondEvent.get(), run->pingEvent.get()};
+  HANDLE handles[2] = {run->stopEvent.get(), run->workEvent.get()};
   const DWORD timeout = waitTimeout_;
   HRESULT status = S_OK;
   while (status >= 0) {
     DWORD index = 0;
-    const HRESULT wait = ::CoWaitForMultipleHandles(0, timeout, 4, handles, &index);
+    const HRESULT wait = ::CoWaitForMultipleHandles(0, timeout, 2, handles, &index);
     if (wait == S_OK) {
       if (index == 0) break;
       if (index == 1) {
         if (!::ResetEvent(handles[1])) break;
         OnWorkEvent(threadId);
-      } else if (index == 2) {
-        if (!::ResetEvent(handles[2])) break;
-        OnSecondEvent(threadId);
-      } else if (index == 3) {
-        if (!::ResetEvent(handles[3])) break;
-        ::SetEvent(run->pongEvent.get());
       }
       if (run->endRequested || run->deferredDestroy != nullptr) break;
     } else if (wait == RPC_S_CALLPENDING) {

@@ -2,7 +2,7 @@
 // A worker thread with its events and wait loop.
 //
 // Typical usage (through CKelNotification<T>, which adds the record queue):
-//   worker.Start();        // one thread, five events; a running thread is told to stop first
+//   worker.Start();        // one thread, two events; a running thread is told to stop first
 //   ...                    // the thread runs OnWorkEvent each time the work event is signalled
 //   worker.Stop(30000);    // signal, wait up to 30 s, terminate after that; handles closed
 //

@@ -10,6 +10,7 @@
 
 #include "binding/dxif_link.h"
 #include "binding/entry_points.h"
+#include "binding/request_watcher.h"
 #include "binding/service_requests.h"
 #include "phoneapi.h"
 #include "binding_session.h"
@@ -145,7 +146,7 @@ TEST_F(ServiceRequestsTest, AClientsHandleAnswersNotLoadedAfterAnUnloadAndItsOld
   EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
 }
 
-TEST_F(ServiceRequestsTest, AnAcquisitionAfterAnUnloadLoadsAgainAndRestartsTheWatcher) {
+TEST_F(ServiceRequestsTest, AnAcquisitionAfterAnUnloadLoadsAgainAndTheWatcherStillAnswers) {
   ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
   WaitForWatcherReady();
   SignalFromSecondProcess("unload");
@@ -157,7 +158,7 @@ TEST_F(ServiceRequestsTest, AnAcquisitionAfterAnUnloadLoadsAgainAndRestartsTheWa
   EXPECT_TRUE(DxifBinding().HasWatcher());
   EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], 2u);
   EXPECT_EQ(DxifBinding().ReferenceCount(), 2u);
-  // The new watcher answers requests as the old one did.
+  // The watcher answers requests as before.
   WaitForWatcherReady();
   SignalFromSecondProcess("unload");
   ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 2; }));
@@ -213,6 +214,64 @@ TEST_F(ServiceRequestsTest, CallsRacingRepeatedUnloadsAndReloadsNeverReachAFreed
   SIM_COUNTERS c = ReadCounters(sim_);
   EXPECT_EQ(c.initialize_calls[SIM_LIB_DXIF], kRounds + 1);
   EXPECT_EQ(c.terminate_calls[SIM_LIB_DXIF], kRounds + 1);
+}
+
+
+// One watcher thread serves every binding of the process: both message libraries held, a
+// single request unloads both, and the thread runs until the last of them is released.
+TEST_F(ServiceRequestsTest, OneWatcherServesEveryBindingAndStopsWithTheLastRelease) {
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  ASSERT_EQ(KelBinding().AcquireBinding(10, 0), RC_OK);
+  EXPECT_TRUE(DxifBinding().HasWatcher());
+  EXPECT_TRUE(KelBinding().HasWatcher());
+  EXPECT_TRUE(ProcessRequestWatcher().IsRunning());
+  WaitForWatcherReady();
+
+  SignalFromSecondProcess("unload");
+  ASSERT_TRUE(WaitUntil([&] {
+    SIM_COUNTERS c = ReadCounters(sim_);
+    return c.terminate_calls[SIM_LIB_DXIF] == 1 && c.terminate_calls[SIM_LIB_KEL] == 1;
+  }));
+  EXPECT_FALSE(DxifBinding().IsLoaded());
+  EXPECT_FALSE(KelBinding().IsLoaded());
+
+  // The DXIF binding's last release leaves the watcher to the Kel binding.
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_FALSE(DxifBinding().HasWatcher());
+  EXPECT_TRUE(ProcessRequestWatcher().IsRunning());
+  SignalFromSecondProcess("reload");
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).initialize_calls[SIM_LIB_KEL] == 2; }));
+  EXPECT_TRUE(KelBinding().IsLoaded());
+  EXPECT_FALSE(DxifBinding().IsLoaded());  // released: nothing reloads it
+  EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], 1u);
+
+  EXPECT_EQ(KelBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_FALSE(ProcessRequestWatcher().IsRunning());
+}
+
+// The device lookup holds the device-management library for a few milliseconds: with no
+// handle open it starts no watcher thread; with one open it joins the running watcher,
+// which then answers requests for it too.
+TEST_F(ServiceRequestsTest, TheDeviceManagementBindingOnlyJoinsAWatcherThatRuns) {
+  ASSERT_EQ(DeviceManagementBinding().AcquireBinding(30, 0), RC_OK);
+  EXPECT_FALSE(DeviceManagementBinding().HasWatcher());
+  EXPECT_FALSE(ProcessRequestWatcher().IsRunning());
+  EXPECT_EQ(DeviceManagementBinding().ReleaseBinding(0), RC_OK);
+
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  ASSERT_EQ(DeviceManagementBinding().AcquireBinding(30, 0), RC_OK);
+  EXPECT_TRUE(DeviceManagementBinding().HasWatcher());
+  WaitForWatcherReady();
+  SignalFromSecondProcess("unload");
+  ASSERT_TRUE(WaitUntil([&] {
+    SIM_COUNTERS c = ReadCounters(sim_);
+    return c.terminate_calls[SIM_LIB_QEN] == 2 && c.terminate_calls[SIM_LIB_DXIF] == 1;
+  }));
+  EXPECT_EQ(DeviceManagementBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_TRUE(ProcessRequestWatcher().IsRunning());  // still serving the DXIF binding
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_FALSE(ProcessRequestWatcher().IsRunning());
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_QEN], 2u);  // unloaded once per load
 }
 
 }  // namespace

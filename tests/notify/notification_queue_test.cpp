@@ -1,8 +1,10 @@
 // The worker thread and its queue, driven as a handler drives them: start, push from
 // producer threads, stop, destroy; deliveries observed through a registered client sink.
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "import_call_counter.h"
 #include "notify_test_support.h"
 
 namespace notify_test {
@@ -194,6 +196,34 @@ TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsTerminatedAndNothingStaysLocke
   handler.Push(new TestRecord{0, 1});
   ASSERT_TRUE(Signalled(delivered.get()));
   EXPECT_EQ(handler.Stop(30000), RC_OK);
+}
+
+
+// A worker makes only the two events it waits on (stop and work) and closes every handle
+// it made when it stops. Counted on this program's own import table, through which the
+// library's code linked into it calls the system.
+TEST_F(WorkerQueue, AWorkerMakesOnlyTheTwoEventsItWaitsOnAndStopClosesThem) {
+  static bench::ImportCallCounter counter;
+  static const bool installed = counter.Install(::GetModuleHandleW(nullptr));
+  ASSERT_TRUE(installed);
+  auto calls = [](const std::vector<bench::ImportCount>& counts, const std::string& function) {
+    const std::string suffix = "!" + function;
+    uint64_t n = 0;
+    for (const bench::ImportCount& c : counts) {
+      if (c.name.size() >= suffix.size() && c.name.compare(c.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        n += c.calls;
+      }
+    }
+    return n;
+  };
+  TestHandler handler;
+  const auto before = counter.Snapshot();
+  ASSERT_EQ(handler.Start(), 0u);
+  EXPECT_EQ(handler.Stop(5000), 0u);
+  const auto made = bench::ImportCallCounter::Difference(before, counter.Snapshot());
+  EXPECT_EQ(calls(made, "CreateEventW"), 2u);
+  EXPECT_EQ(calls(made, "CreateThread"), 1u);
+  EXPECT_EQ(calls(made, "CloseHandle"), 3u);  // both events and the thread
 }
 
 }  // namespace

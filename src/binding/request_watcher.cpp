@@ -1,5 +1,7 @@
-// The watcher thread of a binding: waits for its stop event and for the system-wide
-// unload and reload requests, and carries them out under the binding's lock.
+// The process's watcher thread: waits for its stop event and for the system-wide unload and
+// reload requests, and carries the requests out for every binding, each under its lock.
+#include "binding/request_watcher.h"
+
 #include <memory>
 
 #include "binding/service_binding.h"
@@ -9,10 +11,12 @@ namespace phoneapi {
 
 namespace {
 
+// How long a Drop waits for the thread to end before it lets go of it.
+constexpr DWORD kWatcherStopMilliseconds = 1000;
+
 // What a new watcher thread receives; the thread owns all of it.
 struct WatcherStart {
-  ServiceBinding* binding;
-  HANDLE stopEvent;  // the thread's own duplicate of the binding's stop event
+  HANDLE stopEvent;      // the thread's own duplicate of the watcher's stop event
   HMODULE pinnedModule;  // keeps this code loaded until the thread has ended
 };
 
@@ -24,22 +28,23 @@ HANDLE OpenOrCreateRequestEvent(const char* name) {
 }
 
 // The loop of the watcher; returns when stopped or when the requests cannot be waited on.
-void WatchServiceRequests(ServiceBinding& binding, HANDLE stopEvent, bool (*shouldRun)(ServiceBinding&),
-                          void (*unload)(ServiceBinding&), void (*reload)(ServiceBinding&)) {
+void WatchServiceRequests(HANDLE stopEvent) {
   UniqueHandle unloadRequest(OpenOrCreateRequestEvent(kUnloadRequestEventName));
   UniqueHandle reloadRequest(OpenOrCreateRequestEvent(kReloadRequestEventName));
   if (!unloadRequest || !reloadRequest) return;
   ::ResetEvent(unloadRequest.get());
   ::ResetEvent(reloadRequest.get());
   const HANDLE waitList[] = {stopEvent, unloadRequest.get(), reloadRequest.get()};
-  while (shouldRun(binding)) {
-    DWORD signalled = ::WaitForMultipleObjects(3, waitList, FALSE, INFINITE);
+  // A request applies to every binding; each acts only while the watcher serves it.
+  ServiceBinding* const kBindings[] = {&DeviceManagementBinding(), &DxifBinding(), &KelBinding()};
+  for (;;) {
+    const DWORD signalled = ::WaitForMultipleObjects(3, waitList, FALSE, INFINITE);
     if (signalled == WAIT_OBJECT_0) break;
     if (signalled == WAIT_OBJECT_0 + 1) {
-      unload(binding);
+      for (ServiceBinding* binding : kBindings) binding->WatcherUnload();
       if (!::ResetEvent(unloadRequest.get())) break;
     } else if (signalled == WAIT_OBJECT_0 + 2) {
-      reload(binding);
+      for (ServiceBinding* binding : kBindings) binding->WatcherReload();
       if (!::ResetEvent(reloadRequest.get())) break;
     } else if (signalled == WAIT_FAILED) {
       break;
@@ -49,51 +54,80 @@ void WatchServiceRequests(ServiceBinding& binding, HANDLE stopEvent, bool (*shou
 
 }  // namespace
 
-// Thread body of a binding's watcher; ends with exit code 0 and drops its module pin last.
+// Thread body of the watcher; ends with exit code 0 and drops its module pin last.
 DWORD WINAPI BindingWatcher(void* startRecord) {
   HMODULE pinned = nullptr;
   {
     std::unique_ptr<WatcherStart> start(static_cast<WatcherStart*>(startRecord));
     pinned = start->pinnedModule;
     UniqueHandle stopEvent(start->stopEvent);
-    WatchServiceRequests(
-        *start->binding, stopEvent.get(),
-        [](ServiceBinding& b) {
-          auto guard = b.lock_.Acquire();
-          return static_cast<bool>(b.watcherStopEvent_);
-        },
-        [](ServiceBinding& b) { b.WatcherUnload(); }, [](ServiceBinding& b) { b.WatcherReload(); });
+    WatchServiceRequests(stopEvent.get());
   }
   if (pinned != nullptr) ::FreeLibraryAndExitThread(pinned, 0);
   return 0;
 }
 
-// Creates the stop event and starts a watcher thread. Runs under the binding's lock.
-void ServiceBinding::StartWatcher() {
+bool RequestWatcher::Hold(bool (*mayStart)()) {
+  auto guard = lock_.Acquire();
+  if (!thread_ && (!mayStart() || !Start())) return false;
+  ++served_;
+  return true;
+}
+
+void RequestWatcher::Drop() {
+  UniqueHandle stopEvent;
+  UniqueHandle thread;
+  {
+    auto guard = lock_.Acquire();
+    if (served_ == 0 || --served_ != 0) return;
+    stopEvent = std::move(stopEvent_);
+    thread = std::move(thread_);
+  }
+  // A thread still busy after the wait finds its own copy of the stop event signalled.
+  if (!thread) return;
+  ::SetEvent(stopEvent.get());
+  ::WaitForSingleObject(thread.get(), kWatcherStopMilliseconds);
+}
+
+bool RequestWatcher::IsRunning() {
+  auto guard = lock_.Acquire();
+  return static_cast<bool>(thread_);
+}
+
+// Creates the stop event and starts the thread. Runs under the watcher's lock.
+bool RequestWatcher::Start() {
   UniqueHandle stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!stopEvent) return;
+  if (!stopEvent) return false;
   HANDLE threadStopEvent = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), stopEvent.get(), ::GetCurrentProcess(), &threadStopEvent, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-    return;
+    return false;
   }
   HMODULE pinned = nullptr;
   ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&BindingWatcher), &pinned);
-  auto start = std::make_unique<WatcherStart>(WatcherStart{this, threadStopEvent, pinned});
+  auto start = std::make_unique<WatcherStart>(WatcherStart{threadStopEvent, pinned});
   UniqueHandle thread(::CreateThread(nullptr, 0, &BindingWatcher, start.get(), 0, nullptr));
   if (!thread) {
     UniqueHandle unusedStopEvent(threadStopEvent);
     UniqueModule unusedPin(pinned);
-    return;
+    return false;
   }
   start.release();  // the thread owns it now
-  watcherStopEvent_ = std::move(stopEvent);
-  watcherThread_ = std::move(thread);
+  stopEvent_ = std::move(stopEvent);
+  thread_ = std::move(thread);
+  return true;
 }
+
+namespace {
+RequestWatcher gWatcher;  // constant-initialized at load, like the bindings
+}  // namespace
+
+RequestWatcher& ProcessRequestWatcher() { return gWatcher; }
 
 // Unload request: terminate and unload the library, keeping the reference count.
 void ServiceBinding::WatcherUnload() {
   auto guard = lock_.Acquire();
+  if (!servedByWatcher_) return;
   HMODULE module = module_.load();
   if (module == nullptr) return;
   FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
@@ -107,7 +141,7 @@ void ServiceBinding::WatcherUnload() {
 // release must not load a library that nobody would unload.
 void ServiceBinding::WatcherReload() {
   auto guard = lock_.Acquire();
-  if (module_.load() != nullptr || referenceCount_ == 0) return;
+  if (!servedByWatcher_ || module_.load() != nullptr || referenceCount_ == 0) return;
   LoadAndInitialize(initializeVersion_, 0);
 }
 
