@@ -84,12 +84,12 @@ SIMPHONE_WORLD=$typo_windows expect 1 network --serial "$DXIF"
 rm -f "$typo"
 
 # A simulated phone lives inside the phonectl run that uses it, so one `watch` run places
-# a call, answers the call the phone's scenario rings 1.5 s after the link opens, reads its
-# status and ends both calls.
+# a call, answers the call the phone's scenario rings 1.5 s after the link opens, holds it
+# (control operation 1), reads its status and ends both calls.
 for phone in "$DXIF" "$Z7"; do
   echo
   echo "== phone $phone: call control"
-  expect 0 watch --serial "$phone" --seconds 3 --dial +4930555123 --answer
+  expect 0 watch --serial "$phone" --seconds 3 --dial +4930555123 --answer --control 1
   expect 0 dial --serial "$phone" --type 4 +4930555123
 done
 expect 0 watch --serial "$Z7" --seconds 2 --answer --json

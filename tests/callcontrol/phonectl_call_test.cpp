@@ -85,7 +85,8 @@ class PhonectlCallTest : public SimPhoneFixture {
 };
 
 // One run per phone of the default world: a call placed, the scenario's incoming call
-// heard with its number, answered, its status read, and both calls ended.
+// heard with its number, answered, held (operation 1), its status read, and both calls
+// ended.
 TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
   const struct {
     const char* serial;
@@ -96,13 +97,16 @@ TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
   for (const auto& phone : phones) {
     SCOPED_TRACE(phone.serial);
     const ChildRun run = RunPhonectl(std::string("watch --serial ") + phone.serial +
-                                " --seconds 2 --dial +4930555 --answer --json");
+                                " --seconds 2 --dial +4930555 --answer --control 1 --json");
     EXPECT_EQ(0, run.exitCode) << Joined(run);
     EXPECT_NE("", LineWith(run, {"\"event\":\"dial\"", "\"result_name\":\"RC_OK\""})) << Joined(run);
     const std::string heard = LineWith(run, {"\"event\":\"call\"", "\"kind\":5", phone.caller, "\"kind\":5,\"type\""});
     EXPECT_NE("", heard) << Joined(run);
     EXPECT_NE("", LineWith(run, {"\"event\":\"answer\"", "\"result_name\":\"RC_OK\""})) << Joined(run);
-    EXPECT_NE("", LineWith(run, {"\"event\":\"status\"", "\"call_state\":3", phone.caller})) << Joined(run);
+    EXPECT_NE("", LineWith(run, {"\"event\":\"control\"", "\"operation\":1", "\"result_name\":\"RC_OK\""}))
+        << Joined(run);
+    EXPECT_NE("", LineWith(run, {"\"event\":\"status\"", "\"call_state\":4", phone.caller})) << "held"
+                                                                                                << Joined(run);
     int hangups = 0;
     for (const std::string& line : run.lines) {
       if (line.find("\"event\":\"hangup\"") != std::string::npos && line.find("RC_OK") != std::string::npos) ++hangups;

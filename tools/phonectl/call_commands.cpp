@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -345,6 +346,13 @@ class WatchActions {
     const uint32_t rc = PHONECTL_ENTRY(invocation_.library, CCAPI_AnswerCall)(handle_, 0, callId, &status);
     Done("answer", "answer call " + std::to_string(callId), "CCAPI_AnswerCall", rc, status, CallIdJson(callId));
   }
+  void Control(uint8_t callId, uint8_t operation) {
+    uint32_t status = 0;
+    const uint32_t rc =
+        PHONECTL_ENTRY(invocation_.library, CCAPI_ControlCall)(handle_, 0, callId, operation, &status);
+    Done("control", "operation " + std::to_string(operation) + " on call " + std::to_string(callId),
+         "CCAPI_ControlCall", rc, status, CallIdJson(callId) + ",\"operation\":" + std::to_string(operation));
+  }
   void Status(uint8_t callId) {
     CCAPI_CALL_INFO info = {};
     info.size = sizeof info;
@@ -417,9 +425,12 @@ void RunWatch(const Invocation& invocation) {
     if (invocation.line.Has("--dial")) dialled = actions.Dial(invocation.line.Text("--dial"));
     const ULONGLONG deadline = ::GetTickCount64() + seconds * 1000ull;
     if (answer) {
-      // Each call that rings is answered, its status read, and hung up.
+      // Each call that rings is answered, given the operation (if any), its status read,
+      // and hung up.
+      const std::optional<uint32_t> operation = invocation.line.Number("--control");
       while (uint8_t callId = ringing.Next(deadline)) {
         actions.Answer(callId);
+        if (operation) actions.Control(callId, static_cast<uint8_t>(*operation));
         actions.Status(callId);
         actions.Hangup(callId);
       }
@@ -446,6 +457,7 @@ constexpr Option kWatchOptions[] = {
     NumberOption("--seconds", "N", "how long to watch (default 10)", 3600),
     TextOption("--dial", "NUMBER", "first place a call to NUMBER; it is hung up at the end"),
     FlagOption("--answer", "answer each call that rings with a caller's number, read its\nstatus and hang it up"),
+    NumberOption("--control", "OP", "with --answer: apply control operation OP to each answered call\nbefore its status is read", 255),
 };
 
 constexpr Command kCommands[] = {
@@ -469,8 +481,8 @@ constexpr Command kCommands[] = {
      "Registers for the phone's call notifications (and, where the phone offers its event\n"
      "log, its log notices) and prints one line for each as it arrives, with the call's\n"
      "numbers and state; with --json one JSON object per line, then the run's report.\n"
-     "Simulated phones exist only inside the phonectl run that uses them, so --dial and\n"
-     "--answer let one run place, answer and end calls.\n",
+     "Simulated phones exist only inside the phonectl run that uses them, so --dial,\n"
+     "--answer and --control let one run place, answer, control and end calls.\n",
      RunWatch},
 };
 
