@@ -14,8 +14,9 @@
 // beside T; it must free the record and everything it points to.
 //
 // Threading contract: Push from any thread; Process runs on the worker thread only, one
-// record per pass of the wait loop, never under the queue lock. After Stop no further
-// record is delivered; the rest wait in the queue for the next Start or for destruction.
+// record at a time and never under the queue lock; a wake-up delivers every record queued
+// by then. After Stop no further record is delivered; the rest wait in the queue for the
+// next Start or for destruction.
 #include <cstdint>
 #include <deque>
 #include <new>
@@ -75,19 +76,28 @@ class CKelNotification : public CKelThread {
     return RC_OK;
   }
 
-  // Takes one record off the queue and hands it to Process; comes back for the next one.
+  // Takes the records off the queue one at a time, oldest first, and hands each to
+  // Process, until the queue is empty or the worker must leave its loop (a stop asked for,
+  // a close from inside a delivery). One wake-up thus serves every record queued by then:
+  // a pass per record would cost a reset of the work event, a wait and a signal for each,
+  // three kernel calls per record that decide nothing, since a stop is seen between any
+  // two records all the same. Records left behind by a stop wait for the next Start or for
+  // destruction.
   uint32_t OnWorkEvent(uint32_t) override {
-    T* record = nullptr;
-    {
-      auto guard = queueLock_.Acquire();
-      if (queue_.empty()) return RC_OK;
-      record = queue_.front();
-      queue_.pop_front();
-    }
-    if (IsReadablePointer(record)) {
-      DeliveryScope delivering(dynamic_cast<void*>(this));
-      // Process releases its record on every way out; the worker goes on whatever it gave.
-      CatchCodes([&] { return Process(record); });
+    for (;;) {
+      T* record = nullptr;
+      {
+        auto guard = queueLock_.Acquire();
+        if (queue_.empty()) return RC_OK;
+        record = queue_.front();
+        queue_.pop_front();
+      }
+      if (IsReadablePointer(record)) {
+        DeliveryScope delivering(dynamic_cast<void*>(this));
+        // Process releases its record on every way out; the worker goes on whatever it gave.
+        CatchCodes([&] { return Process(record); });
+      }
+      if (WorkerMustLeave()) break;
     }
     if (!QueueEmpty()) SignalWork();
     return RC_OK;

@@ -22,6 +22,12 @@ void ReleaseThreadReference(WorkerRun* run) {
 // The run of the calling worker thread, or null on any other thread.
 WorkerRun* CurrentWorkerRun() { return currentRun; }
 
+// Off a worker there is no loop to leave; the caller delivers one record and returns.
+bool WorkerMustLeave() {
+  WorkerRun* run = currentRun;
+  return run == nullptr || run->stopRequested.load() || run->endRequested || run->deferredDestroy != nullptr;
+}
+
 // Set by the thread procedure at its start and cleared at its end.
 void SetCurrentWorkerRun(WorkerRun* run) { currentRun = run; }
 

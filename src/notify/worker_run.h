@@ -24,6 +24,9 @@ struct WorkerRun {
   // open and close and bought nothing.
   UniqueHandle stopEvent;  // ends the wait loop; lowest index, so seen before more work
   UniqueHandle workEvent;  // the queue may hold records
+  // Set by Stop before it signals the stop event: the worker delivers no further record
+  // once it sees it, also between the records of one pass.
+  std::atomic<bool> stopRequested{false};
   std::atomic<long> references{1};
   // Set once by whoever gives the thread's reference back: the thread at its end, or the
   // stopping thread after it terminated the worker.
@@ -44,6 +47,9 @@ void ReleaseThreadReference(WorkerRun* run);
 
 // The run of the calling worker thread, or null on any other thread.
 WorkerRun* CurrentWorkerRun();
+// On a worker: whether its wait loop must be left before anything more is delivered (a
+// stop was asked for, the worker stopped itself, or a destruction waits for it).
+bool WorkerMustLeave();
 void SetCurrentWorkerRun(WorkerRun* run);
 
 // Marks the calling worker as delivering a record of `owner` for the object's lifetime,

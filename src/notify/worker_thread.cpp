@@ -96,7 +96,10 @@ uint32_t CKelThread::Stop(uint32_t timeoutMs) {
       task_ = nullptr;
       if (timeoutMs != 0) retired.swap(retiring_);
     }
-    if (current.run != nullptr && current.run->stopEvent) ::SetEvent(current.run->stopEvent.get());
+    if (current.run != nullptr) {
+      current.run->stopRequested.store(true);
+      if (current.run->stopEvent) ::SetEvent(current.run->stopEvent.get());
+    }
     WorkerRun* self = CurrentWorkerRun();
     if (self != nullptr && self->task == this) self->endRequested = true;
     if (timeoutMs == 0 && current.handle && current.id != ::GetCurrentThreadId()) {

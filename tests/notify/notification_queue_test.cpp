@@ -17,6 +17,27 @@ class WorkerQueue : public ::testing::Test {
   void SetUp() override { releasedRecords = 0; }
 };
 
+// The system calls made through this program's import table (the library's code is linked
+// into it), counted from the first use on.
+bench::ImportCallCounter& SystemCalls() {
+  static bench::ImportCallCounter counter;
+  static const bool installed = counter.Install(::GetModuleHandleW(nullptr));
+  EXPECT_TRUE(installed);
+  return counter;
+}
+
+// Calls of `function` (any module) among `counts`.
+uint64_t CallsOf(const std::vector<bench::ImportCount>& counts, const std::string& function) {
+  const std::string suffix = "!" + function;
+  uint64_t n = 0;
+  for (const bench::ImportCount& c : counts) {
+    if (c.name.size() >= suffix.size() && c.name.compare(c.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      n += c.calls;
+    }
+  }
+  return n;
+}
+
 TEST_F(WorkerQueue, BurstFromSeveralProducersArrivesOnceInPushOrderPerProducer) {
   constexpr uint32_t kProducers = 4;
   constexpr uint32_t kPerProducer = 25;
@@ -203,27 +224,52 @@ TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsTerminatedAndNothingStaysLocke
 // it made when it stops. Counted on this program's own import table, through which the
 // library's code linked into it calls the system.
 TEST_F(WorkerQueue, AWorkerMakesOnlyTheTwoEventsItWaitsOnAndStopClosesThem) {
-  static bench::ImportCallCounter counter;
-  static const bool installed = counter.Install(::GetModuleHandleW(nullptr));
-  ASSERT_TRUE(installed);
-  auto calls = [](const std::vector<bench::ImportCount>& counts, const std::string& function) {
-    const std::string suffix = "!" + function;
-    uint64_t n = 0;
-    for (const bench::ImportCount& c : counts) {
-      if (c.name.size() >= suffix.size() && c.name.compare(c.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        n += c.calls;
-      }
-    }
-    return n;
-  };
+  bench::ImportCallCounter& counter = SystemCalls();
   TestHandler handler;
   const auto before = counter.Snapshot();
   ASSERT_EQ(handler.Start(), 0u);
   EXPECT_EQ(handler.Stop(5000), 0u);
   const auto made = bench::ImportCallCounter::Difference(before, counter.Snapshot());
-  EXPECT_EQ(calls(made, "CreateEventW"), 2u);
-  EXPECT_EQ(calls(made, "CreateThread"), 1u);
-  EXPECT_EQ(calls(made, "CloseHandle"), 3u);  // both events and the thread
+  EXPECT_EQ(CallsOf(made, "CreateEventW"), 2u);
+  EXPECT_EQ(CallsOf(made, "CreateThread"), 1u);
+  EXPECT_EQ(CallsOf(made, "CloseHandle"), 3u);  // both events and the thread
+}
+
+// Records queued while the worker is busy are all delivered, in order, on its next
+// wake-up: the work event is reset once for them, not once per record.
+TEST_F(WorkerQueue, RecordsQueuedWhileTheWorkerIsBusyAreDeliveredOnOneWakeUp) {
+  constexpr uint32_t kQueued = 50;
+  bench::ImportCallCounter& counter = SystemCalls();
+  UniqueHandle inDelivery(NewEvent());
+  UniqueHandle letGo(NewEvent());
+  UniqueHandle allSeen(NewEvent());
+  std::vector<uint32_t> seen;
+  ScriptedSink sink;
+  sink.react = [&](uint32_t, uint32_t sequence) {
+    seen.push_back(sequence);
+    if (seen.size() == kQueued + 1) ::SetEvent(allSeen.get());
+  };
+  TestHandler handler;
+  handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+  handler.beforeDelivery = [&](const TestRecord& r) {
+    if (r.sequence != 0) return;
+    ::SetEvent(inDelivery.get());
+    EXPECT_TRUE(Signalled(letGo.get()));
+  };
+  ASSERT_EQ(handler.Start(), RC_OK);
+  handler.Push(new TestRecord{0, 0});
+  ASSERT_TRUE(Signalled(inDelivery.get()));
+  for (uint32_t s = 1; s <= kQueued; ++s) handler.Push(new TestRecord{0, s});
+  const auto before = counter.Snapshot();
+  ::SetEvent(letGo.get());
+  ASSERT_TRUE(Signalled(allSeen.get()));
+  const auto made = bench::ImportCallCounter::Difference(before, counter.Snapshot());
+  EXPECT_EQ(handler.Stop(5000), RC_OK);
+  for (uint32_t s = 0; s <= kQueued; ++s) EXPECT_EQ(seen.at(s), s);
+  // The test's own SetEvent and wait are counted too; a pass per record would add a reset
+  // and a signal of the work event for each of the 50.
+  EXPECT_LE(CallsOf(made, "ResetEvent"), 2u);
+  EXPECT_LE(CallsOf(made, "SetEvent"), 3u);
 }
 
 }  // namespace
