@@ -84,6 +84,8 @@ HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
   if (it == members_.end() || !IsOpen(it->second)) return Claim::NotOpen;
   it->second.closing = true;
   if (it->second.callsInside == 0) return Claim::Idle;
+  // The claimer holds the member like a call until it gives it back with ReleaseCall.
+  ++it->second.callsInside;
   it->second.closeWhenIdle = true;
   return Claim::Deferred;
 }

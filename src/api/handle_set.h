@@ -17,7 +17,8 @@
 //   2. CloseHandle waits (WaitUntilIdle) for the calls already inside to leave, then
 //      closes and destroys the handler. The close-all of a last Terminate does not wait:
 //      a member with calls inside is marked to be closed and destroyed by the last
-//      call that leaves it (ReleaseCall does that on the leaving thread).
+//      call that leaves it (ReleaseCall does that on the leaving thread); until then the
+//      close-all holds it like a call while it stops the member's notifications.
 // The handle base's destructor finally removes the member.
 //
 // Threading: every operation takes the set's lock only for the change of the set and
@@ -38,7 +39,9 @@ class HandleSet {
  public:
   enum class Claim {
     Idle,      // marked closing, nothing inside: the caller now closes and destroys it
-    Deferred,  // marked closing with calls inside: the last call to leave closes it
+    Deferred,  // marked closing with calls inside: the claim counts as one more call
+               // inside, which the caller gives back with ReleaseCall; the last call to
+               // leave closes it
     NotOpen,   // not a member, still being opened, or already being closed
   };
 

@@ -38,6 +38,17 @@ uint32_t CloseAndDestroyHandler(Family family, void* handle) {
   });
 }
 
+uint32_t StopNotifications(Family family, void* handle) {
+  return VisitFamily(family, [handle](auto tag) -> uint32_t {
+    constexpr Family kFamily = decltype(tag)::value;
+    if constexpr (kFamily == Family::DeviceControl) {
+      return RC_OK;
+    } else {
+      return GuardedCall([&] { return HandlerAt<HandlerOf<kFamily>>(handle)->StopWorker(); });
+    }
+  });
+}
+
 void CloseAndDestroyLeftBehind(Family family, void* handle) {
   ComApartment com;
   GuardedCall([&] { return CloseAndDestroyHandler(family, handle); });

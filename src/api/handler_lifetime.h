@@ -16,6 +16,12 @@ namespace phoneapi {
 // destruction is handed to that worker and runs right after the delivery returns.
 uint32_t CloseAndDestroyHandler(Family family, void* handle);
 
+// Stops the handler's worker, so that none of its client interfaces hears anything more,
+// and leaves its link open for the calls still inside it. Used by the close-all for a
+// handler it leaves to the last call out: once the client's last Terminate has returned,
+// the family's interfaces are silent. Nothing to stop for device control.
+uint32_t StopNotifications(Family family, void* handle);
+
 // The same for a handler whose close the close-all deferred to the last call leaving it.
 // Runs on that call's thread, with COM initialized for the thread as the close-all does;
 // every failure is swallowed.

@@ -37,8 +37,14 @@ void CloseMember(Family family, HandleSet& set, const void* member) {
       GuardedCall([&] { return CloseAndDestroyHandler(family, handle); });
       return;
     }
-    case HandleSet::Claim::Deferred:  // the last call leaving it closes it
-    case HandleSet::Claim::NotOpen:   // gone, or being closed by its CloseHandle
+    case HandleSet::Claim::Deferred:
+      // Calls are inside it. Its notifications end now, with the client's Terminate; the
+      // claim holds a call of its own meanwhile, so the handler cannot go under the stop.
+      // The last call to leave (this one, perhaps) closes and destroys it.
+      GuardedCall([&] { return StopNotifications(family, const_cast<void*>(member)); });
+      set.ReleaseCall(member);
+      return;
+    case HandleSet::Claim::NotOpen:  // gone, or being closed by its CloseHandle
       return;
   }
 }

@@ -39,12 +39,14 @@ class CNotificationBase {
   bool IsRegistered(void* clientInterface);
 
   // Calls visit(pointer) for each readable registered pointer in ascending address order,
-  // each call guarded; the caller holds the registration lock.
-  template <typename Visit>
-  void ForEachInterfaceLocked(Visit&& visit) {
+  // each call guarded, until `closed()` says the handler was closed by one of those calls;
+  // the caller holds the registration lock.
+  template <typename Visit, typename Closed>
+  void ForEachInterfaceLocked(Visit&& visit, Closed&& closed) {
     bool first = true;
     uintptr_t last = 0;
     for (;;) {
+      if (closed()) return;
       // Looked up afresh on every step: the previous call may have removed its own entry.
       auto next = first ? interfaces_.begin() : interfaces_.upper_bound(last);
       if (next == interfaces_.end()) return;
@@ -54,6 +56,10 @@ class CNotificationBase {
       if (!IsReadablePointer(clientInterface)) continue;
       GuardedCall([&] { visit(clientInterface); });
     }
+  }
+  template <typename Visit>
+  void ForEachInterfaceLocked(Visit&& visit) {
+    ForEachInterfaceLocked(visit, [] { return false; });
   }
 
   CriticalSection& RegistrationLock() { return registrationLock_; }
@@ -71,13 +77,20 @@ class CNotificationBase {
 // record) to every registered interface in ascending address order (each guarded), then
 // release the record with its family's ReleaseNotificationRecord. 0x80100012 for a null or
 // unreadable record, which is then neither delivered nor released.
-template <typename Interface, typename Record, typename Deliver>
-uint32_t DeliverAndRelease(CNotificationBase& registry, Record* record, Deliver&& deliver) {
+// A client may close the handle from inside a notification; once that close has returned
+// the client may free its interfaces, so when `closed()` turns true the walk calls no
+// further interface (the record is still released).
+template <typename Interface, typename Record, typename Deliver, typename Closed>
+uint32_t DeliverAndRelease(CNotificationBase& registry, Record* record, Deliver&& deliver, Closed&& closed) {
   if (!IsReadablePointer(record)) return RC_INVALID_POINTER;
   auto guard = registry.RegistrationLock().Acquire();
   registry.ForEachInterfaceLocked(
-      [&](void* clientInterface) { deliver(static_cast<Interface*>(clientInterface), *record); });
+      [&](void* clientInterface) { deliver(static_cast<Interface*>(clientInterface), *record); }, closed);
   return GuardedCall([record] { ReleaseNotificationRecord(record); });
+}
+template <typename Interface, typename Record, typename Deliver>
+uint32_t DeliverAndRelease(CNotificationBase& registry, Record* record, Deliver&& deliver) {
+  return DeliverAndRelease<Interface>(registry, record, deliver, [] { return false; });
 }
 
 }  // namespace phoneapi

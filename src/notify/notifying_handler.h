@@ -26,6 +26,7 @@
 #include "base/fault_guard.h"
 #include "notify/notification_base.h"
 #include "notify/notification_queue.h"
+#include "notify/worker_run.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -58,9 +59,12 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
   virtual uint32_t Close() = 0;
 
   // Delivers one record to the registered interfaces in ascending address order under
-  // the registration lock, then releases it (worker thread only).
+  // the registration lock, then releases it (worker thread only). A close of this handle
+  // from inside one of the calls ends the walk there.
   uint32_t Process(Record* record) override {
-    return DeliverAndRelease<Interface>(*this, record, [](Interface* sink, const Record& r) { DeliverNotification(sink, r); });
+    return DeliverAndRelease<Interface>(
+        *this, record, [](Interface* sink, const Record& r) { DeliverNotification(sink, r); },
+        [] { return CurrentDeliveryClosed(); });
   }
 };
 

@@ -31,6 +31,10 @@ bool WorkerMustLeave() {
 // Set by the thread procedure at its start and cleared at its end.
 void SetCurrentWorkerRun(WorkerRun* run) { currentRun = run; }
 
+bool CurrentDeliveryClosed() {
+  return currentRun != nullptr && (currentRun->endRequested || currentRun->deferredDestroy != nullptr);
+}
+
 // Records the owner being delivered for; nests, though deliveries never do in practice.
 DeliveryScope::DeliveryScope(void* owner) : run_(currentRun) {
   if (run_ != nullptr) previousOwner_ = std::exchange(run_->deliveringOwner, owner);

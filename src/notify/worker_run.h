@@ -52,6 +52,10 @@ WorkerRun* CurrentWorkerRun();
 bool WorkerMustLeave();
 void SetCurrentWorkerRun(WorkerRun* run);
 
+// True on a worker whose handler was closed from inside the delivery running now (its
+// stop was asked on the worker itself, or its destruction deferred to the worker).
+bool CurrentDeliveryClosed();
+
 // Marks the calling worker as delivering a record of `owner` for the object's lifetime,
 // so that a close of `owner` from inside the delivery is deferred until it returns.
 class DeliveryScope {

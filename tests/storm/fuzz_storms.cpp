@@ -1,0 +1,79 @@
+// fuzz_storms: the concurrency storms of PhoneAPI64.dll against the simulated phones.
+//
+//   fuzz_storms --short [--storm NAME] [--seed N]   a short round of each storm (seconds)
+//   fuzz_storms --full  [--storm NAME] [--seed N]   8 client threads x 1,000 rounds and more
+//
+// Prints the seed and one line per storm; exit code 0 when every invariant held, 1 when
+// one was broken, 2 on bad usage, 3 when a storm hung (its threads did not end in time).
+// Names: open-close, close-inside, terminate, unload-reload, registration. The
+// unload-reload storm signals system-wide events that every process of the machine (of
+// the Wine server) sees; run it alone.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "storms.h"
+
+namespace {
+
+using storm::StormSize;
+
+struct StormEntry {
+  const char* name;
+  bool (*run)(const StormSize&);
+  StormSize shortSize;
+  StormSize fullSize;
+};
+
+// Sizes: threads, rounds (per thread; for terminate, rounds of the whole storm), time limit.
+const StormEntry kStorms[] = {
+    {"open-close", &storm::OpenOperateCloseStorm, {8, 40, 20000}, {8, 1000, 300000}},
+    {"close-inside", &storm::CloseInsideNotificationStorm, {8, 10, 20000}, {8, 200, 180000}},
+    {"terminate", &storm::LastTerminateStorm, {8, 4, 30000}, {8, 40, 180000}},
+    {"unload-reload", &storm::UnloadReloadStorm, {8, 20, 20000}, {8, 300, 180000}},
+    {"registration", &storm::RegistrationInsideNotificationStorm, {8, 8, 20000}, {8, 200, 180000}},
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: fuzz_storms --short|--full [--storm NAME] [--seed N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool full = false;
+  bool sized = false;
+  const char* only = nullptr;
+  uint32_t seed = ::GetTickCount() & 0xFFFF;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--short") == 0) {
+      sized = true;
+    } else if (std::strcmp(argv[i], "--full") == 0) {
+      sized = full = true;
+    } else if (std::strcmp(argv[i], "--storm") == 0 && i + 1 < argc) {
+      only = argv[++i];
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+    } else {
+      return Usage();
+    }
+  }
+  if (!sized) return Usage();
+  std::printf("fuzz_storms seed %u (repeat with --seed %u)\n", seed, seed);
+  storm::PrintTableHeader(full ? "full" : "short");
+  bool allHeld = true;
+  bool ranOne = false;
+  for (const StormEntry& entry : kStorms) {
+    if (only != nullptr && std::strcmp(only, entry.name) != 0) continue;
+    StormSize size = full ? entry.fullSize : entry.shortSize;
+    size.seed = seed;
+    allHeld = entry.run(size) && allHeld;
+    ranOne = true;
+  }
+  if (!ranOne) return Usage();
+  return allHeld ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The concurrency storms. Each runs bounded in rounds and in time, prints its line of the
+// table and gives true when no invariant was broken.
+#include "storm_support.h"
+
+namespace storm {
+
+// Client threads open, operate, register and close on both phones and in every family
+// while the phones push notifications.
+bool OpenOperateCloseStorm(const StormSize& size);
+// Clients close their handle from inside one of its notifications.
+bool CloseInsideNotificationStorm(const StormSize& size);
+// The last Terminate of a family while client threads are inside its handlers.
+bool LastTerminateStorm(const StormSize& size);
+// A second process asks for unload and reload of the service libraries while calls run.
+bool UnloadReloadStorm(const StormSize& size);
+// Notifications register and unregister interfaces of their own handle.
+bool RegistrationInsideNotificationStorm(const StormSize& size);
+
+// Initialize and Terminate of one family, checked.
+void InitializeFamily(StormRun& run, Family family);
+void TerminateFamily(StormRun& run, Family family);
+
+}  // namespace storm

@@ -1,0 +1,102 @@
+// Unload and reload requests from a second process (servicesignal.exe, as an installer
+// would send them) while client threads open, operate and close on both phones. The
+// libraries come and go under the calls: a call may find its library not loaded
+// (RC_SERVICE_NOT_LOADED) or its link dropped by the library's Terminate, but no call may
+// reach a library that is loaded and not initialized, nothing may crash or hang, and at
+// the end nothing is outstanding and no library is left initialized.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "storm_handle.h"
+#include "storms.h"
+
+namespace storm {
+
+namespace {
+
+// What the simulator answers a call on a link its library dropped at its Terminate.
+constexpr uint32_t kLinkDropped = SIM_E_CLOSED_LINK;
+
+// Runs servicesignal.exe from the program's folder; its exit code, -1 when it could not
+// be started or did not end within five seconds.
+int SignalFromSecondProcess(const char* request) {
+  std::string commandLine = "\"" + SimPhone::ProgramFolder() + "servicesignal.exe\" " + request;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    return -1;
+  }
+  ::CloseHandle(process.hThread);
+  int result = -1;
+  if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    result = static_cast<int>(exitCode);
+  }
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+// Calls that reached a simulated library while it was not initialized.
+uint32_t CallsOutsideInitialize() {
+  uint32_t found = 0;
+  for (uint32_t i = 0, n = Sim().journal_count(); i < n; ++i) {
+    SIM_JOURNAL_ENTRY entry = {};
+    entry.size = sizeof entry;
+    if (Sim().journal_get(i, &entry) == SIM_OK && entry.kind == SIM_JOURNAL_CALL &&
+        entry.result == SIM_E_NOT_INITIALIZED) {
+      ++found;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool UnloadReloadStorm(const StormSize& size) {
+  StormRun run(size, "unload-reload");
+  for (Family family : kFamilies) InitializeFamily(run, family);
+  std::atomic<bool> clientsDone{false};
+  std::thread signaller([&] {
+    std::mt19937 random(size.seed + 5u);
+    // Pairs of requests until the clients are done, at most two per round of a client.
+    for (int pair = 0; pair < size.rounds * 2 && !clientsDone.load(); ++pair) {
+      for (const char* request : {"unload", "reload"}) {
+        if (SignalFromSecondProcess(request) != 0) run.Ledger().Violation(std::string("servicesignal ") + request);
+        ++run.Ledger().special;
+        ::Sleep(static_cast<DWORD>(random() % 15));
+      }
+    }
+  });
+  {
+    EventPusher pusher(run);
+    run.RunClients([&](ClientContext& client) {
+      for (int round = 0; client.KeepGoing(round); ++round) {
+        StormHandle handle(run, kFamilies[client.Pick(4)], static_cast<int>(client.Pick(kPhoneCount)),
+                           {RC_SERVICE_NOT_LOADED, kLinkDropped});
+        if (handle.Open()) {
+          SinkState* sink = handle.NewSink(client);
+          if (sink != nullptr) handle.Register(*sink);
+          handle.Operate(client);
+          handle.Close();
+        }
+        ++run.Ledger().rounds;
+      }
+    });
+    clientsDone.store(true);
+    signaller.join();
+  }
+  for (Family family : kFamilies) TerminateFamily(run, family);
+  if (const uint32_t outside = CallsOutsideInitialize()) {
+    run.Ledger().Violation(std::to_string(outside) + " calls reached a library that was not initialized");
+  }
+  run.CheckCleanEnd(true);
+  return run.Report();
+}
+
+}  // namespace storm
