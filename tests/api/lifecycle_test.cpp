@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "api/handle_set.h"
+#include "api/lifecycle.h"
 #include "phoneapi.h"
 #include "test_handlers.h"
 
@@ -162,6 +163,38 @@ TEST(Lifecycle, AHandlerStillBeingOpenedIsLeftToItsOpener) {
   EXPECT_EQ(ELOGAPI_ReadEnd(handle), RC_OK);
   EXPECT_EQ(ELOGAPI_CloseHandle(handle), RC_OK);
   EXPECT_NE(script.destroyedAt, 0);
+}
+
+// The close-all leaves a handler that a call is inside to that call, but silences it at
+// once: its worker is stopped, so no client interface of the family hears anything after
+// the last Terminate has returned. The call then finishes, closes and destroys it.
+TEST(Lifecycle, CloseAllStopsTheNotificationsOfAHandlerItLeavesToTheCallInside) {
+  HandlerScript script;
+  script.behaviour = Behaviour::Block;
+  auto* handler = new TestCallControlHandler(script);
+  void* handle = handler->Handle();
+  ASSERT_EQ(handler->StartWorker(), RC_OK);
+  ASSERT_NE(handler->WorkerThreadId(), 0u);
+  uint32_t answered = 1;
+  std::thread inside([&] {
+    uint32_t status = 0;
+    answered = CCAPI_AnswerCall(handle, 0, 1, &status);
+  });
+  ASSERT_TRUE(script.entered.Wait(5000));
+
+  CloseAllHandles(Family::CallControl);
+  EXPECT_EQ(handler->WorkerThreadId(), 0u) << "the handler's worker still runs after the close-all";
+  EXPECT_EQ(script.closeCalls, 0);
+  EXPECT_EQ(script.destroyedAt, 0);
+  uint32_t status = 0;
+  EXPECT_EQ(CCAPI_AnswerCall(handle, 0, 1, &status), RC_INVALID_HANDLE);
+
+  script.release.Set();
+  inside.join();
+  EXPECT_EQ(answered, RC_OK);
+  EXPECT_EQ(script.closeCalls, 1);
+  EXPECT_NE(script.destroyedAt, 0);
+  EXPECT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
 }
 
 // The one test that sits through the whole wait of about 30 seconds: a call stays

@@ -324,7 +324,6 @@ TEST(FamilyDelivery, ClosingTheHandleFromInsideANotificationThroughTheExport) {
     const uint32_t worker = stub->WorkerThreadId();
     UniqueHandle workerThread = OpenWorker(worker);
     uint32_t closeResult = 0xFFFFFFFF, afterClose = 0;
-    bool aliveDuringWalk = false;
     sinks[0].name = "closer";
     sinks[0].react = [&] {
       closeResult = CCAPI_CloseHandle(handle);
@@ -335,7 +334,6 @@ TEST(FamilyDelivery, ClosingTheHandleFromInsideANotificationThroughTheExport) {
       sink.transcript = &transcript;
       ASSERT_EQ(CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sink), RC_OK);
     }
-    sinks[1].react = [&] { aliveDuringWalk = ::WaitForSingleObject(destroyed.get(), 0) == WAIT_TIMEOUT; };
     stub->Push(NewCallRecord(CC_NTF_CALL_STATUS, 0, 1, {L"1"}));
     stub->Push(NewCallRecord(CC_NTF_CALL_STATUS, 0, 2, {L"2"}));  // released undelivered
 
@@ -343,9 +341,10 @@ TEST(FamilyDelivery, ClosingTheHandleFromInsideANotificationThroughTheExport) {
     ASSERT_TRUE(Signalled(workerThread.get()));
     EXPECT_EQ(closeResult, RC_OK);
     EXPECT_EQ(afterClose, RC_INVALID_HANDLE) << "the handle stops being valid at once";
-    EXPECT_TRUE(aliveDuringWalk);
     EXPECT_EQ(ObservedCallControl::destroyedOn, worker);
-    EXPECT_EQ(transcript.Await(2), (std::vector<std::string>{"closer:call 0 5 0 id1 1", "next:call 0 5 0 id1 1"}));
+    // Once the close has returned the client may free its interfaces: the rest of the
+    // walk is skipped, so "next" (which the closer could not even unregister) hears nothing.
+    EXPECT_EQ(transcript.Await(1), (std::vector<std::string>{"closer:call 0 5 0 id1 1"}));
     EXPECT_EQ(CCAPI_CloseHandle(handle), RC_INVALID_HANDLE);
   }
 }
