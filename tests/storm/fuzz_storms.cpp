@@ -28,13 +28,15 @@ struct StormEntry {
   StormSize fullSize;
 };
 
-// Sizes: threads, rounds (per thread; for terminate, rounds of the whole storm), time limit.
+// Sizes: threads, rounds, time limit. Rounds are per client thread, except for terminate
+// (one last Terminate per round) and unload-reload (one unload and one reload request per
+// round, the clients calling until the last).
 const StormEntry kStorms[] = {
-    {"open-close", &storm::OpenOperateCloseStorm, {8, 40, 20000}, {8, 1000, 300000}},
-    {"close-inside", &storm::CloseInsideNotificationStorm, {8, 10, 20000}, {8, 200, 180000}},
-    {"terminate", &storm::LastTerminateStorm, {8, 4, 30000}, {8, 40, 180000}},
-    {"unload-reload", &storm::UnloadReloadStorm, {8, 20, 20000}, {8, 300, 180000}},
-    {"registration", &storm::RegistrationInsideNotificationStorm, {8, 8, 20000}, {8, 200, 180000}},
+    {"open-close", &storm::OpenOperateCloseStorm, {8, 100, 20000}, {8, 1000, 300000}},
+    {"close-inside", &storm::CloseInsideNotificationStorm, {8, 20, 20000}, {8, 200, 180000}},
+    {"terminate", &storm::LastTerminateStorm, {8, 8, 30000}, {8, 40, 180000}},
+    {"unload-reload", &storm::UnloadReloadStorm, {8, 6, 20000}, {8, 150, 180000}},
+    {"registration", &storm::RegistrationInsideNotificationStorm, {8, 16, 20000}, {8, 200, 180000}},
 };
 
 int Usage() {

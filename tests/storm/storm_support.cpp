@@ -305,7 +305,7 @@ uint32_t CloseOf(int family, PHONEAPI_HANDLE handle) {
 
 }  // namespace
 
-void StormRun::CheckCleanEnd(bool misuseExpected) {
+void StormRun::CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnloadedLibraries) {
   if (Sim().wait_idle(5000) != SIM_OK) ledger_.Violation("the simulator's deliveries did not end within 5 s");
   std::set<std::pair<int, PHONEAPI_HANDLE>> handles;
   {
@@ -321,9 +321,20 @@ void StormRun::CheckCleanEnd(bool misuseExpected) {
   }
   // Handlers are destroyed after their close returns to the client only in one case: a
   // close from inside a notification, which finishes on the worker. Give those a moment.
-  for (int i = 0; i < 500 && Sim().outstanding() != 0; ++i) ::Sleep(10);
+  const auto linksLeft = [] {
+    const SIM_COUNTERS c = ReadCounters();
+    return c.open_managers + c.open_dxif_links + c.open_kel_connections + c.dxif_interfaces + c.kel_interfaces +
+           c.kel_subscriptions;
+  };
+  for (int i = 0; i < 500 && linksLeft() != 0; ++i) ::Sleep(10);
   const SIM_COUNTERS c = ReadCounters();
-  if (Sim().outstanding() != 0) {
+  // Replies (payloads, structures, blocks, strings) still held by a library that was
+  // unloaded between the reply and its release: the release can no longer reach it.
+  const uint32_t replies = c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings;
+  if (replies != 0 && replies <= repliesLeftWithUnloadedLibraries) {
+    leftWithUnloaded_ = "payloads " + std::to_string(c.outstanding_payloads) + ", structures and blocks " +
+                        std::to_string(c.outstanding_blocks) + ", strings " + std::to_string(c.outstanding_strings);
+  } else if (Sim().outstanding() != 0) {
     ledger_.Violation("outstanding at the end: links " + std::to_string(c.open_dxif_links) + ", connections " +
                       std::to_string(c.open_kel_connections) + ", interfaces " +
                       std::to_string(c.dxif_interfaces + c.kel_interfaces) + ", subscriptions " +
@@ -369,6 +380,9 @@ bool StormRun::Report() {
               static_cast<unsigned long long>(ledger_.eventsPushed.load()),
               static_cast<unsigned long long>(ledger_.special.load()), seconds, static_cast<unsigned long long>(broken),
               broken == 0 ? "ok" : "FAILED", TimeIsUp() ? " (time limit reached)" : "");
+  if (!leftWithUnloaded_.empty()) {
+    std::printf("    note: replies left with libraries unloaded before their release: %s\n", leftWithUnloaded_.c_str());
+  }
   for (const std::string& what : ledger_.FirstViolations()) std::printf("    %s\n", what.c_str());
   std::fflush(stdout);
   return broken == 0;

@@ -207,8 +207,11 @@ class StormRun {
   // ever handed out is refused as not open, nothing is outstanding or freed twice, no
   // library is still initialized, no notification ran on a client thread or on the
   // simulator's delivery thread. With `misuseExpected` (unload and reload requests),
-  // calls on links the library dropped are allowed.
-  void CheckCleanEnd(bool misuseExpected);
+  // calls on links the library dropped are allowed, and up to
+  // `repliesLeftWithUnloadedLibraries` replies may stay outstanding: an unload that comes
+  // between a reply and its release leaves the reply with the library, which the release
+  // can no longer reach. Links, connections, interfaces and managers must all be gone.
+  void CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnloadedLibraries = 0);
 
   // Prints the storm's line of the table; true when no invariant was broken.
   bool Report();
@@ -235,7 +238,7 @@ class StormRun {
   WorkerThreads workers_;
   std::mutex handedOutLock_;
   std::set<std::pair<int, PHONEAPI_HANDLE>> handedOut_;
-  std::mutex sinkLock_;
+  std::string leftWithUnloaded_;
 };
 
 // A thread that makes the phones push notifications until stopped: link notices, log

@@ -19,18 +19,27 @@ namespace {
 
 // What the simulator answers a call on a link its library dropped at its Terminate.
 constexpr uint32_t kLinkDropped = SIM_E_CLOSED_LINK;
+constexpr int kMaxClientRounds = 100000;
 
 // Runs servicesignal.exe from the program's folder; its exit code, -1 when it could not
 // be started or did not end within five seconds.
 int SignalFromSecondProcess(const char* request) {
   std::string commandLine = "\"" + SimPhone::ProgramFolder() + "servicesignal.exe\" " + request;
+  // What it prints would break the storms' table: its output goes to NUL.
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                             nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = nul;
+  startup.hStdError = nul;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    return -1;
-  }
+  const BOOL started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process);
+  if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
+  if (!started) return -1;
   ::CloseHandle(process.hThread);
   int result = -1;
   if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
@@ -61,22 +70,24 @@ uint32_t CallsOutsideInitialize() {
 bool UnloadReloadStorm(const StormSize& size) {
   StormRun run(size, "unload-reload");
   for (Family family : kFamilies) InitializeFamily(run, family);
-  std::atomic<bool> clientsDone{false};
+  // The storm's rounds are pairs of requests; the clients go on until the last one.
+  std::atomic<bool> signallerDone{false};
   std::thread signaller([&] {
     std::mt19937 random(size.seed + 5u);
-    // Pairs of requests until the clients are done, at most two per round of a client.
-    for (int pair = 0; pair < size.rounds * 2 && !clientsDone.load(); ++pair) {
+    for (int pair = 0; pair < size.rounds && !run.TimeIsUp(); ++pair) {
       for (const char* request : {"unload", "reload"}) {
         if (SignalFromSecondProcess(request) != 0) run.Ledger().Violation(std::string("servicesignal ") + request);
         ++run.Ledger().special;
         ::Sleep(static_cast<DWORD>(random() % 15));
       }
+      ++run.Ledger().rounds;
     }
+    signallerDone.store(true);
   });
   {
     EventPusher pusher(run);
     run.RunClients([&](ClientContext& client) {
-      for (int round = 0; client.KeepGoing(round); ++round) {
+      for (int round = 0; round < kMaxClientRounds && !signallerDone.load() && !run.TimeIsUp(); ++round) {
         StormHandle handle(run, kFamilies[client.Pick(4)], static_cast<int>(client.Pick(kPhoneCount)),
                            {RC_SERVICE_NOT_LOADED, kLinkDropped});
         if (handle.Open()) {
@@ -85,17 +96,17 @@ bool UnloadReloadStorm(const StormSize& size) {
           handle.Operate(client);
           handle.Close();
         }
-        ++run.Ledger().rounds;
       }
     });
-    clientsDone.store(true);
     signaller.join();
   }
   for (Family family : kFamilies) TerminateFamily(run, family);
   if (const uint32_t outside = CallsOutsideInitialize()) {
     run.Ledger().Violation(std::to_string(outside) + " calls reached a library that was not initialized");
   }
-  run.CheckCleanEnd(true);
+  // Each unload request can catch each client thread between a reply and its release.
+  const uint32_t unloads = static_cast<uint32_t>(run.Ledger().rounds.load() + 1);
+  run.CheckCleanEnd(true, unloads * static_cast<uint32_t>(size.threads));
   return run.Report();
 }
 
