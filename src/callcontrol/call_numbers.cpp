@@ -31,6 +31,9 @@ void CallNumbers::Add(uint8_t kind, uint8_t attribute, uint8_t type, BSTR number
 void CallNumbers::PlaceInto(CCAPI_CALL_INFO* info) {
   if (count_ == 0) return;
   info->numberCount = static_cast<uint8_t>(count_);
+  // Written before the array exists: a record that ends before its numbers field (only its
+  // first bytes writable) faults with nothing allocated.
+  *static_cast<CCAPI_NUMBER_INFO* volatile*>(&info->numbers) = nullptr;
   auto* array = static_cast<CCAPI_NUMBER_INFO*>(HeapAllocZero(count_ * sizeof(CCAPI_NUMBER_INFO)));
   info->numbers = array;
   if (array == nullptr) return;

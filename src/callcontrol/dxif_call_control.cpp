@@ -215,6 +215,9 @@ uint32_t CDxifCallControl::GetCallStatus(uint8_t, CCAPI_CALL_INFO* info, uint32_
     info->callStateDetail = message.callStateDetail;
     *status = 0;
     if (!IsReadablePointer(message.number)) return RC_OK;
+    // The numbers field is written before the entry exists: a record that ends before it
+    // (only its first bytes writable) faults with nothing allocated.
+    *static_cast<CCAPI_NUMBER_INFO* volatile*>(&info->numbers) = nullptr;
     auto* entry = static_cast<CCAPI_NUMBER_INFO*>(HeapAllocZero(sizeof(CCAPI_NUMBER_INFO)));
     if (entry == nullptr) return RC_UNEXPECTED_EXCEPTION;
     entry->size = sizeof(CCAPI_NUMBER_INFO);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -1159,6 +1160,118 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
     for (void* bad : cannotBeCalled) {
       EXPECT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), bad, NOTIFY_UNREGISTER)) << notifying[i];
     }
+  }
+  ExpectEveryTerminateAtOnce();
+}
+
+// Busy blocks of the process heap: with the test's handles idle, a call that leaves one
+// more behind has lost a block it allocated.
+int HeapBusyBlocks() {
+  HANDLE heap = ::GetProcessHeap();
+  if (!::HeapLock(heap)) return -1;
+  int busy = 0;
+  PROCESS_HEAP_ENTRY entry = {};
+  while (::HeapWalk(heap, &entry)) {
+    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
+  }
+  ::HeapUnlock(heap);
+  return busy;
+}
+
+// Records the phone's answer fills that are writable only up to one of their pointer
+// fields (the rest lies in the unreadable page): the answer is read, the record cannot
+// take what the library allocated for it, and the library keeps none of it.
+TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibraryAllocated) {
+  // A call with a number on both phones and a log entry with two texts on both.
+  for (const char* phone : {"DX100", "Z7100"}) {
+    ASSERT_EQ(SIM_OK, Sim().phone_set(phone, "call", "id=1 type=0 state=3 detail=0 attribute=0 numbertype=1 "
+                                                     "number=+4930555017 flags=0 cause=0"));
+  }
+  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
+                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
+                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
+  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
+                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
+                                    "time=2026-12-01T08:00:00 value=60"));
+  struct Case {
+    std::string name;
+    std::function<uint32_t()> call;
+  };
+  std::vector<Case> cases;
+  // Device texts the phone answered before the fault stay in the record's writable part,
+  // the client's to release as after any read; the client does so here.
+  auto deviceInfo = [&](const char* field, size_t writable) {
+    cases.push_back({std::string("DIAPI_GetDeviceInfo up to ") + field, [this, writable] {
+                       DIAPI_DEVICE_INFO info = {sizeof info};
+                       DIAPI_DEVICE_INFO* cut = edge_.Straddle(info, writable);
+                       const uint32_t rc = DIAPI_GetDeviceInfo(HandleOf("DIAPI on DX100"), 0, cut);
+                       std::memcpy(&info, cut, writable);
+                       DIAPI_FreeDeviceInfo(&info);
+                       return rc;
+                     }});
+  };
+  deviceInfo("hardwareAddress", offsetof(DIAPI_DEVICE_INFO, hardwareAddress));
+  deviceInfo("text1", offsetof(DIAPI_DEVICE_INFO, text1));
+  deviceInfo("text4", offsetof(DIAPI_DEVICE_INFO, text4));
+  deviceInfo("text3", offsetof(DIAPI_DEVICE_INFO, text3));
+  cases.push_back({"DIAPI_GetOperatorInfo up to text", [this] {
+                     DIAPI_OPERATOR_INFO info = {sizeof info};
+                     return DIAPI_GetOperatorInfo(HandleOf("DIAPI on DX100"), 0,
+                                                  edge_.Straddle(info, offsetof(DIAPI_OPERATOR_INFO, text)));
+                   }});
+  for (const char* label : {"CCAPI on DX100", "CCAPI on Z7100"}) {
+    cases.push_back({std::string("CCAPI_GetCallStatus up to numbers (") + label + ")", [this, label] {
+                       CCAPI_CALL_INFO info = {sizeof info};
+                       info.callId = 1;
+                       uint32_t status = 0;
+                       CCAPI_CALL_INFO* cut = edge_.Straddle(info, offsetof(CCAPI_CALL_INFO, numbers));
+                       const uint32_t rc = CCAPI_GetCallStatus(HandleOf(label), 0, cut, &status);
+                       std::memcpy(&info, cut, offsetof(CCAPI_CALL_INFO, numbers));
+                       info.numberCount = 0;
+                       CCAPI_FreeCallInfoStruct(&info);
+                       return rc;
+                     }});
+  }
+  for (const char* label : {"ELOGAPI on DX100", "ELOGAPI on Z7100"}) {
+    for (size_t writable : {offsetof(ELOG_ITEM, text1), offsetof(ELOG_ITEM, text2)}) {
+      cases.push_back({std::string("ELOGAPI_ReadNext up to ") + (writable == offsetof(ELOG_ITEM, text1) ? "text1" : "text2") +
+                           " (" + label + ")",
+                       [this, label, writable] {
+                         PHONEAPI_HANDLE h = HandleOf(label);
+                         PHONEAPI_HANDLE read = nullptr;
+                         uint32_t begun = ELOGAPI_ReadBegin(h, 0, &read);
+                         if (begun != RC_OK) return begun;
+                         ELOG_ITEM item = {sizeof item};
+                         uint32_t rc = ELOGAPI_ReadNext(h, 0, edge_.Straddle(item, writable));
+                         ELOGAPI_ReadEnd(h);
+                         return rc;
+                       }});
+    }
+  }
+  // One round first, so that what the first calls set up once (the platform's cache of
+  // freed system strings among it) is not counted.
+  for (const Case& c : cases) c.call();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim().wait_idle(5000);
+    const uint32_t payloadsBefore = Sim().outstanding();
+    // Another thread of the process may allocate meanwhile; a block the call loses is lost
+    // on every call, so the count is taken again, up to three calls.
+    int grown = 0;
+    for (int call = 0; call < 3; ++call) {
+      const int blocksBefore = HeapBusyBlocks();
+      const uint32_t rc = c.call();
+      grown = HeapBusyBlocks() - blocksBefore;
+      EXPECT_EQ(Hex(RC_UNEXPECTED_EXCEPTION), Hex(rc));
+      if (grown == 0) break;
+    }
+    EXPECT_EQ(0, grown) << "heap blocks left allocated by each of three calls";
+    Sim().wait_idle(5000);
+    EXPECT_EQ(payloadsBefore, Sim().outstanding()) << DescribeOutstanding(Sim());
+  }
+  for (const char* phone : {"DX100", "Z7100"}) {
+    uint32_t status = 0;
+    ASSERT_EQ(RC_OK, CCAPI_ReleaseCall(HandleOf(phone[0] == 'D' ? "CCAPI on DX100" : "CCAPI on Z7100"), 0, 1, &status));
   }
   ExpectEveryTerminateAtOnce();
 }
