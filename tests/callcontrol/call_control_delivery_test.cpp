@@ -149,6 +149,25 @@ TEST_F(CallControlClientTest, LinksAreSetUpAndTakenDownInOrder) {
   EXPECT_EQ(dxif, LinkCalls());
 }
 
+// The last Terminate closes what the client left open, on both platforms: the links are
+// taken down, interfaces unregistered, subscriptions ended, the libraries unloaded.
+TEST_F(CallControlClientTest, TheLastTerminateClosesHandlesLeftOpen) {
+  PHONEAPI_HANDLE handles[2] = {};
+  RecordingSink sink(transcript_);
+  const wchar_t* serials[2] = {kDxifPhone, kZ7Phone};
+  for (int i = 0; i < 2; ++i) {
+    uint32_t media = PHONEAPI_MEDIA_ANY;
+    ASSERT_EQ(RC_OK, CCAPI_OpenHandle(serials[i], &media, 0, &handles[i]));
+    ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handles[i], NOTIFY_REGISTER, &sink));
+  }
+  EXPECT_NE(0u, Sim().outstanding());
+  EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+  initialized_ = false;
+  EXPECT_EQ(0u, Sim().outstanding());
+  uint32_t status = 0;
+  for (PHONEAPI_HANDLE handle : handles) EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle, 0, 1, &status));
+}
+
 // A subscription that fails leaves OpenHandle with its result and nothing open.
 TEST_F(CallControlClientTest, AFailedSubscriptionFailsTheOpenAndLeavesNothingOpen) {
   SIM_FAULT fault = MakeSimFault(SIM_LIB_KEL, "KelRegisterNotification", SIM_FAULT_FAIL);
