@@ -136,6 +136,7 @@ TEST_F(PhonectlCallTest, CallVerbsReportTheLibrarysResult) {
       {"answer --serial 351756051234567 256", 2, "ID"},
       {"watch --serial 351756051234567 --seconds 0", 0, "call notifications"},
       {"watch --help", 0, "usage: phonectl watch --serial SN"},
+      {"watch --serial 351756051234567 --control 1", 2, "give --answer too"},
       {"dial --help", 0, "--call-type N"},
       {"--help", 0, "call control commands:"},
   };

@@ -404,6 +404,7 @@ class WatchActions {
 void RunWatch(const Invocation& invocation) {
   const uint32_t seconds = invocation.line.NumberOr("--seconds", 10);
   const bool answer = invocation.line.Has("--answer");
+  if (invocation.line.Has("--control") && !answer) throw UsageError{"--control applies to answered calls: give --answer too"};
   PhoneSession<CallControlFamily> session(invocation);
   if (!session.open()) return;
   EventPrinter printer(invocation.report.json());
