@@ -55,10 +55,20 @@ inline ChildRun RunCaptured(const std::wstring& program, const std::wstring& arg
   startup.hStdInput = nullptr;
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   PROCESS_INFORMATION process = {};
-  BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
-                                  &startup, &process);
+  // Under heavy load Wine now and then refuses a process start with ERROR_INTERNAL_ERROR
+  // (1359) and accepts the same start a moment later: a few bounded retries keep that from
+  // failing a test that is about the program, not about process creation.
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(100);
+    started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
+                               &startup, &process);
+    startError = started ? 0 : ::GetLastError();
+    if (!started && startError != ERROR_INTERNAL_ERROR) break;
+  }
   for (HANDLE writeEnd : writeEnds) ::CloseHandle(writeEnd);
-  EXPECT_TRUE(started) << "cannot start the program (error " << ::GetLastError() << ")";
+  EXPECT_TRUE(started) << "cannot start the program (error " << startError << ")";
   if (!started) {
     for (PipeDrain& drain : drains) ::CloseHandle(drain.readEnd);
     return run;

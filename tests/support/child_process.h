@@ -18,10 +18,16 @@ inline int RunProgram(const std::string& program, const std::string& arguments) 
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    return -1;
+  // Wine under heavy load now and then refuses a start with ERROR_INTERNAL_ERROR (1359)
+  // and accepts it a moment later; a few bounded retries.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(100);
+    started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process);
+    if (!started && ::GetLastError() != ERROR_INTERNAL_ERROR) break;
   }
+  if (!started) return -1;
   ::CloseHandle(process.hThread);
   int result = -1;
   if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
