@@ -144,16 +144,20 @@ uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numbe
     ReleaseNumberBlock(block);
     return sent;
   }
-  if (sent == RC_OK) {
-    *callId = message.callId;
-    *status = message.cause;
-  } else if (sent == RC_REJECTED_BY_DEVICE) {
-    *callId = 0xFF;
-    *status = message.cause;
-  }
+  const uint8_t repliedCallId = message.callId;
+  const uint32_t cause = message.cause;
   const uint32_t freed = link_.Free(&message.header);
   // A library unloaded since the send can no longer release what it took over.
   if (LibraryNotReached(freed)) ReleaseNumberBlock(block);
+  // The client's outputs are written once the message is released, so that one that
+  // cannot be written (only its first byte readable) faults with nothing left to release.
+  if (sent == RC_OK) {
+    *callId = repliedCallId;
+    *status = cause;
+  } else if (sent == RC_REJECTED_BY_DEVICE) {
+    *callId = 0xFF;
+    *status = cause;
+  }
   return sent != RC_OK ? sent : freed;
 }
 

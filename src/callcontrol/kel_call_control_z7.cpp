@@ -157,14 +157,17 @@ uint32_t CKelCallControlZ7::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numb
   message.blockCount = 2;
   message.blocks = blocks;
   const uint32_t sent = connection_.Send(kKelCallCreate, &message);
-  if (sent == RC_OK) {
-    *callId = message.callId;
-    *status = 0;
-  }
+  const uint8_t repliedCallId = message.callId;
   const uint32_t freed = connection_.Free(kKelCallCreate, &message);
   // No library took the blocks over (not loaded, or without the entry point), so nothing
   // else will ever release them.
   if (LibraryNotReached(freed)) ReleaseCreateBlocks(blocks);
+  // The client's outputs are written once the message is released, so that one that
+  // cannot be written (only its first byte readable) faults with nothing left to release.
+  if (sent == RC_OK) {
+    *callId = repliedCallId;
+    *status = 0;
+  }
   return sent != RC_OK ? sent : freed;
 }
 

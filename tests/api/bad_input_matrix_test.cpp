@@ -204,6 +204,20 @@ std::set<std::string> ExportedNames() {
   return names;
 }
 
+// Busy blocks of the process heap: with the test's handles idle, a call that leaves one
+// more behind has lost a block it allocated.
+int HeapBusyBlocks() {
+  HANDLE heap = ::GetProcessHeap();
+  if (!::HeapLock(heap)) return -1;
+  int busy = 0;
+  PROCESS_HEAP_ENTRY entry = {};
+  while (::HeapWalk(heap, &entry)) {
+    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
+  }
+  ::HeapUnlock(heap);
+  return busy;
+}
+
 // ---- The fixture: live handles of every family, closed ones, and the bad addresses ----
 
 class BadInputMatrixTest : public SimulatedPhoneTest {
@@ -310,8 +324,18 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     std::memset(&out_, kOutputPattern, sizeof out_);
     Outputs untouched = out_;
     const Snapshot before = TakeSnapshot();
+    const int blocksBefore = HeapBusyBlocks();
     const uint32_t rc = row.call();
+    int grown = HeapBusyBlocks() - blocksBefore;
     EXPECT_EQ(Hex(row.expected), Hex(rc)) << row.exportName << ", " << row.caseName;
+    // Another thread of the process may allocate meanwhile; a block the call loses is lost
+    // on every call, so the count is taken again, up to three calls.
+    for (int call = 1; call < 3 && grown != 0; ++call) {
+      const int again = HeapBusyBlocks();
+      row.call();
+      grown = HeapBusyBlocks() - again;
+    }
+    EXPECT_EQ(0, grown) << "heap blocks left allocated by each of three calls";
     const Snapshot after = TakeSnapshot();
     EXPECT_EQ(before.outstanding, after.outstanding) << "simulator: " << DescribeOutstanding(Sim());
     EXPECT_EQ(before.misuse, after.misuse) << "simulator: " << DescribeOutstanding(Sim());
@@ -354,6 +378,9 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     AddEventLogRows();
     AddDeviceControlRows();
     AddRegistrationRows();
+    // One round first, so that what the first calls set up once (the platform's cache of
+    // freed system strings among it) is not counted as left allocated.
+    for (const Row& row : rows_) row.call();
     std::set<std::string> covered;
     for (const Row& row : rows_) {
       covered.insert(row.exportName);
@@ -964,8 +991,13 @@ void BadInputMatrixTest::AddEventLogRows() {
     AddHandleExport("ELOGAPI_ReadBegin", el, [=](PHONEAPI_HANDLE h) { return ELOGAPI_ReadBegin(h, 0, readHandle); },
                     both, cases);
     // The DXIF phone's log is empty, so the read begins; storing the read handle faults.
+    // What the read stored is the handle's until ReadEnd, which the client calls next.
     Add("ELOGAPI_ReadBegin", "read handle's first byte readable (ELOGAPI on DX100)",
-        [this, h = HandleOf("ELOGAPI on DX100")] { return ELOGAPI_ReadBegin(h, 0, edge_.Straddle(out_.readHandle, 1)); },
+        [this, h = HandleOf("ELOGAPI on DX100")] {
+          const uint32_t rc = ELOGAPI_ReadBegin(h, 0, edge_.Straddle(out_.readHandle, 1));
+          ELOGAPI_ReadEnd(h);
+          return rc;
+        },
         RC_UNEXPECTED_EXCEPTION, Reach::kService);
   }
   {
@@ -1162,20 +1194,6 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
     }
   }
   ExpectEveryTerminateAtOnce();
-}
-
-// Busy blocks of the process heap: with the test's handles idle, a call that leaves one
-// more behind has lost a block it allocated.
-int HeapBusyBlocks() {
-  HANDLE heap = ::GetProcessHeap();
-  if (!::HeapLock(heap)) return -1;
-  int busy = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  while (::HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
-  }
-  ::HeapUnlock(heap);
-  return busy;
 }
 
 // Records the phone's answer fills that are writable only up to one of their pointer
