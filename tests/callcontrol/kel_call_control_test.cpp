@@ -163,13 +163,18 @@ TEST_F(KelCallControlTest, CreateCallRefusalsAndFailures) {
 // Answer, release and every control operation: 24 bytes naming the call, the message by
 // the operation's table.
 TEST_F(KelCallControlTest, CallRequestsUseTheirMessages) {
+  // The simulated phone holds (0x107) only an active call and resumes (0x108) only a held
+  // one, so on the ringing call those two come back refused, and write no status.
   const struct {
     const char* name;
     uint8_t operation;  // 0: answer or release
     uint32_t identifier;
+    uint32_t result;
   } cases[] = {
-      {"answer", 0, kAnswer},   {"op 1", 1, 0x107}, {"op 2", 2, 0x108}, {"op 3", 3, 0x109},
-      {"op 4", 4, 0x105},       {"op 5", 5, 0x106}, {"op 6", 6, 0x10A}, {"release", 0, kRelease},
+      {"answer", 0, kAnswer, RC_OK},           {"op 1", 1, 0x107, SIM_E_CALL_STATE},
+      {"op 2", 2, 0x108, SIM_E_CALL_STATE},    {"op 3", 3, 0x109, RC_OK},
+      {"op 4", 4, 0x105, RC_OK},               {"op 5", 5, 0x106, RC_OK},
+      {"op 6", 6, 0x10A, RC_OK},               {"release", 0, kRelease, RC_OK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,9 +191,8 @@ TEST_F(KelCallControlTest, CallRequestsUseTheirMessages) {
     expected[4] = 5;
     EXPECT_EQ(expected, RecordOf(sends[0]));
     EXPECT_TRUE(CallsOf("KelFreeMessage").empty());
-    // Holding (op 1) and resuming (op 2) need an active and a held call; the phone says so.
-    if (result == RC_OK) EXPECT_EQ(0u, status);
-    if (result != RC_OK) EXPECT_EQ(0x77u, status) << "a failed send writes nothing";
+    EXPECT_EQ(c.result, result);
+    EXPECT_EQ(c.result == RC_OK ? 0u : 0x77u, status) << "0 after success; a failed send writes nothing";
     uint32_t ignored = 0;
     CCAPI_ReleaseCall(handle_, 0, 5, &ignored);
   }
