@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_table.h"
+#include "floors.h"
 #include "phoneapi.h"
 #include "simphone_loader.h"
 
@@ -185,8 +186,14 @@ int Run() {
   std::printf("  CCAPI_AnswerCall through the DLL: %8.3f us per call, %9.0f round trips/s\n", throughDll, 1e6 / throughDll);
   std::printf("  same exchange on the simulator:   %8.3f us per call, %9.0f round trips/s\n", direct, 1e6 / direct);
   std::printf("  frame, handler and wrapper add:   %8.3f us per call (goal: under 1 us)\n", throughDll - direct);
+  // What the design adds to the exchange of its own: the handle-set lookup under the
+  // set's lock and the pointer checks of the handle and of the status pointer.
+  const double lookup = bench::BestOf(3, [] { return bench::LockPairUs(200000); });
+  const double check = bench::BestOf(3, [] { return bench::PointerCheckUs(200000); });
+  std::printf("  lock taken and released:          %8.3f us; pointer check %.3f us\n", lookup, check);
   bench::PrintRow({"call", "CCAPI_AnswerCall round trip, DXIF", throughDll, "us",
-                   "the bare simulator call (DXIFAPI_SendMessage of the same record)", direct});
+                   "the bare simulator call (DXIFAPI_SendMessage of the same record) + a lock + 2 pointer checks",
+                   direct + lookup + 2 * check});
 
   // Incoming call to OnCallNotify.
   HANDLE arrived = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);

@@ -89,6 +89,21 @@ double PingPongRoundTripUs(uint32_t rounds) {
   return us;
 }
 
+double LockPairUs(uint32_t rounds) {
+  SRWLOCK lock = SRWLOCK_INIT;
+  return MeanUs(rounds, [&lock](uint32_t) {
+    ::AcquireSRWLockExclusive(&lock);
+    ::ReleaseSRWLockExclusive(&lock);
+  });
+}
+
+double PointerCheckUs(uint32_t rounds) {
+  static char readable[16];
+  volatile BOOL bad = FALSE;
+  const double us = MeanUs(rounds, [&bad](uint32_t) { bad = ::IsBadCodePtr(reinterpret_cast<FARPROC>(readable)); });
+  return us;
+}
+
 double ResetEventUs(uint32_t rounds) {
   HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const double us = MeanUs(rounds, [event](uint32_t) { ::ResetEvent(event); });

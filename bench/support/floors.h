@@ -35,6 +35,12 @@ double LibraryLoadUs(const std::string& path, const char* initializeEntry, const
 // Bare event ping-pong alone: mean microseconds per round trip over `rounds`.
 double PingPongRoundTripUs(uint32_t rounds);
 
+// An uncontended slim reader/writer lock taken exclusively and released: what the design
+// pays per call for the handle-set lookup. Mean nanoseconds-scale figure in microseconds.
+double LockPairUs(uint32_t rounds);
+// One pointer check (IsBadCodePtr on readable memory), in microseconds.
+double PointerCheckUs(uint32_t rounds);
+
 // ResetEvent of a signalled manual-reset event alone: mean microseconds over `rounds`.
 double ResetEventUs(uint32_t rounds);
 

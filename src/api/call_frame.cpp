@@ -16,14 +16,14 @@ namespace {
 // What a frame has taken so far and must give back on every way out.
 struct FrameUndo {
   HandleSet* set = nullptr;  // the handler entered (rundown reference held)
-  const void* handle = nullptr;
+  HandleSet::EnteredCall entered;
   FamilyCounters* counters = nullptr;  // CallsInProgress raised
 };
 
 // Gives back what the frame took. Each field is cleared before its step, so a fault
 // inside a step is never undone twice by the __except path.
 void LeaveFrame(FrameUndo& undo) {
-  if (HandleSet* set = std::exchange(undo.set, nullptr)) set->ReleaseCall(undo.handle);
+  if (HandleSet* set = std::exchange(undo.set, nullptr)) set->ReleaseCall(undo.entered);
   if (FamilyCounters* counters = std::exchange(undo.counters, nullptr)) counters->callsInProgress.fetch_sub(1);
 }
 
@@ -39,9 +39,10 @@ uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, Handler
   uint32_t result = CatchCodes([&] {
     if (!IsReadablePointer(handle)) return RC_INVALID_HANDLE;
     HandleSet& set = HandleSetOf(family);
-    if (!set.AcquireCall(handle)) return RC_INVALID_HANDLE;
+    const HandleSet::EnteredCall entered = set.AcquireCall(handle);
+    if (entered.state == nullptr) return RC_INVALID_HANDLE;
+    undo.entered = entered;
     undo.set = &set;
-    undo.handle = handle;
     RaiseCallsInProgress(undo, family);
     return body(const_cast<void*>(handle), context);
   });

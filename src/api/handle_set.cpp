@@ -1,5 +1,7 @@
 #include "api/handle_set.h"
 
+#include <algorithm>
+
 #include "api/handler_lifetime.h"
 
 namespace phoneapi {
@@ -7,7 +9,8 @@ namespace phoneapi {
 // Adds a newly constructed handler; it is not open until it is handed out.
 void HandleSet::Insert(const void* handler) {
   auto guard = lock_.Acquire();
-  members_[handler] = Member{};
+  members_.erase(handler);
+  members_.try_emplace(handler);
 }
 
 // Opens a member for calls and for closing.
@@ -31,27 +34,50 @@ bool HandleSet::Contains(const void* value) const {
   return it != members_.end() && IsOpen(it->second);
 }
 
-// Counts one more call inside an open member.
-bool HandleSet::AcquireCall(const void* value) {
+// Counts one more call inside an open member. Under the lock, so that no close can mark
+// the member between the test and the count.
+HandleSet::EnteredCall HandleSet::AcquireCall(const void* value) {
   auto guard = lock_.Acquire();
   auto it = members_.find(value);
-  if (it == members_.end() || !IsOpen(it->second)) return false;
-  ++it->second.callsInside;
-  return true;
+  if (it == members_.end() || !IsOpen(it->second)) return {};
+  it->second.state.fetch_add(1);
+  return {value, &it->second.state};
 }
 
-// Counts a call out; the last call out of a member the close-all left behind closes it.
+// Counts a call out. The member cannot go while the call is counted inside it, so its
+// word is still there; once counted out, the member is touched again only through the
+// lock, and only when it was marked closing.
+void HandleSet::ReleaseCall(const EnteredCall& call) {
+  if (call.state == nullptr) return;
+  const uint32_t before = call.state->fetch_sub(1);
+  if ((before & kCallsMask) == 1 && (before & kClosing) != 0) LastCallLeftClosingMember(call.handle);
+}
+
+// Gives back the hold of a Deferred claim: the claim's count keeps the member (and its
+// word) in place until this very step counts it out.
 void HandleSet::ReleaseCall(const void* value) {
+  std::atomic<uint32_t>* state = nullptr;
+  {
+    auto guard = lock_.Acquire();
+    auto it = members_.find(value);
+    if (it == members_.end() || it->second.Calls() == 0) return;
+    state = &it->second.state;
+  }
+  ReleaseCall(EnteredCall{value, state});
+}
+
+// Wakes the CloseHandle waiting for the member to be idle, or closes the member that the
+// close-all left to the last call out, on this thread after the lock is left.
+void HandleSet::LastCallLeftClosingMember(const void* value) {
   bool closeNow = false;
   {
     auto guard = lock_.Acquire();
     auto it = members_.find(value);
-    if (it == members_.end() || it->second.callsInside == 0) return;
-    if (--it->second.callsInside != 0) return;
+    if (it == members_.end() || it->second.Calls() != 0) return;
     if (it->second.closeWhenIdle) {
       it->second.closeWhenIdle = false;
       closeNow = true;
-    } else if (it->second.closing) {
+    } else {
       ::WakeAllConditionVariable(&idle_);
     }
   }
@@ -63,7 +89,7 @@ bool HandleSet::BeginClose(const void* value) {
   auto guard = lock_.Acquire();
   auto it = members_.find(value);
   if (it == members_.end() || !IsOpen(it->second)) return false;
-  it->second.closing = true;
+  it->second.state.fetch_or(kClosing);
   return true;
 }
 
@@ -72,22 +98,31 @@ void HandleSet::WaitUntilIdle(const void* value) {
   auto guard = lock_.Acquire();
   for (;;) {
     auto it = members_.find(value);
-    if (it == members_.end() || it->second.callsInside == 0) return;
+    if (it == members_.end() || it->second.Calls() == 0) return;
     guard.Wait(idle_);
   }
 }
 
-// Marks a member closing for the close-all and decides who finishes the close.
+// Marks a member closing for the close-all and decides who finishes the close. The mark
+// and the count are read in one step: a call leaving at the same moment either is still
+// counted here (and then sees the mark and closes the member) or is not.
+// With calls inside, the claim itself counts as one more call (given back with
+// ReleaseCall), in the same step as the mark.
 HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
   auto guard = lock_.Acquire();
   auto it = members_.find(value);
   if (it == members_.end() || !IsOpen(it->second)) return Claim::NotOpen;
-  it->second.closing = true;
-  if (it->second.callsInside == 0) return Claim::Idle;
-  // The claimer holds the member like a call until it gives it back with ReleaseCall.
-  ++it->second.callsInside;
   it->second.closeWhenIdle = true;
-  return Claim::Deferred;
+  uint32_t state = it->second.state.load();
+  for (;;) {
+    const bool inUse = (state & kCallsMask) != 0;
+    const uint32_t marked = (state | kClosing) + (inUse ? 1 : 0);
+    if (it->second.state.compare_exchange_weak(state, marked)) {
+      if (inUse) return Claim::Deferred;
+      it->second.closeWhenIdle = false;
+      return Claim::Idle;
+    }
+  }
 }
 
 // A snapshot of the addresses, ascending.
@@ -96,6 +131,7 @@ std::vector<const void*> HandleSet::Members() const {
   std::vector<const void*> result;
   result.reserve(members_.size());
   for (const auto& member : members_) result.push_back(member.first);
+  std::sort(result.begin(), result.end());
   return result;
 }
 
@@ -107,7 +143,7 @@ size_t HandleSet::Size() const {
 uint32_t HandleSet::CallsInside(const void* value) const {
   auto guard = lock_.Acquire();
   auto it = members_.find(value);
-  return it == members_.end() ? 0 : it->second.callsInside;
+  return it == members_.end() ? 0 : it->second.Calls();
 }
 
 namespace {

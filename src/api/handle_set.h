@@ -23,11 +23,18 @@
 //
 // Threading: every operation takes the set's lock only for the change of the set and
 // never while handler code runs. The deferred close in ReleaseCall runs after the lock
-// has been left.
+// has been left. A call leaves without the lock unless its member is being closed: the
+// count of calls inside and the closing mark share one atomic word, so the last call out
+// of a closing member sees the mark in the same step that counts it out, and only then
+// takes the lock to wake the closer or to close the member itself.
+//
+// Members are found by hashing their address, so a lookup costs the same with a thousand
+// handles open as with one; Members() sorts its snapshot for the ascending order.
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
+#include <atomic>
+#include <unordered_map>
 #include <vector>
 
 #include "api/family.h"
@@ -55,12 +62,20 @@ class HandleSet {
   // OpenHandle hands the handler to its client: from now on it is an open member.
   void MarkHandedOut(const void* handler);
 
+  // What a call entered through AcquireCall hands back to ReleaseCall.
+  struct EnteredCall {
+    const void* handle = nullptr;
+    std::atomic<uint32_t>* state = nullptr;  // the member's word; null: nothing entered
+  };
+
   // True when `value` is an open member (handed out, not closing). Never dereferences
   // `value`.
   bool Contains(const void* value) const;
-  // Enters a call into an open member; false (and nothing held) when it is not one.
-  bool AcquireCall(const void* value);
+  // Enters a call into an open member; an empty EnteredCall (nothing held) when it is not one.
+  EnteredCall AcquireCall(const void* value);
   // Leaves a call entered by AcquireCall; may run a deferred close and destruction.
+  void ReleaseCall(const EnteredCall& call);
+  // Gives back the hold of a Deferred claim (ClaimForClose) on `value`.
   void ReleaseCall(const void* value);
 
   // CloseHandle: marks an open member closing; false when it is not an open member.
@@ -77,18 +92,27 @@ class HandleSet {
   uint32_t CallsInside(const void* value) const;
 
  private:
+  // The member's word: the calls inside in the low bits, the closing mark in the top bit.
+  static constexpr uint32_t kClosing = 0x80000000u;
+  static constexpr uint32_t kCallsMask = ~kClosing;
+
   struct Member {
+    // Changed under the lock, except that a call leaving counts itself out without it.
+    std::atomic<uint32_t> state{0};
     bool handedOut = false;
-    uint32_t callsInside = 0;
-    bool closing = false;
     bool closeWhenIdle = false;
+    uint32_t Calls() const { return state.load() & kCallsMask; }
+    bool Closing() const { return (state.load() & kClosing) != 0; }
   };
-  static bool IsOpen(const Member& member) { return member.handedOut && !member.closing; }
+  static bool IsOpen(const Member& member) { return member.handedOut && !member.Closing(); }
+  // The slow half of ReleaseCall: the last call out of a closing member.
+  void LastCallLeftClosingMember(const void* value);
 
   const Family family_;
   mutable SrwLock lock_;
   CONDITION_VARIABLE idle_ = CONDITION_VARIABLE_INIT;
-  std::map<const void*, Member> members_;
+  // Node-based: a member's word stays where it is while the member exists.
+  std::unordered_map<const void*, Member> members_;
 };
 
 // The process-wide set of `family`.

@@ -3,7 +3,9 @@
 // description per entry point: its name, its parameters, and the arguments as passed.
 // Every wrapper behaves alike (see ServiceBinding::CallEntryPoint): 0x80100004 when the
 // library is not loaded, 0x80100101 when it lacks the entry point, otherwise the entry
-// point's own result. Nothing is cached between calls.
+// point's own result. The address is looked up once per loaded library (each wrapper has
+// its slot in the binding, by its position in the list below) and forgotten when the
+// library is unloaded.
 //
 // Typical usage:
 //   QenManagerHandle manager = nullptr;
@@ -86,10 +88,26 @@ namespace phoneapi {
   X(KelRegisterNotificationIF, (KelConnectionHandle connection, uint32_t kind, IKelNotify* notification),      \
     (connection, kind, notification))
 
+// The slot of each entry point in its binding's address cache: its position in its list.
+#define PHONEAPI_ENTRY_SLOT(name, parameters, arguments) name##_slot,
+namespace devicemanagement {
+enum EntrySlot : uint32_t { PHONEAPI_DEVICE_MANAGEMENT_ENTRY_POINTS(PHONEAPI_ENTRY_SLOT) kEntrySlots };
+}
+namespace dxif {
+enum EntrySlot : uint32_t { PHONEAPI_DXIF_ENTRY_POINTS(PHONEAPI_ENTRY_SLOT) kEntrySlots };
+}
+namespace kel {
+enum EntrySlot : uint32_t { PHONEAPI_KEL_ENTRY_POINTS(PHONEAPI_ENTRY_SLOT) kEntrySlots };
+}
+#undef PHONEAPI_ENTRY_SLOT
+static_assert(devicemanagement::kEntrySlots <= ServiceBinding::kEntrySlots &&
+                  dxif::kEntrySlots <= ServiceBinding::kEntrySlots && kel::kEntrySlots <= ServiceBinding::kEntrySlots,
+              "every entry point has its slot in the binding's address cache");
+
 // The wrapper of one entry point of the library bound by `binding()`.
-#define PHONEAPI_DEFINE_ENTRY_WRAPPER(binding, name, parameters, arguments)               \
-  inline uint32_t name parameters {                                                       \
-    return binding().CallEntryPoint(#name, [&](EntryInvoker call) { return call arguments; }); \
+#define PHONEAPI_DEFINE_ENTRY_WRAPPER(binding, name, parameters, arguments)                           \
+  inline uint32_t name parameters {                                                                   \
+    return binding().CallEntryPoint(#name, name##_slot, [&](EntryInvoker call) { return call arguments; }); \
   }
 #define PHONEAPI_DEVICE_MANAGEMENT_WRAPPER(name, parameters, arguments) \
   PHONEAPI_DEFINE_ENTRY_WRAPPER(DeviceManagementBinding, name, parameters, arguments)

@@ -110,6 +110,7 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
 void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument) {
   UniqueModule module(module_.exchange(nullptr));
   WaitForCallsToLeave();
+  for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
   if (terminate != nullptr) EntryInvoker{terminate}(argument);
 }
 

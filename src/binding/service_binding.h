@@ -79,11 +79,18 @@ class ServiceBinding {
   // Counts a release; the last one terminates and unloads the library.
   uint32_t ReleaseBinding(uintptr_t argument);
 
+  // Room for the addresses of the entry points of the largest of the three libraries.
+  static constexpr uint32_t kEntrySlots = 24;
+
   // Calls the named entry point through `invoke` if the library is loaded and has it:
   // 0x80100004 when not loaded, 0x80100101 when the entry point is missing. The module
-  // cannot be freed while the call runs. Looked up anew on every call.
+  // cannot be freed while the call runs. The address is looked up by name on the first
+  // call after the library was loaded and kept in `slot` until it is unloaded: a loaded
+  // module's exports do not change, and the lookup (the loader's lock and a search of the
+  // export names) was a quarter of what the library adds to a call. A missing entry
+  // point is looked up again on every call.
   template <typename Invoke>
-  uint32_t CallEntryPoint(const char* entryName, Invoke invoke);
+  uint32_t CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke);
 
   // Observers for tests and diagnostics; each is a snapshot.
   uint32_t ReferenceCount();
@@ -121,6 +128,10 @@ class ServiceBinding {
   std::atomic<bool> unloading_{false};
   std::atomic<HANDLE> drained_{nullptr};
   UniqueHandle drainedOwner_;
+  // Entry-point addresses in the loaded module, by wrapper slot; null until looked up.
+  // Cleared by UnloadModule once no call is inside, before the module is freed, so a call
+  // admitted after a reload never finds an address of the library unloaded before.
+  std::atomic<FARPROC> entries_[kEntrySlots] = {};
 };
 
 // Reads bit-field "Options" from the configuration key; 0 unless it is a REG_DWORD.
@@ -132,7 +143,7 @@ ServiceBinding& DxifBinding();
 ServiceBinding& KelBinding();
 
 template <typename Invoke>
-uint32_t ServiceBinding::CallEntryPoint(const char* entryName, Invoke invoke) {
+uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke) {
   // No C++ object with a destructor may live in this function: the __finally is what
   // lets a call out even when a processor fault inside the library unwinds through here.
   // The __try body only hands the wrapper's own arguments (nothing is read through a
@@ -143,10 +154,14 @@ uint32_t ServiceBinding::CallEntryPoint(const char* entryName, Invoke invoke) {
     LeaveCall();
     return RC_SERVICE_NOT_LOADED;
   }
-  FARPROC entry = ::GetProcAddress(module, entryName);
+  FARPROC entry = slot < kEntrySlots ? entries_[slot].load(std::memory_order_acquire) : nullptr;
   if (entry == nullptr) {
-    LeaveCall();
-    return RC_ENTRY_POINT_MISSING;
+    entry = ::GetProcAddress(module, entryName);
+    if (entry == nullptr) {
+      LeaveCall();
+      return RC_ENTRY_POINT_MISSING;
+    }
+    if (slot < kEntrySlots) entries_[slot].store(entry, std::memory_order_release);
   }
   uint32_t result = 0;
   __try {

@@ -3,11 +3,13 @@
 // call is inside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "api/handle_set.h"
+#include "api/handler_lifetime.h"
 #include "phoneapi.h"
 #include "test_handlers.h"
 
@@ -151,6 +153,57 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
     ASSERT_NE(script.destroyedAt, 0);
     ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
   }
+}
+
+
+// The close-all's step for one member, racing calls that leave without the set's lock:
+// claimed idle, the claimer closes it; claimed with calls inside, the last call out does.
+// Either way it is closed once and destroyed once, never while a call is inside.
+TEST(Close, AClaimRacingLeavingCallsClosesTheHandlerExactlyOnce) {
+  constexpr int kRounds = 150;
+  constexpr int kCallers = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    HandlerScript script;
+    void* handle = (new TestCallControlHandler(script))->Handle();
+    TestEvent start;
+    std::atomic<int> accepted{0}, unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t) {
+      callers.emplace_back([&] {
+        start.Wait(5000);
+        for (int i = 0; i < 1000; ++i) {
+          uint32_t status;
+          uint32_t rc = CCAPI_AnswerCall(handle, 0, 1, &status);
+          if (rc == RC_INVALID_HANDLE) return;
+          if (rc == RC_OK) ++accepted; else ++unexpected;
+        }
+      });
+    }
+    start.Set();
+    if (round % 2) ::Sleep(0);
+    const HandleSet::Claim claim = HandleSetOf(Family::CallControl).ClaimForClose(handle);
+    ASSERT_NE(claim, HandleSet::Claim::NotOpen);
+    if (claim == HandleSet::Claim::Idle) EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, handle), RC_OK);
+    for (std::thread& caller : callers) caller.join();
+    ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
+    ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
+    ASSERT_EQ(unexpected, 0);
+    ASSERT_EQ(script.operationsRun, accepted);
+    ASSERT_EQ(script.closeCalls, 1);
+    ASSERT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
+    ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
+  }
+}
+
+// Members come back in ascending address order whatever order they were made in.
+TEST(Close, MembersAreListedInAscendingAddressOrder) {
+  HandlerScript scripts[8];
+  std::vector<void*> handles;
+  for (HandlerScript& script : scripts) handles.push_back((new TestEventLogHandler(script))->Handle());
+  const std::vector<const void*> members = HandleSetOf(Family::EventLog).Members();
+  ASSERT_EQ(members.size(), handles.size());
+  EXPECT_TRUE(std::is_sorted(members.begin(), members.end()));
+  for (void* handle : handles) EXPECT_EQ(ELOGAPI_CloseHandle(handle), RC_OK);
 }
 
 }  // namespace

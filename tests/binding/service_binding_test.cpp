@@ -16,7 +16,7 @@ class ServiceBindingTest : public SimSession {};
 // A call into the library that faults, caught the way the exported-call frame catches it.
 bool CallThatFaults() {
   __try {
-    DxifBinding().CallEntryPoint("DXIFAPI_GetAPIVersion", [](EntryInvoker) -> uint32_t {
+    DxifBinding().CallEntryPoint("DXIFAPI_GetAPIVersion", dxif::DXIFAPI_GetAPIVersion_slot, [](EntryInvoker) -> uint32_t {
       *static_cast<volatile int*>(nullptr) = 0;
       return 0;
     });
@@ -100,6 +100,26 @@ TEST_F(ServiceBindingTest, BrokenBuildsOfTheLibrary) {
     EXPECT_EQ(dxif::DXIFAPI_SendMessage(nullptr, &record, 0), c.sendResult);
     EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
     EXPECT_FALSE(DxifBinding().IsLoaded());
+  }
+}
+
+// An entry point's address is kept for as long as the library stays loaded and is looked
+// up again after the next load: the library registered in between may be another build,
+// at other addresses or without the entry point, and the one unloaded before is gone.
+TEST_F(ServiceBindingTest, EntryPointsAreLookedUpAgainInEachLoadOfTheLibrary) {
+  LoadWorld("[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n");
+  struct Load {
+    const char* variant;  // subfolder of the simulator's folder, "" for the library itself
+    uint32_t sendResult;  // the same SendMessage twice in this load
+  } loads[] = {{"", SIM_E_CLOSED_LINK}, {"no_sendmessage\\", RC_ENTRY_POINT_MISSING}, {"", SIM_E_CLOSED_LINK}};
+  for (const Load& load : loads) {
+    SCOPED_TRACE(load.variant);
+    SetConfigurationString("DXIFAPI", SimFolder() + load.variant + "TDMY_DXIFAPI.dll");
+    ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+    DxifMessageHeader record{sizeof(record), 0x0B01};
+    EXPECT_EQ(dxif::DXIFAPI_SendMessage(nullptr, &record, 0), load.sendResult);
+    EXPECT_EQ(dxif::DXIFAPI_SendMessage(nullptr, &record, 0), load.sendResult);
+    EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
   }
 }
 
