@@ -157,7 +157,8 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
 
 
 // The close-all's step for one member, racing calls that leave without the set's lock:
-// claimed idle, the claimer closes it; claimed with calls inside, the last call out does.
+// claimed idle, the claimer closes it; claimed with calls inside, the claim holds it like
+// a call and the last one out (the claim's own release, perhaps) closes it.
 // Either way it is closed once and destroyed once, never while a call is inside.
 TEST(Close, AClaimRacingLeavingCallsClosesTheHandlerExactlyOnce) {
   constexpr int kRounds = 150;
@@ -184,6 +185,8 @@ TEST(Close, AClaimRacingLeavingCallsClosesTheHandlerExactlyOnce) {
     const HandleSet::Claim claim = HandleSetOf(Family::CallControl).ClaimForClose(handle);
     ASSERT_NE(claim, HandleSet::Claim::NotOpen);
     if (claim == HandleSet::Claim::Idle) EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, handle), RC_OK);
+    // A deferred claim holds the handler like a call until it gives it back.
+    if (claim == HandleSet::Claim::Deferred) HandleSetOf(Family::CallControl).ReleaseCall(handle);
     for (std::thread& caller : callers) caller.join();
     ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
