@@ -371,9 +371,7 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
   void AddDeviceControlRows();
   void AddRegistrationRows();
 
-  // Every row of the table, then the check that the export table holds no export
-  // without one.
-  void RunWholeMatrix() {
+  void AddAllRows() {
     AddLifecycleRows();
     AddOpenAndCloseRows();
     AddDeviceInfoRows();
@@ -381,6 +379,12 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     AddEventLogRows();
     AddDeviceControlRows();
     AddRegistrationRows();
+  }
+
+  // Every row of the table, then the check that the export table holds no export
+  // without one.
+  void RunWholeMatrix() {
+    AddAllRows();
     // One round first, so that what the first calls set up once (the platform's cache of
     // freed system strings among it) is not counted as left allocated.
     for (const Row& row : rows_) row.call();

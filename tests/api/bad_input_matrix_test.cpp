@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bad_input_matrix.h"
@@ -51,6 +52,46 @@ class CountingNotify : public ICallControlNotify, public IELogNotify {
  private:
   volatile LONG heard_ = 0;
 };
+
+// Runs a piece of work from inside the link notices it hears (on the handle's worker).
+class WorkingNotify : public ICallControlNotify {
+ public:
+  explicit WorkingNotify(std::function<void()> work) : work_(std::move(work)) {}
+  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
+  uint32_t OnLinkNotify() override {
+    if (::InterlockedCompareExchange(&started_, 1, 0) == 0) {
+      work_();
+      ::InterlockedExchange(&done_, 1);
+    }
+    return 0;
+  }
+  bool Done() const { return done_ != 0; }
+
+ private:
+  std::function<void()> work_;
+  volatile LONG started_ = 0;
+  volatile LONG done_ = 0;
+};
+
+// Clients may call the library from inside its notifications, on its worker thread: every
+// row of the table gives the same code there as on the client's thread.
+TEST_F(BadInputMatrixTest, EveryRowGivesItsCodeFromInsideANotification) {
+  AddAllRows();
+  std::vector<uint32_t> results(rows_.size(), 0);
+  WorkingNotify notify([&] {
+    for (size_t i = 0; i < rows_.size(); ++i) results[i] = rows_[i].call();
+  });
+  PHONEAPI_HANDLE handle = HandleOf("CCAPI on DX100");
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
+  ASSERT_EQ(SIM_OK, Sim().event_link_notice("DX100"));
+  const bool done = WaitUntil([&] { return notify.Done(); });
+  ASSERT_TRUE(done) << "the rows did not finish inside the notification";
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    EXPECT_EQ(Hex(rows_[i].expected), Hex(results[i])) << rows_[i].exportName << ", " << rows_[i].caseName;
+  }
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &notify));
+  ExpectEveryTerminateAtOnce();
+}
 
 // Interfaces that pass the pointer check but cannot be called: one whose first byte is the
 // last readable one (its table pointer lies in the unreadable page) and one whose table
