@@ -3,6 +3,10 @@
 //   fuzz_storms --short [--storm NAME] [--seed N]   a short round of each storm (seconds)
 //   fuzz_storms --full  [--storm NAME] [--seed N]   8 client threads x 1,000 rounds and more
 //
+// Columns: rounds done, exported calls checked, notifications heard, events the phones
+// pushed, and what each storm counts of its own: closes from inside a notification that
+// succeeded (close-inside), calls in flight across a last Terminate (terminate), requests
+// signalled (unload-reload), registration changes made inside notifications (registration).
 // Prints the seed and one line per storm; exit code 0 when every invariant held, 1 when
 // one was broken, 2 on bad usage, 3 when a storm hung (its threads did not end in time).
 // Names: open-close, close-inside, terminate, unload-reload, registration. The
@@ -33,10 +37,10 @@ struct StormEntry {
 // round, the clients calling until the last).
 const StormEntry kStorms[] = {
     {"open-close", &storm::OpenOperateCloseStorm, {8, 100, 20000}, {8, 1000, 300000}},
-    {"close-inside", &storm::CloseInsideNotificationStorm, {8, 20, 20000}, {8, 200, 180000}},
-    {"terminate", &storm::LastTerminateStorm, {8, 8, 30000}, {8, 40, 180000}},
-    {"unload-reload", &storm::UnloadReloadStorm, {8, 6, 20000}, {8, 150, 180000}},
-    {"registration", &storm::RegistrationInsideNotificationStorm, {8, 16, 20000}, {8, 200, 180000}},
+    {"close-inside", &storm::CloseInsideNotificationStorm, {8, 20, 20000}, {8, 1000, 180000}},
+    {"terminate", &storm::LastTerminateStorm, {8, 8, 30000}, {8, 200, 180000}},
+    {"unload-reload", &storm::UnloadReloadStorm, {8, 6, 20000}, {8, 300, 180000}},
+    {"registration", &storm::RegistrationInsideNotificationStorm, {8, 16, 20000}, {8, 1000, 180000}},
 };
 
 int Usage() {

@@ -61,6 +61,7 @@ bool LastTerminateStorm(const StormSize& size) {
       TerminateFamily(run, family);
       for (auto& handle : handles) handle->ForgetRegistrations();
       terminated.store(true);
+      run.Clients().Remove(::GetCurrentThreadId());
     });
     run.RunClients([&](ClientContext& client) {
       ++started;

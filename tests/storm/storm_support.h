@@ -88,10 +88,13 @@ class StormLedger {
   std::vector<std::string> first_;
 };
 
-// The threads that call the library in a storm; a notification on one of them is a fault.
+// The threads that call the library in a storm, while they run; a notification on one of
+// them is a fault. A thread leaves the set when it ends, since its identifier may then be
+// given to a new thread (a worker, say).
 class ClientThreads {
  public:
   void Add(DWORD thread);
+  void Remove(DWORD thread);
   bool Contains(DWORD thread);
 
  private:
@@ -99,7 +102,8 @@ class ClientThreads {
   std::set<DWORD> threads_;
 };
 
-// Threads on which sinks were called, for the check against the delivery thread at the end.
+// Threads on which sinks were called, for the check against the simulator's delivery
+// thread (which lives as long as the process) at the end.
 class WorkerThreads {
  public:
   void Add(DWORD thread);
