@@ -44,6 +44,11 @@ uint32_t StopNotifications(Family family, void* handle) {
     if constexpr (kFamily == Family::DeviceControl) {
       return RC_OK;
     } else {
+      // On the handler's own worker (a Terminate from inside one of its notifications) the
+      // worker ends after this delivery instead: the handler is destroyed later by the call
+      // inside it, on that call's thread, whose close must still wait for this thread.
+      void* owner = dynamic_cast<void*>(static_cast<HandleBase<kFamily>*>(handle));
+      if (owner == handle && EndOwnWorkerAfterDelivery(owner)) return RC_OK;
       return GuardedCall([&] { return HandlerAt<HandlerOf<kFamily>>(handle)->StopWorker(); });
     }
   });

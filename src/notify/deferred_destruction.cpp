@@ -16,4 +16,12 @@ bool DeferDestructionIfOwnWorker(void* owner, DestroyFunction destroy) {
   return true;
 }
 
+// Leaves the worker's loop after the delivery; the thread stays the object's to stop.
+bool EndOwnWorkerAfterDelivery(void* owner) {
+  WorkerRun* run = CurrentWorkerRun();
+  if (owner == nullptr || run == nullptr || run->deliveringOwner != owner) return false;
+  run->endRequested = true;
+  return true;
+}
+
 }  // namespace phoneapi

@@ -19,4 +19,12 @@ using DestroyFunction = void (*)(void* owner);
 // when the destruction was deferred; the caller must then not touch the handler again.
 bool DeferDestructionIfOwnWorker(void* owner, DestroyFunction destroy);
 
+// When the calling thread is the worker of `owner` and is inside a delivery: the rest of
+// the delivery's walk is skipped and the worker leaves its loop once the delivery
+// returns, without letting go of its thread, so that whoever stops the worker later
+// still waits for the thread to end before the handler goes. Gives true when it did so.
+// (A stop on the worker itself cannot wait for its own thread; a handler destroyed
+// afterwards on another thread would go while its worker is still inside the walk.)
+bool EndOwnWorkerAfterDelivery(void* owner);
+
 }  // namespace phoneapi

@@ -339,8 +339,9 @@ void StormRun::CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnload
   // unloaded between the reply and its release: the release can no longer reach it.
   const uint32_t replies = c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings;
   if (replies != 0 && replies <= repliesLeftWithUnloadedLibraries) {
-    leftWithUnloaded_ = "payloads " + std::to_string(c.outstanding_payloads) + ", structures and blocks " +
-                        std::to_string(c.outstanding_blocks) + ", strings " + std::to_string(c.outstanding_strings);
+    Note("replies left with libraries unloaded before their release: payloads " +
+         std::to_string(c.outstanding_payloads) + ", structures and blocks " + std::to_string(c.outstanding_blocks) +
+         ", strings " + std::to_string(c.outstanding_strings));
   } else if (Sim().outstanding() != 0) {
     ledger_.Violation("outstanding at the end: links " + std::to_string(c.open_dxif_links) + ", connections " +
                       std::to_string(c.open_kel_connections) + ", interfaces " +
@@ -369,6 +370,11 @@ void StormRun::CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnload
   }
 }
 
+void StormRun::Note(const std::string& text) {
+  std::lock_guard<std::mutex> guard(notesLock_);
+  notes_.push_back(text);
+}
+
 void PrintTableHeader(const char* mode) {
   std::printf("concurrency storms (%s)\n", mode);
   std::printf("%-13s %7s %8s %9s %9s %9s %8s %8s %8s  %s\n", "storm", "threads", "rounds", "calls", "notified",
@@ -384,8 +390,9 @@ bool StormRun::Report() {
               static_cast<unsigned long long>(ledger_.eventsPushed.load()),
               static_cast<unsigned long long>(ledger_.special.load()), seconds, static_cast<unsigned long long>(broken),
               broken == 0 ? "ok" : "FAILED", TimeIsUp() ? " (time limit reached)" : "");
-  if (!leftWithUnloaded_.empty()) {
-    std::printf("    note: replies left with libraries unloaded before their release: %s\n", leftWithUnloaded_.c_str());
+  {
+    std::lock_guard<std::mutex> guard(notesLock_);
+    for (const std::string& note : notes_) std::printf("    note: %s\n", note.c_str());
   }
   for (const std::string& what : ledger_.FirstViolations()) std::printf("    %s\n", what.c_str());
   std::fflush(stdout);

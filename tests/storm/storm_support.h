@@ -217,6 +217,9 @@ class StormRun {
   // can no longer reach. Links, connections, interfaces and managers must all be gone.
   void CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnloadedLibraries = 0);
 
+  // A line printed under the storm's line of the table.
+  void Note(const std::string& text);
+
   // Prints the storm's line of the table; true when no invariant was broken.
   bool Report();
 
@@ -242,7 +245,8 @@ class StormRun {
   WorkerThreads workers_;
   std::mutex handedOutLock_;
   std::set<std::pair<int, PHONEAPI_HANDLE>> handedOut_;
-  std::string leftWithUnloaded_;
+  std::mutex notesLock_;
+  std::vector<std::string> notes_;
 };
 
 // A thread that makes the phones push notifications until stopped: link notices, log
