@@ -26,7 +26,8 @@ constexpr uint32_t kRepeats = 3;
 // share of their full rounds each time.
 constexpr uint32_t kAlternations = 4;
 constexpr double kFloorShare = 0.2;
-constexpr uint32_t kCallRounds = 2000;
+constexpr uint32_t kCallRounds = 20000;
+constexpr uint32_t kCallRepeats = 5;
 constexpr uint32_t kScaledOpenCloseRounds = 20;
 constexpr uint32_t kHandleCounts[] = {1, 10, 100, 1000};
 
@@ -199,7 +200,7 @@ class HandlesBench {
       sim_.journal_clear();
       bytesPerHandle[step] = static_cast<double>(CommittedPrivateBytes() - bytesBefore) / n;
       if (!dxifHandles.empty()) {
-        callUs[step] = BestOf(kRepeats, [&] {
+        callUs[step] = BestOf(kCallRepeats, [&] {
           return MeanUs(kCallRounds, [&](uint32_t i) { family.callOnce(dxifHandles[i % dxifHandles.size()]); });
         });
         sim_.journal_clear();

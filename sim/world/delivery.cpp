@@ -2,6 +2,8 @@
 // interfaces registered on the phone's links, with the world lock released during each
 // call. Callers' code therefore never runs on the thread that injected the event, and
 // unregistering waits until a delivery to that interface has returned.
+#include <algorithm>
+
 #include "world.h"
 
 namespace simphone {
@@ -118,6 +120,8 @@ void World::Deliver(WorldLock::Guard& guard, Event& e) {
       if (conn.serial == e.serial && (e.linkNotice || conn.subscriptions.count(e.message)))
         for (auto* s : conn.sinks) targets.push_back({s, h});
   }
+  // Links in ascending handle order, each link's interfaces in their own order.
+  std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) { return a.link < b.link; });
   for (const Target& t : targets) {
     // The interface may have been unregistered by an earlier callback of this event.
     bool still = false;

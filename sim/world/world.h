@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../include/simphone.h"
@@ -92,8 +93,10 @@ class World {
   Faults faults;
   std::map<uint32_t, Gate> gates;
   std::set<uintptr_t> managers;
-  std::map<uintptr_t, DxifLink> dxifLinks;
-  std::map<uintptr_t, KelConnection> kelConnections;
+  // Found by hash: a call on a link costs the same with a thousand links open. Events are
+  // delivered to the links in ascending handle order all the same (Deliver sorts).
+  std::unordered_map<uintptr_t, DxifLink> dxifLinks;
+  std::unordered_map<uintptr_t, KelConnection> kelConnections;
   std::map<const void*, PendingReply> qenPending;  // by structure / request header
   std::map<const void*, PendingReply> dxifPending;
   std::map<const void*, PendingReply> kelPending;
