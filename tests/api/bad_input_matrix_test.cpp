@@ -93,6 +93,43 @@ TEST_F(BadInputMatrixTest, EveryRowGivesItsCodeFromInsideANotification) {
   ExpectEveryTerminateAtOnce();
 }
 
+// A handle closed from inside its own notification: its handler lives on until the walk
+// that called the client returns, but the handle is no longer one, on either platform.
+TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
+  for (const char* label : {"CCAPI on DX100", "CCAPI on Z7100"}) {
+    SCOPED_TRACE(label);
+    PHONEAPI_HANDLE handle = HandleOf(label);
+    std::vector<std::pair<const char*, uint32_t>> results;
+    WorkingNotify notify([&] {
+      results.push_back({"CCAPI_CloseHandle", CCAPI_CloseHandle(handle)});
+      CCAPI_NUMBER_INFO number = {sizeof number};
+      number.number = const_cast<wchar_t*>(L"+4930555017");
+      number.numberType = 1;
+      CCAPI_CALL_INFO info = {sizeof info};
+      info.callId = 1;
+      uint8_t callId = 0;
+      uint32_t status = 0;
+      results.push_back({"CCAPI_CreateCall", CCAPI_CreateCall(handle, 0, 0, &number, &callId, &status)});
+      results.push_back({"CCAPI_AnswerCall", CCAPI_AnswerCall(handle, 0, 1, &status)});
+      results.push_back({"CCAPI_ReleaseCall", CCAPI_ReleaseCall(handle, 0, 1, &status)});
+      results.push_back({"CCAPI_ControlCall", CCAPI_ControlCall(handle, 0, 1, 1, &status)});
+      results.push_back({"CCAPI_GetCallStatus", CCAPI_GetCallStatus(handle, 0, &info, &status)});
+      results.push_back({"CCAPI_RegisterNotifyIF", CCAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &notify_)});
+      results.push_back({"CCAPI_CloseHandle again", CCAPI_CloseHandle(handle)});
+    });
+    ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
+    ASSERT_EQ(SIM_OK, Sim().event_link_notice(label[9] == 'D' ? "DX100" : "Z7100"));
+    ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
+    ASSERT_EQ(8u, results.size());
+    EXPECT_EQ(Hex(RC_OK), Hex(results[0].second)) << "the close from inside the notification";
+    for (size_t i = 1; i < results.size(); ++i) {
+      EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(results[i].second)) << results[i].first;
+    }
+    EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(CCAPI_CloseHandle(handle))) << "from the client's thread";
+  }
+  ExpectEveryTerminateAtOnce();
+}
+
 // Interfaces that pass the pointer check but cannot be called: one whose first byte is the
 // last readable one (its table pointer lies in the unreadable page) and one whose table
 // holds only null slots. Registered beside a sound one on every notifying handle of both
