@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_table.h"
+#include "floors.h"
 #include "phoneapi.h"
 #include "simphone_loader.h"
 
@@ -217,6 +218,14 @@ void RunFamily(SimPhone& sim, bool z7) {
                            : "DXIF phone: batches of 100 entries, items in reply order");
   std::printf("  %8s  %16s  %16s  %18s  %16s  %8s\n", "entries", "library us/item", "of it ReadBegin",
               "simulator us/item", "library's share", "growth");
+  // What the library must do for each item beyond the simulator's replies, at the
+  // platform's cost: keep the item (one heap record, copies of its two texts) until ReadEnd,
+  // hand the client its own copies of the two texts, and enter the ReadNext call.
+  const double perItemNeeds = bench::BestOf(3, [] { return bench::RecordAllocationUs(100000); }) +
+                              4 * bench::BestOf(3, [] { return bench::TextAllocationUs(100000); }) +
+                              bench::BestOf(3, [] { return bench::LockPairUs(100000); }) +
+                              bench::BestOf(3, [] { return bench::PointerCheckUs(100000); });
+  std::printf("  per item, the platform's cost of what the library must do: %.3f us\n", perItemNeeds);
   for (uint32_t size : kSizes) {
     sim.reset();
     sim.load_world_text(WorldOf(z7, size).c_str());
@@ -240,7 +249,10 @@ void RunFamily(SimPhone& sim, bool z7) {
     std::printf("  %8u  %16.3f  %16.3f  %18.3f  %16.3f  %8s\n", size, f.library, f.begin, f.simulator,
                 f.library - f.simulator, growth);
     bench::PrintRow({"event log", std::string(z7 ? "Z7" : "DXIF") + " read per item, " + std::to_string(size) + " entries",
-                     f.library, "us", "the simulator's own replies for the same read, per item", f.simulator});
+                     f.library, "us",
+                     "the simulator's own replies per item + what each item needs: its stored record, the stored "
+                     "and the client's copies of its 2 texts, one call's lock and pointer check",
+                     f.simulator + perItemNeeds});
   }
   const Figures& last = figures.back();
   const Figures& before = figures[figures.size() - 2];

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "bench_table.h"
 
@@ -101,6 +103,21 @@ double PointerCheckUs(uint32_t rounds) {
   static char readable[16];
   volatile BOOL bad = FALSE;
   const double us = MeanUs(rounds, [&bad](uint32_t) { bad = ::IsBadCodePtr(reinterpret_cast<FARPROC>(readable)); });
+  return us;
+}
+
+double TextAllocationUs(uint32_t rounds) {
+  std::vector<BSTR> texts(rounds);
+  const double us = MeanUs(rounds, [&texts](uint32_t i) { texts[i] = ::SysAllocStringLen(L"+4930112345", 11); });
+  for (BSTR text : texts) ::SysFreeString(text);
+  return us;
+}
+
+double RecordAllocationUs(uint32_t rounds) {
+  std::vector<void*> records(rounds);
+  const double us =
+      MeanUs(rounds, [&records](uint32_t i) { records[i] = ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, 80); });
+  for (void* record : records) ::HeapFree(::GetProcessHeap(), 0, record);
   return us;
 }
 

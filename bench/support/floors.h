@@ -41,6 +41,12 @@ double LockPairUs(uint32_t rounds);
 // One pointer check (IsBadCodePtr on readable memory), in microseconds.
 double PointerCheckUs(uint32_t rounds);
 
+// A short system string allocated (SysAllocStringLen of 11 characters), alone: the frees
+// come after the timing. In microseconds.
+double TextAllocationUs(uint32_t rounds);
+// An 80-byte zero-filled record allocated from the process heap, alone, in microseconds.
+double RecordAllocationUs(uint32_t rounds);
+
 // ResetEvent of a signalled manual-reset event alone: mean microseconds over `rounds`.
 double ResetEventUs(uint32_t rounds);
 
