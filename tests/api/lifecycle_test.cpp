@@ -2,6 +2,7 @@
 // last Terminate.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "api/handle_set.h"
@@ -191,6 +192,69 @@ TEST(Lifecycle, CloseAllStopsTheNotificationsOfAHandlerItLeavesToTheCallInside) 
 
   script.release.Set();
   inside.join();
+  EXPECT_EQ(answered, RC_OK);
+  EXPECT_EQ(script.closeCalls, 1);
+  EXPECT_NE(script.destroyedAt, 0);
+  EXPECT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
+}
+
+// A client's notification makes the family's close-all while a call is inside the very
+// handler that is delivering (a last Terminate from inside a notification). The close-all
+// leaves that handler to the call, and the call, once it leaves, closes and destroys it;
+// yet not while the handler's worker is still inside the delivery: the handler stays
+// alive until the notification has returned, and the rest of the walk is skipped.
+TEST(Lifecycle, CloseAllFromInsideANotificationLeavesTheDeliveringHandlerAliveUntilItReturns) {
+  // Its close stops its worker first, as the platform handlers' closes do.
+  class StoppingCallControl : public TestCallControlHandler {
+   public:
+    using TestCallControlHandler::TestCallControlHandler;
+    uint32_t Close() override {
+      StopWorker();
+      return TestCallControlHandler::Close();
+    }
+  };
+  HandlerScript script;
+  script.behaviour = Behaviour::Block;
+  auto* handler = new StoppingCallControl(script);
+  void* handle = handler->Handle();
+  ASSERT_EQ(handler->StartWorker(), RC_OK);
+
+  struct ClosingSink : ICallControlNotify {
+    uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
+    uint32_t OnLinkNotify() override {
+      ++heard;
+      if (script == nullptr) return 0;  // the sink above the closing one
+      CloseAllHandles(Family::CallControl);
+      script->release.Set();  // the call inside leaves now and finishes the handler's close
+      // Bounded: the handler must not go while this delivery is still running.
+      for (int i = 0; i < 30 && script->destroyedAt == 0; ++i) ::Sleep(10);
+      destroyedDuringDelivery = script->destroyedAt != 0;
+      returned.Set();
+      return 0;
+    }
+    HandlerScript* script = nullptr;
+    std::atomic<int> heard{0};
+    std::atomic<bool> destroyedDuringDelivery{false};
+    TestEvent returned;
+  };
+  ClosingSink sinks[2];
+  ClosingSink& closer = &sinks[0] < &sinks[1] ? sinks[0] : sinks[1];
+  ClosingSink& above = &sinks[0] < &sinks[1] ? sinks[1] : sinks[0];
+  closer.script = &script;
+  for (ClosingSink& sink : sinks) ASSERT_EQ(CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sink), RC_OK);
+
+  uint32_t answered = 1;
+  std::thread inside([&] {
+    uint32_t status = 0;
+    answered = CCAPI_AnswerCall(handle, 0, 1, &status);
+  });
+  ASSERT_TRUE(script.entered.Wait(5000));
+  ASSERT_EQ(handler->Push(new _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr}), RC_OK);
+  ASSERT_TRUE(closer.returned.Wait(5000));
+  inside.join();
+
+  EXPECT_FALSE(closer.destroyedDuringDelivery) << "the handler was destroyed under its own worker";
+  EXPECT_EQ(above.heard, 0) << "the walk went on after the close-all";
   EXPECT_EQ(answered, RC_OK);
   EXPECT_EQ(script.closeCalls, 1);
   EXPECT_NE(script.destroyedAt, 0);
