@@ -101,6 +101,17 @@ bool UnloadReloadStorm(const StormSize& size) {
     signaller.join();
   }
   for (Family family : kFamilies) TerminateFamily(run, family);
+  {
+    SIM_COUNTERS c = {};
+    Sim().ReadCounters(c);
+    run.Note("calls on links dropped by an unload: " + std::to_string(c.closed_link_calls));
+    // The simulator counts every call before Initialize (or after the last Terminate) as
+    // a bad request, over the whole storm; the journal keeps only its latest entries.
+    if (c.bad_requests != 0) {
+      run.Ledger().Violation(std::to_string(c.bad_requests) +
+                             " requests reached a library before its Initialize or were malformed");
+    }
+  }
   if (const uint32_t outside = CallsOutsideInitialize()) {
     run.Ledger().Violation(std::to_string(outside) + " calls reached a library that was not initialized");
   }
