@@ -280,6 +280,41 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
   ExpectEveryTerminateAtOnce();
 }
 
+// An item that faults when an entry is copied into it: the read stays where it was, so the
+// next sound ReadNext delivers that same entry, on both platforms.
+TEST_F(BadInputMatrixTest, AnItemThatCannotBeWrittenLeavesTheReadPositionAsItWas) {
+  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
+                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
+                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
+  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
+                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
+                                    "time=2026-12-01T08:00:00 value=60"));
+  for (const char* label : {"ELOGAPI on DX100", "ELOGAPI on Z7100"}) {
+    SCOPED_TRACE(label);
+    PHONEAPI_HANDLE h = HandleOf(label);
+    PHONEAPI_HANDLE read = nullptr;
+    // The first entry of a sound read.
+    ELOG_ITEM first = {sizeof first};
+    ASSERT_EQ(RC_OK, ELOGAPI_ReadBegin(h, 0, &read));
+    ASSERT_EQ(Hex(RC_OK), Hex(ELOGAPI_ReadNext(h, 0, &first)));
+    EXPECT_EQ(Hex(RC_OK), Hex(ELOGAPI_FreeLogItem(&first)));
+    EXPECT_EQ(Hex(RC_OK), Hex(ELOGAPI_ReadEnd(h)));
+
+    ASSERT_EQ(RC_OK, ELOGAPI_ReadBegin(h, 0, &read));
+    for (size_t writable : {kSizeFieldOnly, offsetof(ELOG_ITEM, text1), offsetof(ELOG_ITEM, text2)}) {
+      ELOG_ITEM item = {sizeof item};
+      EXPECT_EQ(Hex(RC_UNEXPECTED_EXCEPTION), Hex(ELOGAPI_ReadNext(h, 0, edge_.Straddle(item, writable))))
+          << writable << " writable bytes";
+    }
+    ELOG_ITEM item = {sizeof item};
+    ASSERT_EQ(Hex(RC_OK), Hex(ELOGAPI_ReadNext(h, 0, &item)));
+    EXPECT_EQ(first.entryId, item.entryId);
+    EXPECT_EQ(Hex(RC_OK), Hex(ELOGAPI_FreeLogItem(&item)));
+    EXPECT_EQ(Hex(RC_OK), Hex(ELOGAPI_ReadEnd(h)));
+  }
+  ExpectEveryTerminateAtOnce();
+}
+
 // A call record whose number count is larger than the array it names (the client changed
 // the count, or built the record itself): only the entries inside the heap block are
 // released, and the blocks around it are left as they were.

@@ -595,7 +595,7 @@ void BadInputMatrixTest::AddEventLogRows() {
                      RC_INVALID_POINTER});
     AddHandleExport("ELOGAPI_ReadBegin", el, [=](PHONEAPI_HANDLE h) { return ELOGAPI_ReadBegin(h, 0, readHandle); },
                     both, cases);
-    // The DXIF phone's log is empty, so the read begins; storing the read handle faults.
+    // The read begins with the phone's first batch; storing the read handle faults.
     // What the read stored is the handle's until ReadEnd, which the client calls next.
     Add("ELOGAPI_ReadBegin", "read handle's first byte readable (ELOGAPI on DX100)",
         [this, h = HandleOf("ELOGAPI on DX100")] {
