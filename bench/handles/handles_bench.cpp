@@ -80,6 +80,29 @@ size_t CommittedPrivateBytes() {
   return total;
 }
 
+DWORD WINAPI WaitingThread(void* release) {
+  ::WaitForSingleObject(release, INFINITE);
+  return 0;
+}
+
+// The committed memory of one thread that waits, as a worker does between records: its
+// stack and what the platform keeps per thread. Measured over 100 threads at once.
+double WaitingThreadBytes() {
+  constexpr uint32_t kThreads = 100;
+  HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const size_t before = CommittedPrivateBytes();
+  std::vector<HANDLE> threads;
+  for (uint32_t i = 0; i < kThreads; ++i) threads.push_back(::CreateThread(nullptr, 0, &WaitingThread, release, 0, nullptr));
+  const double perThread = static_cast<double>(CommittedPrivateBytes() - before) / kThreads;
+  ::SetEvent(release);
+  for (HANDLE thread : threads) {
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+  }
+  ::CloseHandle(release);
+  return perThread;
+}
+
 class HandlesBench {
  public:
   HandlesBench(SimPhone& sim, ImportCallCounter& counter, const std::string& simFolder)
@@ -222,6 +245,12 @@ class HandlesBench {
     for (size_t step : {2, 3}) {
       PrintRow({"memory", name + " per open handle, " + std::to_string(kHandleCounts[step]) + " open",
                 bytesPerHandle[step] / 1024, "KB", "the same with 10 open", bytesPerHandle[1] / 1024});
+    }
+    // What a handle needs at the least: a family with notifications has its worker thread.
+    if (family.hasWorker) {
+      const double threadBytes = WaitingThreadBytes();
+      PrintRow({"memory", name + " per open handle, 1000 open, beside its worker", bytesPerHandle[3] / 1024, "KB",
+                "a thread that waits", threadBytes / 1024});
     }
   }
 
