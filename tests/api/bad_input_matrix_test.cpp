@@ -54,10 +54,11 @@ class CountingNotify : public ICallControlNotify, public IELogNotify {
 };
 
 // Runs a piece of work from inside the link notices it hears (on the handle's worker).
-class WorkingNotify : public ICallControlNotify {
+class WorkingNotify : public ICallControlNotify, public IELogNotify {
  public:
   explicit WorkingNotify(std::function<void()> work) : work_(std::move(work)) {}
   uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
+  uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override { return 0; }
   uint32_t OnLinkNotify() override {
     if (::InterlockedCompareExchange(&started_, 1, 0) == 0) {
       work_();
@@ -94,7 +95,8 @@ TEST_F(BadInputMatrixTest, EveryRowGivesItsCodeFromInsideANotification) {
 }
 
 // A handle closed from inside its own notification: its handler lives on until the walk
-// that called the client returns, but the handle is no longer one, on either platform.
+// that called the client returns, but the handle is no longer one, in both notifying
+// families on both platforms.
 TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
   for (const char* label : {"CCAPI on DX100", "CCAPI on Z7100"}) {
     SCOPED_TRACE(label);
@@ -126,6 +128,30 @@ TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
       EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(results[i].second)) << results[i].first;
     }
     EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(CCAPI_CloseHandle(handle))) << "from the client's thread";
+  }
+  for (const char* label : {"ELOGAPI on DX100", "ELOGAPI on Z7100"}) {
+    SCOPED_TRACE(label);
+    PHONEAPI_HANDLE handle = HandleOf(label);
+    std::vector<std::pair<const char*, uint32_t>> results;
+    WorkingNotify notify([&] {
+      results.push_back({"ELOGAPI_CloseHandle", ELOGAPI_CloseHandle(handle)});
+      PHONEAPI_HANDLE read = nullptr;
+      ELOG_ITEM item = {sizeof item};
+      results.push_back({"ELOGAPI_ReadBegin", ELOGAPI_ReadBegin(handle, 0, &read)});
+      results.push_back({"ELOGAPI_ReadNext", ELOGAPI_ReadNext(handle, 0, &item)});
+      results.push_back({"ELOGAPI_ReadEnd", ELOGAPI_ReadEnd(handle)});
+      results.push_back({"ELOGAPI_RegisterNotifyIF", ELOGAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &notify_)});
+      results.push_back({"ELOGAPI_CloseHandle again", ELOGAPI_CloseHandle(handle)});
+    });
+    ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
+    ASSERT_EQ(SIM_OK, Sim().event_link_notice(label[11] == 'D' ? "DX100" : "Z7100"));
+    ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
+    ASSERT_EQ(6u, results.size());
+    EXPECT_EQ(Hex(RC_OK), Hex(results[0].second)) << "the close from inside the notification";
+    for (size_t i = 1; i < results.size(); ++i) {
+      EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(results[i].second)) << results[i].first;
+    }
+    EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(ELOGAPI_CloseHandle(handle))) << "from the client's thread";
   }
   ExpectEveryTerminateAtOnce();
 }
