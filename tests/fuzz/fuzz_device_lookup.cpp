@@ -113,5 +113,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   return phonefuzz::RunAll("fuzz_device_lookup", options, Converters(), kRegressions, 2000, Prepare, Finish,
-                              [] { return g_problem; });
+                              [] { return g_problem; }, [] { return uint64_t{0}; });
 }

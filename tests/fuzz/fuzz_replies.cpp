@@ -4,6 +4,7 @@
 // the checks, the seeds and the options.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -39,6 +40,7 @@ constexpr char kFuzzWorld[] =
     "operator = 262,7,2,\"Tallwave\"\n"
     "call = id=1 type=0 state=3 detail=0 attribute=1 numbertype=1 number=\"+4400111222\"\n"
     "log.batch = 3\n"
+    "log.end = 0x80110042\n"
     "log = id=1 category=1 kind=1 value=30 data1=7 data2=0 text1=\"+4400111222\" text2=\"Ida Marsh\" extra=0 time=2026-11-02T09:10:11\n"
     "log = id=2 category=2 kind=1 value=0 data1=0 data2=0 text1=\"+4400333444\" text2=\"\" extra=1 time=2026-11-03T10:11:12\n"
     "log = id=3 category=1 kind=3 value=12 data1=1 data2=2 text1=\"+4400555666\" text2=\"Olle Brandt\" extra=0 time=2026-11-04T11:12:13\n"
@@ -53,11 +55,15 @@ constexpr char kFuzzWorld[] =
     "kellog = folder=2 id=21 text1=\"+4400555666\" text2=\"Olle Brandt\" time=2026-11-04T11:12:13 value=4\n"
     "kellog = folder=3 id=31 text2=\"Pia Lund\" time=2026-11-05T12:13:14 time=2026-11-05T12:20:00\n";
 
+// Calls of the client's notification methods, on the library's worker threads.
+std::atomic<uint64_t> g_clientCalls{0};
+
 // Notification interfaces that read everything the library hands them, as a careful client
 // does, so that a record pointing anywhere it should not faults in the fuzzer.
 class CallSink final : public ICallControlNotify {
  public:
   uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t value, CCAPI_CALL_INFO* info) override {
+    ++g_clientCalls;
     volatile size_t seen = value;
     if (info != nullptr) {
       seen += info->callId + info->callState;
@@ -66,17 +72,24 @@ class CallSink final : public ICallControlNotify {
     }
     return 0;
   }
-  uint32_t OnLinkNotify() override { return 0; }
+  uint32_t OnLinkNotify() override {
+    ++g_clientCalls;
+    return 0;
+  }
 };
 
 class LogSink final : public IELogNotify {
  public:
   uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO* change) override {
+    ++g_clientCalls;
     volatile uint32_t seen = change != nullptr ? change->change + change->entryId : 0;
     (void)seen;
     return 0;
   }
-  uint32_t OnLinkNotify() override { return 0; }
+  uint32_t OnLinkNotify() override {
+    ++g_clientCalls;
+    return 0;
+  }
 };
 
 class InfoSink final : public IDINotify {
@@ -84,11 +97,15 @@ class InfoSink final : public IDINotify {
   uint32_t OnBatteryInfo(uint32_t, uint32_t, uint32_t) override { return 0; }
   uint32_t OnNetworkLevel(uint32_t, uint32_t) override { return 0; }
   uint32_t OnOperatorInfo(uint32_t, DIAPI_OPERATOR_INFO* info) override {
+    ++g_clientCalls;
     volatile size_t seen = info != nullptr && info->text != nullptr ? std::wcslen(info->text) : 0;
     (void)seen;
     return 0;
   }
-  uint32_t OnLinkNotify() override { return 0; }
+  uint32_t OnLinkNotify() override {
+    ++g_clientCalls;
+    return 0;
+  }
 };
 
 // The handles every converter works on, opened before each converter and closed after.
@@ -329,5 +346,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   return phonefuzz::RunAll("fuzz_replies", options, Converters(), kRegressions, 2000, Prepare, Finish,
-                              [] { return g.problem; });
+                              [] { return g.problem; }, [] { return g_clientCalls.load(); });
 }

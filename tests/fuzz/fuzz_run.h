@@ -4,8 +4,11 @@
 // (or incoming messages) that the simulator mutates from a seed (SIM_FAULT_MUTATE,
 // sim_event_mutated). Run drives a converter for a number of operations and checks after
 // every one that nothing the simulator handed out is left and nothing was freed twice or
-// freed that was never handed out; RunAll prints one table: replies, replies per second
-// and the histogram of result codes per converter.
+// freed that was never handed out, and no system string left behind (the allocation
+// spy); RunAll prints one table: replies, replies per second, the calls the client's
+// notification interfaces heard and the histogram of result codes per converter. An
+// operation that runs over 20 s (a hang) or a crash ends the program with its converter
+// and seed printed (InFlight).
 //
 // Seeds: the run seed is printed first; operation i of converter c has the seed
 // OperationSeed(run, c, i), so a failure prints the one seed that replays it
@@ -18,6 +21,7 @@
 // Exit status 0 when no check failed.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +77,60 @@ inline bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+// Names the operation in flight, so that a hang or a crash still prints its converter and
+// seed: a thread of its own ends the program (exit status 3) when one operation runs
+// longer than kLimitMs, and the unhandled-exception filter prints the same before the
+// process ends. One per process; Begin and End are called by Run on the fuzzing thread.
+class InFlight {
+ public:
+  static constexpr ULONGLONG kLimitMs = 20000;
+
+  static InFlight& Instance() {
+    static InFlight watch;
+    return watch;
+  }
+  void Begin(const char* converter, uint32_t seed) {
+    converter_ = converter;
+    seed_ = seed;
+    started_ = ::GetTickCount64();
+  }
+  void End() { started_ = 0; }
+
+ private:
+  InFlight() {
+    ::SetUnhandledExceptionFilter(&Crashed);
+    HANDLE thread = ::CreateThread(nullptr, 0, &Watch, this, 0, nullptr);
+    if (thread != nullptr) ::CloseHandle(thread);  // it runs until the process ends
+  }
+  void Report(const char* what) const {
+    const char* name = converter_.load();
+    std::fprintf(stderr, "\n%s in converter \"%s\", seed 0x%08X (replay: --replay \"%s\" 0x%08X)\n", what,
+                 name ? name : "?", seed_.load(), name ? name : "?", seed_.load());
+    std::fflush(stderr);
+  }
+  static DWORD WINAPI Watch(void* self) {
+    auto* watch = static_cast<InFlight*>(self);
+    for (;;) {
+      ::Sleep(250);
+      const ULONGLONG started = watch->started_.load();
+      if (started != 0 && ::GetTickCount64() - started > kLimitMs) {
+        watch->Report("HANG: an operation ran longer than 20 s");
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+      }
+    }
+  }
+  static LONG WINAPI Crashed(EXCEPTION_POINTERS* exception) {
+    char what[64];
+    std::snprintf(what, sizeof what, "CRASH: exception 0x%08lX", exception->ExceptionRecord->ExceptionCode);
+    Instance().Report(what);
+    return EXCEPTION_EXECUTE_HANDLER;
+  }
+
+  std::atomic<const char*> converter_{nullptr};
+  std::atomic<uint32_t> seed_{0};
+  std::atomic<ULONGLONG> started_{0};
+};
+
 // A 32-bit mix (the finalizer of MurmurHash3): neighbouring inputs give unrelated seeds.
 inline uint32_t Mix(uint32_t h) {
   h ^= h >> 16;
@@ -112,7 +170,8 @@ struct Outcome {
   uint64_t replies = 0;
   double seconds = 0;
   std::map<uint32_t, uint64_t> results;
-  std::string failure;  // empty when every check held
+  uint64_t clientCalls = 0;  // notification methods of the client the library called
+  std::string failure;       // empty when every check held
 };
 
 // What the simulator counts that must not grow during a run: replies not yet freed, and
@@ -150,7 +209,9 @@ inline Outcome Run(const Converter& converter, uint32_t runSeed, uint32_t index,
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t seed = onlySeed ? *onlySeed : OperationSeed(runSeed, index, i);
     const LONG liveBefore = phonetest::AllocationSpy::Instance().Live();
+    InFlight::Instance().Begin(converter.name, seed);
     ++outcome.results[converter.operate(seed)];
+    InFlight::Instance().End();
     const LONG liveAfter = phonetest::AllocationSpy::Instance().Live();
     ++outcome.operations;
     outcome.replies += converter.repliesPerOperation;
@@ -179,11 +240,13 @@ inline std::string Histogram(const std::map<uint32_t, uint64_t>& results) {
 
 inline void PrintTable(const char* title, const std::vector<Outcome>& outcomes) {
   std::printf("\n%s\n", title);
-  std::printf("%-28s %9s %9s %12s  %s\n", "converter", "ops", "replies", "replies/s", "result codes (code:count)");
+  std::printf("%-28s %9s %9s %10s %9s  %s\n", "converter", "ops", "replies", "replies/s", "notified",
+              "result codes (code:count)");
   for (const Outcome& o : outcomes) {
     const double rate = o.seconds > 0 ? double(o.replies) / o.seconds : 0;
-    std::printf("%-28s %9llu %9llu %12.0f  %s\n", o.name.c_str(), static_cast<unsigned long long>(o.operations),
-                static_cast<unsigned long long>(o.replies), rate, Histogram(o.results).c_str());
+    std::printf("%-28s %9llu %9llu %10.0f %9llu  %s\n", o.name.c_str(), static_cast<unsigned long long>(o.operations),
+                static_cast<unsigned long long>(o.replies), rate, static_cast<unsigned long long>(o.clientCalls),
+                Histogram(o.results).c_str());
     if (!o.failure.empty()) std::printf("  FAILED %s\n", o.failure.c_str());
   }
   std::fflush(stdout);
@@ -193,11 +256,12 @@ inline void PrintTable(const char* title, const std::vector<Outcome>& outcomes) 
 // the one replayed), each inside a window of the allocation spy so that a system string
 // left behind fails the converter. `prepare` and `finish` open and close what the
 // converters need; `finish` returns a problem found on the way out and `problem` one
-// found by an operation (both empty when none).
+// found by an operation (both empty when none); `clientCalls` counts the calls of the
+// client's notification interfaces so far (the table's "notified").
 inline int RunAll(const char* program, const Options& options, const std::vector<Converter>& converters,
                   const std::vector<RegressionCase>& regressions, uint32_t shortOperations,
                   const std::function<void()>& prepare, const std::function<std::string()>& finish,
-                  const std::function<std::string()>& problem) {
+                  const std::function<std::string()>& problem, const std::function<uint64_t()>& clientCalls) {
   const uint32_t operations = options.operations ? options.operations
                               : options.full     ? 100000u
                                                  : shortOperations;
@@ -209,8 +273,10 @@ inline int RunAll(const char* program, const Options& options, const std::vector
     prepare();
     phonetest::AllocationSpy& spy = phonetest::AllocationSpy::Instance();
     const bool spying = spy.Start();
+    const uint64_t calledBefore = clientCalls();
     Outcome o = body();
     std::string closing = finish();
+    o.clientCalls = clientCalls() - calledBefore;
     const LONG live = spying ? spy.Stop() : 0;
     if (o.failure.empty() && !closing.empty()) o.failure = closing;
     if (o.failure.empty() && live != 0) o.failure = std::to_string(live) + " system strings or task allocations left behind";
