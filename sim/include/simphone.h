@@ -210,7 +210,9 @@ SIMPHONE_API uint32_t sim_event_log_change(const char* serial, uint32_t entry_id
 SIMPHONE_API uint32_t sim_event_raw(const char* serial, uint32_t library, uint32_t message, const void* record, uint32_t size);
 // An incoming message built from seed alone as MUTATE builds replies (DXIF 0x4F7, 0x4FA,
 // 0x4FC to 0x4FF, 0x10FF; Kel 0x10C, 0x31E): the record (sometimes cut short) and every
-// block it points to end at no-access pages and are released after the delivery.
+// block it points to end at no-access pages and are released after the delivery; now
+// and then the record is that of another incoming message of the library, announced
+// under this identifier.
 // SIM_E_UNKNOWN_MESSAGE for another identifier.
 SIMPHONE_API uint32_t sim_event_mutated(const char* serial, uint32_t library, uint32_t message, uint32_t seed);
 // Waits (at most timeout_ms) until every queued event has been delivered.

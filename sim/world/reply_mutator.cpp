@@ -485,7 +485,13 @@ void* MutateQenGeneralInfo(World& w, QenGeneralInfo* info, uint64_t seed) {
   return out;
 }
 
+bool IsIncoming(uint32_t library, uint32_t message) {
+  if (library == SIM_LIB_DXIF) return message == 0x4F7 || message == 0x4FA || (message >= 0x4FC && message <= 0x4FF) || message == 0x10FF;
+  return library == SIM_LIB_KEL && (message == 0x10C || message == 0x31E);
+}
+
 bool BuildMutatedIncoming(uint32_t library, uint32_t message, uint64_t seed, OwnedMessage& body) {
+  if (!IsIncoming(library, message)) return false;
   EventPlacement place(body);
   Mutation m(seed, place);
   std::vector<uint8_t> record;
@@ -493,6 +499,12 @@ bool BuildMutatedIncoming(uint32_t library, uint32_t message, uint64_t seed, Own
     record.resize(sizeof value);
     std::memcpy(record.data(), &value, sizeof value);
   };
+  // Sometimes the record of another message of the library under this identifier: a
+  // reader that trusts the identifier reads a record of another layout and size.
+  static const uint32_t kDxifIncoming[] = {0x4F7, 0x4FA, 0x4FC, 0x4FD, 0x4FE, 0x4FF, 0x10FF};
+  static const uint32_t kKelIncoming[] = {0x10C, 0x31E};
+  const uint32_t announced = message;
+  if (m.OneIn(8)) message = library == SIM_LIB_DXIF ? kDxifIncoming[m.Below(7)] : kKelIncoming[m.Below(2)];
   if (library == SIM_LIB_DXIF) {
     switch (message) {
       case 0x4F7:
@@ -567,6 +579,7 @@ bool BuildMutatedIncoming(uint32_t library, uint32_t message, uint64_t seed, Own
   } else {
     return false;
   }
+  if (library == SIM_LIB_DXIF) std::memcpy(&record[4], &announced, sizeof announced);
   m.Maybe(*reinterpret_cast<uint32_t*>(record.data()));  // the size field
   size_t size = record.size();
   if (m.OneIn(10)) size = 1 + m.Below(static_cast<uint32_t>(size - 1));  // a record cut short
