@@ -6,6 +6,7 @@
 // per open handle. A client of the built DLL; the simulator serves the phones.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -202,10 +203,13 @@ class HandlesBench {
   // of its typical call on those handles in turn, of one more open+close, and the memory
   // each open handle takes.
   void ScalingRows(const FamilyUnderTest& family) {
-    double callUs[4] = {};
-    double openCloseUs[4] = {};
+    double callUs[4] = {1e300, 1e300, 1e300, 1e300};
+    double openCloseUs[4] = {1e300, 1e300, 1e300, 1e300};
     double bytesPerHandle[4] = {};
-    for (size_t step = 0; step < 4; ++step) {
+    // Two sweeps, up and then down, each figure the lower of its two: the machine's load
+    // drifts over the seconds a sweep takes, and a drift then weighs on both ends alike.
+    for (size_t pass = 0; pass < 2 * 4; ++pass) {
+      const size_t step = pass < 4 ? pass : 7 - pass;
       const uint32_t n = kHandleCounts[step];
       sim_.journal_clear();
       const size_t bytesBefore = CommittedPrivateBytes();
@@ -221,13 +225,14 @@ class HandlesBench {
         if (!z7) dxifHandles.push_back(handle);
       }
       sim_.journal_clear();
-      bytesPerHandle[step] = static_cast<double>(CommittedPrivateBytes() - bytesBefore) / n;
+      if (pass < 4) bytesPerHandle[step] = static_cast<double>(CommittedPrivateBytes() - bytesBefore) / n;
       if (!dxifHandles.empty()) {
-        callUs[step] = BestOf(kCallRepeats, [&] {
+        callUs[step] = std::min(callUs[step], BestOf(kCallRepeats, [&] {
           return MeanUs(kCallRounds, [&](uint32_t i) { family.callOnce(dxifHandles[i % dxifHandles.size()]); });
-        });
+        }));
         sim_.journal_clear();
-        openCloseUs[step] = OpenCloseUs(family, DxifSerial(kPhonesPerPlatform - 1), kScaledOpenCloseRounds);
+        openCloseUs[step] = std::min(openCloseUs[step],
+                                     OpenCloseUs(family, DxifSerial(kPhonesPerPlatform - 1), kScaledOpenCloseRounds));
       }
       for (PHONEAPI_HANDLE handle : open) family.close(handle);
       sim_.journal_clear();

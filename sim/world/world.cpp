@@ -25,9 +25,21 @@ wchar_t* OwnedMessage::String(const std::wstring& s) {
   return p;
 }
 
+// Most calls name a phone found before: its remembered slot is checked against the vector
+// as it is now (any change of the phones may have moved or removed it), so a stale slot
+// only costs the walk it saves.
 Phone* World::FindPhone(const std::wstring& serial) {
-  for (auto& p : phones)
-    if (p->serial == serial) return p.get();
+  auto it = phoneSlots.find(serial);
+  if (it != phoneSlots.end() && it->second < phones.size() && phones[it->second]->serial == serial) {
+    return phones[it->second].get();
+  }
+  for (size_t i = 0; i < phones.size(); ++i) {
+    if (phones[i]->serial == serial) {
+      phoneSlots[serial] = i;
+      return phones[i].get();
+    }
+  }
+  if (it != phoneSlots.end()) phoneSlots.erase(it);
   return nullptr;
 }
 
@@ -170,6 +182,7 @@ bool World::ReleasePending(std::map<const void*, PendingReply>& table, const voi
 
 void World::Reset() {
   phones.clear();
+  phoneSlots.clear();
   qenPending.clear();
   dxifPending.clear();
   kelPending.clear();

@@ -88,6 +88,8 @@ class World {
 
   WorldLock lock;
   std::vector<std::unique_ptr<Phone>> phones;
+  // Where FindPhone last found each serial number; checked on every use (see FindPhone).
+  std::unordered_map<std::wstring, size_t> phoneSlots;
   Allocations allocations;
   Journal journal;
   Faults faults;
