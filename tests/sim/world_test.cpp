@@ -1,6 +1,7 @@
 // The world format, the default world, the export tables of the service DLLs and their
 // test variants.
 #include <cstring>
+#include <string>
 
 #include "sim_test_support.h"
 
@@ -295,5 +296,30 @@ TEST_F(WorldTest, LoadingAndUnloadingAServiceDllKeepsNoThreadStorageSlot) {
   }
   EXPECT_LE(nextFreeSlot(), before + 2) << "slots in use before: " << before;
 }
+
+// Phones are found by the slot they were last found in, checked against the world as it
+// is now: a reset, a reload in another order or a phone gone leaves no stale answer.
+TEST_F(WorldTest, PhonesAreFoundAgainAfterTheWorldChanges) {
+  auto platformOf = [&](const char* serial) {
+    char buf[32] = {};
+    const uint32_t rc = sim.phone_get(serial, "platform", buf, sizeof buf);
+    return rc == SIM_OK ? std::string(buf) : "unknown";
+  };
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(sim.load_world_text("[phone 8801]\nplatform = 0x2000020\n[phone 8802]\nplatform = 0x1000001\n"
+                                "[phone 8803]\nplatform = 0x2000020\n"),
+            SIM_OK);
+  EXPECT_EQ(platformOf("8801"), "0x2000020");
+  EXPECT_EQ(platformOf("8802"), "0x1000001");
+  EXPECT_EQ(platformOf("8803"), "0x2000020");
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(sim.load_world_text("[phone 8803]\nplatform = 0x1000001\n[phone 8801]\nplatform = 0x1000001\n"), SIM_OK);
+  EXPECT_EQ(platformOf("8801"), "0x1000001");
+  EXPECT_EQ(platformOf("8803"), "0x1000001");
+  EXPECT_EQ(platformOf("8802"), "unknown");
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  EXPECT_EQ(platformOf("8801"), "unknown");
+}
+
 }  // namespace
 }  // namespace simtest
