@@ -98,7 +98,21 @@ uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
     return written;
   }
   ++position_;
+  PrefetchAhead();
   return RC_OK;
+}
+
+// A read in time order visits the stored records and their texts in an order unrelated to
+// where the heap put them; once a log outgrows the processor's caches, each item would
+// wait for memory three times over. Asking for the next item's texts and the one after
+// it now lets those loads run while the client handles the item just delivered.
+void StoredLogItems::PrefetchAhead() const {
+  if (position_ + 1 < items_.size()) __builtin_prefetch(items_[position_ + 1].get());
+  if (position_ < items_.size()) {
+    const ELOG_ITEM* next = items_[position_].get();
+    __builtin_prefetch(next->text1);
+    __builtin_prefetch(next->text2);
+  }
 }
 
 // Every item, settled or not, goes with its texts.

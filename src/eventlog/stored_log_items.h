@@ -70,6 +70,9 @@ class StoredLogItems {
   size_t Count() const { return items_.size(); }
 
  private:
+  // Starts the loads of the items the next reads will deliver (a hint; reads nothing).
+  void PrefetchAhead() const;
+
   std::vector<OwnedLogItem> items_;
   std::vector<OwnedLogItem> unsettled_;  // InsertByTime's items, in insertion order
   uint32_t position_ = 0;
