@@ -92,9 +92,11 @@ uint32_t Lookup(const char* entry, uint32_t kind, uint32_t seed) {
 
 std::vector<Converter> Converters() {
   return {
-      {"device structure", 1, [](uint32_t s) { return Lookup("QENAGetDevice", 0, s); }},
-      {"general information", 1, [](uint32_t s) { return Lookup("QENAGetDeviceInfo", 0x10000, s); }},
-      {"property answers", 1, [](uint32_t s) { return Lookup("QENAGetDeviceInfo", 0x1000000, s); }},
+      {"device structure", 1, [](uint32_t s) { return Lookup("QENAGetDevice", 0, s); }, "QENAGetDevice"},
+      {"general information", 1, [](uint32_t s) { return Lookup("QENAGetDeviceInfo", 0x10000, s); },
+       "QENAGetDeviceInfo", 0x10000},
+      {"property answers", 1, [](uint32_t s) { return Lookup("QENAGetDeviceInfo", 0x1000000, s); },
+       "QENAGetDeviceInfo", 0x1000000},
   };
 }
 
@@ -112,6 +114,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fuzz_device_lookup: %s\n", Sim().error().c_str());
     return 2;
   }
-  return phonefuzz::RunAll("fuzz_device_lookup", options, Converters(), kRegressions, 2000, Prepare, Finish,
+  return phonefuzz::RunAll("fuzz_device_lookup", options, Converters(), kRegressions, 3000, Prepare, Finish,
                               [] { return g_problem; }, [] { return uint64_t{0}; });
 }

@@ -313,23 +313,29 @@ const char kKelSend[] = "KelSendMessage";
 
 std::vector<Converter> Converters() {
   return {
-      {"DXIF device texts", 4, DeviceTexts},
-      {"DXIF platform values", 1, Platform},
-      {"DXIF battery", 1, Battery},
-      {"DXIF network level", 1, NetworkLevel},
-      {"DXIF operator", 1, Operator},
-      {"DXIF call requests", 1, [](uint32_t s) { return CallRequest(g.dxifCalls, SIM_LIB_DXIF, kDxifSend, s); }},
-      {"DXIF call status", 1, [](uint32_t s) { return CallStatus(g.dxifCalls, SIM_LIB_DXIF, kDxifSend, s); }},
-      {"DXIF log entries", 3, [](uint32_t s) { return LogRead(g.dxifLog, SIM_LIB_DXIF, kDxifSend, 3, s); }},
-      {"Kel call requests", 1, [](uint32_t s) { return CallRequest(g.z7Calls, SIM_LIB_KEL, kKelSend, s); }},
-      {"Kel call status", 2, [](uint32_t s) { return CallStatus(g.z7Calls, SIM_LIB_KEL, kKelSend, s); }},
-      {"Kel folder entries", 8, [](uint32_t s) { return LogRead(g.z7Log, SIM_LIB_KEL, kKelSend, 8, s); }},
+      {"DXIF device texts", 4, DeviceTexts, kDxifSend, 0x0B01},
+      {"DXIF platform values", 1, Platform, kDxifSend, 0x0B01},
+      {"DXIF battery", 1, Battery, kDxifSend, 0x0B01},
+      {"DXIF network level", 1, NetworkLevel, kDxifSend, 0x0B01},
+      {"DXIF operator", 1, Operator, kDxifSend, 0x0B01},
+      {"DXIF call requests", 1, [](uint32_t s) { return CallRequest(g.dxifCalls, SIM_LIB_DXIF, kDxifSend, s); },
+       kDxifSend},
+      {"DXIF call status", 1, [](uint32_t s) { return CallStatus(g.dxifCalls, SIM_LIB_DXIF, kDxifSend, s); },
+       kDxifSend, 0x405},
+      {"DXIF log entries", 3, [](uint32_t s) { return LogRead(g.dxifLog, SIM_LIB_DXIF, kDxifSend, 3, s); }, kDxifSend},
+      {"Kel call requests", 1, [](uint32_t s) { return CallRequest(g.z7Calls, SIM_LIB_KEL, kKelSend, s); }, kKelSend},
+      {"Kel call status", 2, [](uint32_t s) { return CallStatus(g.z7Calls, SIM_LIB_KEL, kKelSend, s); }, kKelSend,
+       0x104},
+      {"Kel folder entries", 8, [](uint32_t s) { return LogRead(g.z7Log, SIM_LIB_KEL, kKelSend, 8, s); }, kKelSend,
+       0x303},
       {"DXIF incoming call messages", 1,
        [](uint32_t s) { return Incoming(kDxifSerial, SIM_LIB_DXIF, {0x4F7, 0x4FA, 0x4FC, 0x4FD, 0x4FE, 0x4FF}, s); },
+       nullptr, 0, false},
+      {"DXIF log change", 1, [](uint32_t s) { return Incoming(kDxifSerial, SIM_LIB_DXIF, {0x10FF}, s); }, nullptr, 0,
        false},
-      {"DXIF log change", 1, [](uint32_t s) { return Incoming(kDxifSerial, SIM_LIB_DXIF, {0x10FF}, s); }, false},
-      {"Kel call indication", 1, [](uint32_t s) { return Incoming(kZ7Serial, SIM_LIB_KEL, {0x10C}, s); }, false},
-      {"Kel log change", 1, [](uint32_t s) { return Incoming(kZ7Serial, SIM_LIB_KEL, {0x31E}, s); }, false},
+      {"Kel call indication", 1, [](uint32_t s) { return Incoming(kZ7Serial, SIM_LIB_KEL, {0x10C}, s); }, nullptr, 0,
+       false},
+      {"Kel log change", 1, [](uint32_t s) { return Incoming(kZ7Serial, SIM_LIB_KEL, {0x31E}, s); }, nullptr, 0, false},
   };
 }
 
@@ -345,6 +351,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fuzz_replies: %s\n", Sim().error().c_str());
     return 2;
   }
-  return phonefuzz::RunAll("fuzz_replies", options, Converters(), kRegressions, 2000, Prepare, Finish,
+  return phonefuzz::RunAll("fuzz_replies", options, Converters(), kRegressions, 3000, Prepare, Finish,
                               [] { return g.problem; }, [] { return g_clientCalls.load(); });
 }

@@ -2,10 +2,11 @@
 // The driver shared by the reply fuzzers: each converter of records that come from the
 // service libraries is one Converter, whose operation makes the library read replies
 // (or incoming messages) that the simulator mutates from a seed (SIM_FAULT_MUTATE,
-// sim_event_mutated). Run drives a converter for a number of operations and checks after
-// every one that nothing the simulator handed out is left and nothing was freed twice or
-// freed that was never handed out, and no system string left behind (the allocation
-// spy); RunAll prints one table: replies, replies per second, the calls the client's
+// sim_event_mutated). Run drives a converter until enough of its replies have reached the
+// phone (counted in the simulator's journal) and checks after every operation that
+// nothing the simulator handed out is left, nothing was freed twice or freed that was
+// never handed out, and no system string was left behind (the allocation spy); RunAll
+// prints one table: replies, replies per second, the calls the client's
 // notification interfaces heard and the histogram of result codes per converter. An
 // operation that runs over 20 s (a hang) or a crash ends the program with its converter
 // and seed printed (InFlight).
@@ -15,8 +16,8 @@
 // (`--replay NAME SEED`), and such a seed stays in the program's table of regression
 // cases, which every run replays first.
 //
-// Usage: fuzz_x.exe [--short | --full] [--seed N] [--operations N] [--replay NAME SEED]
-//   --short (default) a few thousand replies per converter, the size of `./run test`;
+// Usage: fuzz_x.exe [--short | --full] [--seed N] [--replies N] [--replay NAME SEED]
+//   --short (default) 3,000 replies per converter, the size of `./run test`;
 //   --full at least 100,000 replies per converter.
 // Exit status 0 when no check failed.
 #include <windows.h>
@@ -39,7 +40,7 @@ namespace phonefuzz {
 struct Options {
   bool full = false;
   uint32_t seed = 0x5EED0013u;  // --short is the same on every run; --full picks a new one
-  uint32_t operations = 0;      // per converter; 0: as the mode says
+  uint32_t replies = 0;         // per converter; 0: as the mode says
   std::string replayName;       // --replay: only this converter, only this seed
   uint32_t replaySeed = 0;
 };
@@ -63,13 +64,13 @@ inline bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--seed" && i + 1 < argc) {
       options->seed = ParseNumber(argv[++i]);
       seedGiven = true;
-    } else if (arg == "--operations" && i + 1 < argc) {
-      options->operations = ParseNumber(argv[++i]);
+    } else if (arg == "--replies" && i + 1 < argc) {
+      options->replies = ParseNumber(argv[++i]);
     } else if (arg == "--replay" && i + 2 < argc) {
       options->replayName = argv[++i];
       options->replaySeed = ParseNumber(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--short | --full] [--seed N] [--operations N] [--replay NAME SEED]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--short | --full] [--seed N] [--replies N] [--replay NAME SEED]\n", argv[0]);
       return false;
     }
   }
@@ -150,12 +151,33 @@ inline uint32_t OperationSeed(uint32_t run, uint32_t converter, uint32_t operati
 // messages, the library callback's); it must leave nothing open that it opened. An
 // operation that is `settled` when it returns (no notification still on its way) must
 // also leave no system string behind, which is checked after each one.
+// The replies counted are those the journal shows: calls of `entry` (with message
+// `message`, 0 = any), at most repliesPerOperation per operation; for an entry of null,
+// the incoming message delivered (one per operation).
 struct Converter {
   const char* name;
   uint32_t repliesPerOperation;
   std::function<uint32_t(uint32_t seed)> operate;
+  const char* entry;
+  uint32_t message = 0;
   bool settled = true;
 };
+
+// The replies of operation `converter` that reached the simulator since journal entry `from`.
+inline uint32_t RepliesSince(SimPhone& sim, uint32_t from, const Converter& converter) {
+  uint32_t replies = 0;
+  for (uint32_t i = from, n = sim.journal_count(); i < n && replies < converter.repliesPerOperation; ++i) {
+    SIM_JOURNAL_ENTRY e = {sizeof e};
+    if (sim.journal_get(i, &e) != SIM_OK) continue;
+    if (converter.entry == nullptr) {
+      replies = e.kind == SIM_JOURNAL_DELIVERY ? 1 : replies;
+    } else if (e.kind == SIM_JOURNAL_CALL && std::strcmp(e.entry, converter.entry) == 0 &&
+               (converter.message == 0 || e.message == converter.message)) {
+      ++replies;
+    }
+  }
+  return replies;
+}
 
 // A seed that once made a converter fail, replayed by every run.
 struct RegressionCase {
@@ -195,8 +217,10 @@ inline std::string Hex(uint32_t value) {
   return text;
 }
 
-// Runs `operations` operations of converter `index`, or only `onlySeed` when given.
-inline Outcome Run(const Converter& converter, uint32_t runSeed, uint32_t index, uint32_t operations,
+// Runs operations of converter `index` until `replies` of its replies reached the phone
+// (at most 4 operations per reply wanted: a converter whose replies do not arrive fails),
+// or only the operation of `onlySeed` when given.
+inline Outcome Run(const Converter& converter, uint32_t runSeed, uint32_t index, uint32_t replies,
                    const std::function<std::string()>& problem, const uint32_t* onlySeed = nullptr) {
   SimPhone& sim = phonetest::Sim();
   Outcome outcome;
@@ -205,16 +229,18 @@ inline Outcome Run(const Converter& converter, uint32_t runSeed, uint32_t index,
   LARGE_INTEGER frequency, start, end;
   ::QueryPerformanceFrequency(&frequency);
   ::QueryPerformanceCounter(&start);
-  const uint32_t count = onlySeed ? 1 : operations;
-  for (uint32_t i = 0; i < count; ++i) {
+  const uint64_t wanted = onlySeed ? 0 : replies;
+  const uint32_t count = onlySeed ? 1 : 4 * replies;
+  for (uint32_t i = 0; i < count && (onlySeed || outcome.replies < wanted); ++i) {
     const uint32_t seed = onlySeed ? *onlySeed : OperationSeed(runSeed, index, i);
     const LONG liveBefore = phonetest::AllocationSpy::Instance().Live();
+    const uint32_t journalFrom = sim.journal_count();
     InFlight::Instance().Begin(converter.name, seed);
     ++outcome.results[converter.operate(seed)];
     InFlight::Instance().End();
     const LONG liveAfter = phonetest::AllocationSpy::Instance().Live();
     ++outcome.operations;
-    outcome.replies += converter.repliesPerOperation;
+    outcome.replies += RepliesSince(sim, journalFrom, converter);
     // The journal keeps every call; a long run must not grow it without bound.
     if (i % 128 == 127) sim.journal_clear();
     std::string found = Leftovers(before, phonetest::ReadCounters(sim));
@@ -228,6 +254,8 @@ inline Outcome Run(const Converter& converter, uint32_t runSeed, uint32_t index,
   }
   ::QueryPerformanceCounter(&end);
   outcome.seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+  if (outcome.failure.empty() && outcome.replies < wanted)
+    outcome.failure = "only " + std::to_string(outcome.replies) + " of " + std::to_string(wanted) + " replies reached the phone";
   sim.journal_clear();
   return outcome;
 }
@@ -259,14 +287,12 @@ inline void PrintTable(const char* title, const std::vector<Outcome>& outcomes) 
 // found by an operation (both empty when none); `clientCalls` counts the calls of the
 // client's notification interfaces so far (the table's "notified").
 inline int RunAll(const char* program, const Options& options, const std::vector<Converter>& converters,
-                  const std::vector<RegressionCase>& regressions, uint32_t shortOperations,
+                  const std::vector<RegressionCase>& regressions, uint32_t shortReplies,
                   const std::function<void()>& prepare, const std::function<std::string()>& finish,
                   const std::function<std::string()>& problem, const std::function<uint64_t()>& clientCalls) {
-  const uint32_t operations = options.operations ? options.operations
-                              : options.full     ? 100000u
-                                                 : shortOperations;
-  std::printf("%s: seed %s, %s, %u operations per converter\n", program, Hex(options.seed).c_str(),
-              options.full ? "full" : "short", operations);
+  const uint32_t replies = options.replies ? options.replies : options.full ? 100000u : shortReplies;
+  std::printf("%s: seed %s, %s, %u replies per converter\n", program, Hex(options.seed).c_str(),
+              options.full ? "full" : "short", replies);
   std::fflush(stdout);
   int failures = 0;
   auto window = [&](const std::function<Outcome()>& body) {
@@ -300,7 +326,7 @@ inline int RunAll(const char* program, const Options& options, const std::vector
   for (uint32_t c = 0; c < converters.size(); ++c) {
     if (!options.replayName.empty() && options.replayName != converters[c].name) continue;
     outcomes.push_back(window([&] {
-      return options.replayName.empty() ? Run(converters[c], options.seed, c, operations, problem)
+      return options.replayName.empty() ? Run(converters[c], options.seed, c, replies, problem)
                                         : Run(converters[c], 0, c, 1, problem, &options.replaySeed);
     }));
   }
