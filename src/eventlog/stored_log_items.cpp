@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "base/fault_guard.h"
 #include "base/client_memory.h"
@@ -17,6 +18,31 @@ uint64_t TimeKey(const ELOG_ITEM& item) {
   return static_cast<uint64_t>(item.year) << 40 | static_cast<uint64_t>(item.month) << 32 |
          static_cast<uint64_t>(item.day) << 24 | static_cast<uint64_t>(item.hour) << 16 |
          static_cast<uint64_t>(item.minute) << 8 | item.second;
+}
+
+// An item with its time key, as the ordering works on them.
+struct Keyed {
+  uint64_t key;
+  ELOG_ITEM* item;
+};
+
+// Newest first, equal keys in their order: a radix sort over the key's seven bytes, least
+// significant first, each pass a stable counting sort on the inverted byte (so greater
+// keys come first); a pass over a byte that every key shares is skipped, as the year and
+// often the month are. Linear in the number of items, where a comparison sort of a
+// 100,000-item log cost a twentieth of the whole read.
+void SortNewestFirst(std::vector<Keyed>& keyed) {
+  if (keyed.size() < 2) return;
+  std::vector<Keyed> sorted(keyed.size());
+  for (unsigned shift = 0; shift < 56; shift += 8) {
+    size_t offsets[256] = {};
+    for (const Keyed& k : keyed) ++offsets[0xFF - ((k.key >> shift) & 0xFF)];
+    if (offsets[0xFF - ((keyed.front().key >> shift) & 0xFF)] == keyed.size()) continue;
+    size_t next = 0;
+    for (size_t& offset : offsets) next += std::exchange(offset, next);
+    for (const Keyed& k : keyed) sorted[offsets[0xFF - ((k.key >> shift) & 0xFF)]++] = k;
+    keyed.swap(sorted);
+  }
 }
 
 // Writes the 80 bytes of `copy` into the client's record (a plain copy, no destructor:
@@ -50,22 +76,18 @@ void StoredLogItems::Append(OwnedLogItem item) { items_.push_back(std::move(item
 // Held apart until SettleTimeOrder places it.
 void StoredLogItems::InsertByTime(OwnedLogItem item) { unsettled_.push_back(std::move(item)); }
 
-// Stable sort of the new items, then a stable merge in which a stored item precedes a
+// Stable sort of the new items (SortNewestFirst), then a stable merge in which a stored item precedes a
 // new one with the same time stamp: the order the one-by-one insertion gives. Both work on
 // (time key, item) pairs, so the comparisons never reach into the items themselves.
 void StoredLogItems::SettleTimeOrder() {
   if (unsettled_.empty()) return;
-  struct Keyed {
-    uint64_t key;
-    ELOG_ITEM* item;
-  };
   auto newer = [](const Keyed& a, const Keyed& b) { return a.key > b.key; };
   std::vector<Keyed> stored, added;
   stored.reserve(items_.size());
   added.reserve(unsettled_.size());
   for (const OwnedLogItem& item : items_) stored.push_back({TimeKey(*item), item.get()});
   for (const OwnedLogItem& item : unsettled_) added.push_back({TimeKey(*item), item.get()});
-  std::stable_sort(added.begin(), added.end(), newer);
+  SortNewestFirst(added);
   std::vector<Keyed> merged;
   merged.reserve(stored.size() + added.size());
   std::merge(stored.begin(), stored.end(), added.begin(), added.end(), std::back_inserter(merged), newer);

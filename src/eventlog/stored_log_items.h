@@ -16,8 +16,9 @@
 // in turn, before the first stored item with an older time stamp would put it: newest
 // first, items with equal time stamps in the order of their insertion, items already
 // stored before them. Inserting one by one would cost a walk per item; the store instead
-// collects them and merges them in once (a stable sort and a stable merge), so a fetch of
-// n items costs O(n log n). Until SettleTimeOrder runs they are not delivered.
+// collects them and merges them in once (a stable radix sort on the time stamp and a
+// stable merge), so a fetch of n items costs O(n). Until SettleTimeOrder runs they are not
+// delivered.
 //
 // Threading: none of its own; the handler's read lock serialises every use.
 #include <windows.h>
