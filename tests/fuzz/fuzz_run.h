@@ -5,9 +5,10 @@
 // sim_event_mutated). Run drives a converter until enough of its replies have reached the
 // phone (counted in the simulator's journal) and checks after every operation that
 // nothing the simulator handed out is left, nothing was freed twice or freed that was
-// never handed out, and no system string was left behind (the allocation spy); RunAll
-// prints one table: replies, replies per second, the calls the client's
-// notification interfaces heard and the histogram of result codes per converter. An
+// never handed out, and no system string was left behind (the allocation spy), and after
+// each converter that the process heap holds no more blocks than before; RunAll prints
+// one table: replies, replies per second, the calls the client's notification interfaces
+// heard and the histogram of result codes per converter. An
 // operation that runs over 20 s (a hang) or a crash ends the program with its converter
 // and seed printed (InFlight).
 //
@@ -211,6 +212,20 @@ inline std::string Leftovers(const SIM_COUNTERS& before, const SIM_COUNTERS& now
   return problem;
 }
 
+// Busy blocks of the process heap, where the library keeps the arrays it hands to
+// clients and the simulator its replies.
+inline int HeapBusyBlocks() {
+  HANDLE heap = ::GetProcessHeap();
+  if (!::HeapLock(heap)) return -1;
+  int busy = 0;
+  PROCESS_HEAP_ENTRY entry = {};
+  while (::HeapWalk(heap, &entry)) {
+    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
+  }
+  ::HeapUnlock(heap);
+  return busy;
+}
+
 inline std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", value);
@@ -295,7 +310,9 @@ inline int RunAll(const char* program, const Options& options, const std::vector
               options.full ? "full" : "short", replies);
   std::fflush(stdout);
   int failures = 0;
+  bool checkHeap = false;
   auto window = [&](const std::function<Outcome()>& body) {
+    const int heapBefore = HeapBusyBlocks();
     prepare();
     phonetest::AllocationSpy& spy = phonetest::AllocationSpy::Instance();
     const bool spying = spy.Start();
@@ -304,11 +321,24 @@ inline int RunAll(const char* program, const Options& options, const std::vector
     std::string closing = finish();
     o.clientCalls = clientCalls() - calledBefore;
     const LONG live = spying ? spy.Stop() : 0;
+    const int heapGrown = HeapBusyBlocks() - heapBefore;
     if (o.failure.empty() && !closing.empty()) o.failure = closing;
     if (o.failure.empty() && live != 0) o.failure = std::to_string(live) + " system strings or task allocations left behind";
+    if (o.failure.empty() && checkHeap && heapGrown > 0)
+      o.failure = std::to_string(heapGrown) + " blocks of the process heap left behind";
     if (!o.failure.empty()) ++failures;
     return o;
   };
+  // A few replies of every converter first, not counted: what the platform and the
+  // simulator set up once (a thread's blocks, the first use of a string) stays allocated,
+  // so only the windows after these are held to an unchanged process heap.
+  std::vector<Outcome> warmUp;
+  for (uint32_t c = 0; c < converters.size() && options.replayName.empty(); ++c) {
+    Outcome o = window([&] { return Run(converters[c], options.seed ^ 0xA5A5A5A5u, c, 20, problem); });
+    if (!o.failure.empty()) warmUp.push_back(o);
+  }
+  if (!warmUp.empty()) PrintTable("warm-up", warmUp);
+  checkHeap = true;
   std::vector<Outcome> regressionOutcomes;
   for (const RegressionCase& r : regressions) {
     for (uint32_t c = 0; c < converters.size(); ++c) {
