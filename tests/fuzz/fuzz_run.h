@@ -333,7 +333,7 @@ inline int RunAll(const char* program, const Options& options, const std::vector
   // simulator set up once (a thread's blocks, the first use of a string) stays allocated,
   // so only the windows after these are held to an unchanged process heap.
   std::vector<Outcome> warmUp;
-  for (uint32_t c = 0; c < converters.size() && options.replayName.empty(); ++c) {
+  for (uint32_t c = 0; c < converters.size(); ++c) {
     Outcome o = window([&] { return Run(converters[c], options.seed ^ 0xA5A5A5A5u, c, 20, problem); });
     if (!o.failure.empty()) warmUp.push_back(o);
   }
