@@ -23,9 +23,9 @@ namespace {
 constexpr uint32_t kColdRounds = 10;
 constexpr uint32_t kWarmRounds = 20;
 constexpr uint32_t kRepeats = 3;
-// A figure and its floors are measured in turn this many times; the floors with this
-// share of their full rounds each time.
-constexpr uint32_t kAlternations = 4;
+// A figure and its floors are measured in turn this many times (the medians count); the
+// floors with this share of their full rounds each time.
+constexpr uint32_t kAlternations = 5;
 constexpr double kFloorShare = 0.2;
 constexpr uint32_t kCallRounds = 20000;
 constexpr uint32_t kCallRepeats = 5;
@@ -123,10 +123,6 @@ class HandlesBench {
     Floors floors;
     double messageLibraryUs = 0;  // the message library's load, initialize, terminate, unload
 
-    void KeepLowest(const PlatformFloors& other) {
-      floors.KeepLowest(other.floors);
-      if (other.messageLibraryUs < messageLibraryUs) messageLibraryUs = other.messageLibraryUs;
-    }
   };
 
   PlatformFloors MeasureBeside(const Platform& platform) const {
@@ -139,19 +135,35 @@ class HandlesBench {
     return measured;
   }
 
-  // Runs `figure` and the floors in turn a few times and keeps the lowest of each: the
+  // Runs `figure` and the floors in turn a few times and keeps the median of each: the
   // load of the machine changes from one second to the next, and a figure and its floor
-  // must be measured under the same load to be compared.
+  // must be measured under the same load to be compared; the median also leaves out a
+  // run that a burst of the other programs slowed, or a floor caught in a lucky moment.
   template <class Figure>
   double Alternating(const Platform& platform, Figure figure, PlatformFloors& floors) const {
-    floors = MeasureBeside(platform);
-    double best = figure();
-    for (uint32_t i = 1; i < kAlternations; ++i) {
-      floors.KeepLowest(MeasureBeside(platform));
-      const double next = figure();
-      if (next < best) best = next;
+    std::vector<double> figures;
+    std::vector<PlatformFloors> measured;
+    for (uint32_t i = 0; i < kAlternations; ++i) {
+      measured.push_back(MeasureBeside(platform));
+      figures.push_back(figure());
     }
-    return best;
+    auto median = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+    };
+    auto component = [&](auto field) {
+      std::vector<double> values;
+      for (const PlatformFloors& m : measured) values.push_back(field(m));
+      return median(values);
+    };
+    floors.floors.pingPongUs = component([](const PlatformFloors& m) { return m.floors.pingPongUs; });
+    floors.floors.libraryLoadUs = component([](const PlatformFloors& m) { return m.floors.libraryLoadUs; });
+    floors.floors.threadUs = component([](const PlatformFloors& m) { return m.floors.threadUs; });
+    floors.floors.comThreadUs = component([](const PlatformFloors& m) { return m.floors.comThreadUs; });
+    floors.floors.registryReadUs = component([](const PlatformFloors& m) { return m.floors.registryReadUs; });
+    floors.floors.eventUs = component([](const PlatformFloors& m) { return m.floors.eventUs; });
+    floors.messageLibraryUs = component([](const PlatformFloors& m) { return m.messageLibraryUs; });
+    return median(figures);
   }
 
   // The platform's share of one open+close when the message library stays loaded: the
@@ -184,6 +196,10 @@ class HandlesBench {
     const double coldUs = Alternating(platform, [&] { return OpenCloseOnceUs(family, serial, kColdRounds); }, floors);
     PrintPerOperation((label + " cold open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
                       kAlternations * kColdRounds);
+    std::printf("  %s cold floors: QEN load %.1f, %s load %.1f, thread %.1f, COM thread %.1f, registry %.1f, event %.1f, "
+                "ping-pong %.1f us\n",
+                label.c_str(), floors.floors.libraryLoadUs, platform.name, floors.messageLibraryUs, floors.floors.threadUs,
+                floors.floors.comThreadUs, floors.floors.registryReadUs, floors.floors.eventUs, floors.floors.pingPongUs);
     PrintRow({"open+close", label + " cold", coldUs, "us",
               WarmFloorName(family) + " + " + platform.name + " load + 2 registry reads + watcher thread + wake-up + event",
               ColdFloor(family, floors)});

@@ -144,18 +144,6 @@ Floors MeasureFloors(const std::string& serviceLibrary, const char* initializeEn
   return floors;
 }
 
-void Floors::KeepLowest(const Floors& other) {
-  auto lower = [](double& mine, double theirs) {
-    if (theirs < mine) mine = theirs;
-  };
-  lower(pingPongUs, other.pingPongUs);
-  lower(libraryLoadUs, other.libraryLoadUs);
-  lower(threadUs, other.threadUs);
-  lower(comThreadUs, other.comThreadUs);
-  lower(registryReadUs, other.registryReadUs);
-  lower(eventUs, other.eventUs);
-}
-
 void PrintFloors(const Floors& f) {
   std::printf("  floors: event ping-pong %.1f us, library load %.1f us, thread %.1f us, COM thread %.1f us, "
               "registry read %.1f us, event created+set+closed %.1f us\n",

@@ -16,8 +16,6 @@ struct Floors {
   double eventUs = 0;         // an event created, set and closed
 
   double WakeUpUs() const { return pingPongUs / 2; }
-  // Each floor the lower of this and `other`: the one least disturbed by the machine.
-  void KeepLowest(const Floors& other);
 };
 
 // Measures every floor. `serviceLibrary` is the full path of the service DLL whose load an
