@@ -20,8 +20,8 @@
 namespace bench {
 namespace {
 
-constexpr uint32_t kColdRounds = 10;
-constexpr uint32_t kWarmRounds = 20;
+constexpr uint32_t kColdRounds = 16;
+constexpr uint32_t kWarmRounds = 40;
 constexpr uint32_t kRepeats = 3;
 // A figure and its floors are measured in turn this many times (the medians count); the
 // floors with this share of their full rounds each time.
