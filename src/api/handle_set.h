@@ -1,8 +1,8 @@
 #pragma once
 // The set of live handlers of one family, with rundown protection per handler.
 //
-// A handle is valid exactly while its address is a member of its family's set. Members
-// are kept in ascending address order. Each member counts the exported calls inside it:
+// A handle is valid exactly while its address is a member of its family's set; Members()
+// lists them in ascending address order. Each member counts the exported calls inside it:
 // the call frame enters a handler only through AcquireCall (taken under the set's lock,
 // without reading the memory the value points to) and leaves through ReleaseCall.
 //
