@@ -29,3 +29,26 @@ function(phoneapi_add_gtest name)
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     PROPERTIES ${props})
 endfunction()
+
+# phoneapi_add_readme_example(<target> <intro>)
+# Builds the first C++ block of README.md after the text <intro> as the program <target>,
+# an ordinary client of the DLL, taken from the README at configure time so that the
+# example keeps working as it is written.
+function(phoneapi_add_readme_example target intro)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(FIND "${readme}" "${intro}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md: the example after \"${intro}\" is missing")
+  endif()
+  string(SUBSTRING "${readme}" ${at} -1 readme)
+  string(FIND "${readme}" "```cpp\n" open)
+  math(EXPR open "${open} + 7")
+  string(SUBSTRING "${readme}" ${open} -1 readme)
+  string(FIND "${readme}" "```" close)
+  string(SUBSTRING "${readme}" 0 ${close} example)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp "${example}")
+  add_executable(${target} ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${target} PRIVATE PhoneAPI64)
+endfunction()

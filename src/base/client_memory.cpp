@@ -12,10 +12,17 @@ namespace phoneapi {
 
 size_t EntriesInsideArray(const void* array, size_t count, size_t entrySize) {
   HANDLE heap = ::GetProcessHeap();
-  if (array == nullptr || !::HeapValidate(heap, 0, array)) return count;
+  if (array == nullptr || entrySize == 0 || !::HeapValidate(heap, 0, array)) return count;
   const SIZE_T size = ::HeapSize(heap, 0, array);
   if (size == static_cast<SIZE_T>(-1)) return count;
   return count < size / entrySize ? count : size / entrySize;
+}
+
+void* HeapAllocZero(size_t size) {
+  void* block = nullptr;
+  // HEAP_GENERATE_EXCEPTIONS raises on exhaustion; the guard turns that into null.
+  GuardedCall([&] { block = ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY | HEAP_GENERATE_EXCEPTIONS, size); });
+  return block;
 }
 
 void ReleaseString(wchar_t* text) {

@@ -1,7 +1,9 @@
 #pragma once
-// Release of what the library placed into a client's record: system strings and blocks
-// of the process heap. Both routines accept anything, never fail and never throw, so
-// the Free functions can call them on fields the client may have scribbled over.
+// The process-heap blocks and system strings the library places into records (a client's
+// records, the records it hands to a message library): their allocation, their release,
+// and how far an array among them reaches. The release routines accept anything, never
+// fail and never throw, so the Free functions can call them on fields the client may have
+// scribbled over.
 #include <cstddef>
 
 namespace phoneapi {
@@ -18,11 +20,15 @@ T* TakeFromRecord(T*& field) {
   return value;
 }
 
-// How many of the `count` entries of `entrySize` bytes that a client's record says an
-// array holds lie inside it: when the array is a block of the process heap (as every
-// array the library hands out is), at most as many as the block holds, so a count larger
-// than its array never walks into the heap's neighbouring blocks; otherwise `count`.
+// How many of the `count` entries of `entrySize` bytes that a record says an array holds
+// lie inside it: when the array is a block of the process heap (as every array the library
+// hands out is, and as the service libraries allocate theirs), at most as many as the
+// block holds, so a count larger than its array never walks into the heap's neighbouring
+// blocks; memory of any other kind keeps `count` (its end is found by the fault guards).
 size_t EntriesInsideArray(const void* array, size_t count, size_t entrySize);
+
+// `size` zero-filled bytes of the process heap; null when the heap cannot supply them.
+void* HeapAllocZero(size_t size);
 
 // SysFreeString on `text` when it is non-null and readable.
 void ReleaseString(wchar_t* text);

@@ -7,6 +7,7 @@
 //   if (!event) return ...;            // ::CloseHandle runs when `event` leaves scope
 //   HANDLE raw = event.get();          // borrowed, still owned by `event`
 #include <windows.h>
+#include <oleauto.h>
 
 #include <utility>
 
@@ -48,5 +49,6 @@ class UniqueAny {
 using UniqueHandle = UniqueAny<HANDLE, BOOL, ::CloseHandle>;
 using UniqueModule = UniqueAny<HMODULE, BOOL, ::FreeLibrary>;
 using UniqueRegKey = UniqueAny<HKEY, LSTATUS, ::RegCloseKey>;
+using UniqueBstr = UniqueAny<BSTR, void, ::SysFreeString>;
 
 }  // namespace phoneapi

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "base/fault_guard.h"
 #include "base/client_memory.h"
+#include "base/fault_guard.h"
+#include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
@@ -77,7 +78,7 @@ uint32_t ReadCallInfoMessage(const DxifMessageHeader* message, _CALL_CONTROL_NTF
   if (!IsReadablePointer(m.numbers)) return RC_UNEXPECTED_EXCEPTION;
   const uint8_t count = static_cast<uint8_t>(m.numberCount);
   if (count == 0) return RC_OK;  // a count of 0x100, 0x200 ...: no entry
-  if (ReadableElements(m.numbers, sizeof(DxifCallNumber), count) < count) return RC_UNEXPECTED_EXCEPTION;
+  if (EntriesInsideArray(m.numbers, count, sizeof(DxifCallNumber)) < count) return RC_UNEXPECTED_EXCEPTION;
   auto* numbers = static_cast<CCAPI_NUMBER_INFO*>(HeapAllocZero(count * sizeof(CCAPI_NUMBER_INFO)));
   if (numbers == nullptr) return RC_UNEXPECTED_EXCEPTION;
   // Count and array first: a failure below leaves zero-filled entries the release skips.

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "base/fault_guard.h"
 #include "base/client_memory.h"
+#include "base/fault_guard.h"
+#include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
@@ -50,7 +51,7 @@ enum class BlockSource { StatusReply, CallIndication };
 // block whose data is null or unreadable is skipped.
 void ReadCallBlocks(const KelCallBlock* array, uint8_t count, BlockSource source, CallNumbers& numbers,
                     CallBlockContents& contents) {
-  const size_t readable = ReadableElements(array, sizeof(KelCallBlock), count);
+  const size_t readable = EntriesInsideArray(array, count, sizeof(KelCallBlock));
   for (size_t i = 0; i < readable; ++i) {
     KelCallBlock block = {};
     if (!ReadForeign(block, array + i)) return;

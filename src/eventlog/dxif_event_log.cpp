@@ -1,10 +1,11 @@
 #include "eventlog/dxif_event_log.h"
 
 #include "base/fault_guard.h"
+#include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "eventlog/dxif_log_messages.h"
-#include "eventlog/reply_memory.h"
 
 namespace phoneapi {
 namespace {
@@ -18,8 +19,8 @@ void FillItem(ELOG_ITEM& item, const DxifLogEntry& entry) {
   item.value = entry.value;
   item.data1 = entry.data1;
   item.data2 = entry.data2;
-  item.text1 = CopyReplyText(entry.text1);
-  item.text2 = CopyReplyText(entry.text2);
+  item.text1 = CopyString(entry.text1);
+  item.text2 = CopyString(entry.text2);
   item.extra = entry.extra;
   item.year = entry.year;
   item.month = entry.month;
@@ -38,7 +39,7 @@ uint32_t StoreEntries(const DxifLogReadMessage& reply, StoredLogItems& stored) {
   if (reply.entries == nullptr) return RC_OK;
   for (uint32_t i = 0; i < reply.entryCount; ++i) {
     DxifLogEntry entry;
-    if (!ReadReplyBytes(&entry, reply.entries + i, sizeof entry)) return RC_UNEXPECTED_EXCEPTION;
+    if (!ReadForeign(&entry, reply.entries + i, sizeof entry)) return RC_UNEXPECTED_EXCEPTION;
     OwnedLogItem item = NewLogItem();
     if (!item) return RC_NO_MEMORY;
     FillItem(*item, entry);
@@ -84,7 +85,7 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
   uint32_t result = RC_OK;
   if (!stored_.HasItemAtReadPosition()) {
     result = FetchItems(kDxifElogReadMore);
-    if (static_cast<int32_t>(result) < 0) return result;
+    if (IsFailure(result)) return result;
   }
   if (!IsReadablePointer(item)) return result;
   if (!stored_.HasItemAtReadPosition()) return RC_UNEXPECTED_EXCEPTION;
@@ -111,7 +112,7 @@ uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
 // A change code or entry identifier of 0 is reported as not available.
 uint32_t CDxifEventLog::MessageArrived(DxifMessageHeader* message) {
   DxifLogChangedMessage changed = {};
-  if (!ReadReplyBytes(&changed, message, kDxifLogChangedReadBytes)) return RC_OK;
+  if (!ReadForeign(&changed, message, kDxifLogChangedReadBytes)) return RC_OK;
   if (changed.header.identifier != kDxifElogChanged) return RC_OK;
   const uint32_t change = changed.change != 0 ? changed.change : PHONEAPI_VALUE_NOT_AVAILABLE;
   const uint32_t entryId = changed.entryId != 0 ? changed.entryId : PHONEAPI_VALUE_NOT_AVAILABLE;

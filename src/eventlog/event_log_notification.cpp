@@ -29,7 +29,7 @@ _ELOG_NOTIFY_DATA* NewLinkNotice() { return new (std::nothrow) _ELOG_NOTIFY_DATA
 
 // The change information is a zero-filled block of the process heap, released wiped.
 _ELOG_NOTIFY_DATA* NewChangeNotice(uint32_t change, uint32_t entryId) {
-  auto* info = static_cast<ELOG_CHANGE_INFO*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_CHANGE_INFO)));
+  auto* info = static_cast<ELOG_CHANGE_INFO*>(HeapAllocZero(sizeof(ELOG_CHANGE_INFO)));
   if (info == nullptr) return nullptr;
   auto* record = new (std::nothrow) _ELOG_NOTIFY_DATA{16, ELOG_NTF_CHANGE, info};
   if (record == nullptr) {

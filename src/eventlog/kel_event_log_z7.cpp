@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "base/fault_guard.h"
+#include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "binding/service_binding.h"
 #include "eventlog/kel_folder_entry.h"
-#include "eventlog/reply_memory.h"
 
 namespace phoneapi {
 namespace {
@@ -173,7 +173,7 @@ uint32_t CKelEventLogZ7::LinkNotice() {
 uint32_t CKelEventLogZ7::MessageArrived(uint32_t messageIdentifier, void* message) {
   if (messageIdentifier != kKelElogChanged) return RC_OK;
   KelLogChangedMessage changed = {};
-  if (!ReadReplyBytes(&changed, message, kKelLogChangedReadBytes)) return RC_OK;
+  if (!ReadForeign(&changed, message, kKelLogChangedReadBytes)) return RC_OK;
   if (changed.change != kChangeByteFirst && changed.change != kChangeByteSecond) return RC_OK;
   const uint32_t change = changed.change == kChangeByteFirst ? 1 : 2;
   const uint32_t entryId = changed.entryId != 0 ? changed.entryId : changed.position;

@@ -4,14 +4,12 @@
 #include <oleauto.h>
 
 #include "base/fault_guard.h"
+#include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/win_handles.h"
-#include "eventlog/reply_memory.h"
 
 namespace phoneapi {
 namespace {
-
-using UniqueBstr = UniqueAny<BSTR, void, ::SysFreeString>;
 
 // The most sub-blocks a reply can announce: its count is one byte.
 constexpr uint32_t kMaxSubBlocks = 255;
@@ -66,8 +64,8 @@ uint32_t StoreFolderEntry(const KelFolderMessage& reply, uint8_t folder, StoredL
   EntryParts parts;
   if (!ReadSubBlocks(reply, parts)) return RC_UNEXPECTED_EXCEPTION;
   if (parts.timeCount == 0) return RC_OK;
-  UniqueBstr text1(CopyReplyText(parts.text1));
-  UniqueBstr text2(CopyReplyText(parts.text2));
+  UniqueBstr text1(CopyString(parts.text1));
+  UniqueBstr text2(CopyString(parts.text2));
   const uint32_t entryId = reply.entryId != 0 ? reply.entryId : reply.position;
   // Second pass: one item per time stamp, in sub-block order.
   for (uint32_t t = 0; t < parts.timeCount; ++t) {

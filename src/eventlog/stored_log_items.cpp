@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "base/fault_guard.h"
 #include "base/client_memory.h"
+#include "base/fault_guard.h"
 #include "base/pointer_check.h"
 
 namespace phoneapi {
@@ -61,7 +61,7 @@ void LogItemRelease::operator()(ELOG_ITEM* item) const {
 
 // Zero-filled, so padding and fields a handler does not set read as zero.
 OwnedLogItem NewLogItem() {
-  return OwnedLogItem(static_cast<ELOG_ITEM*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_ITEM))));
+  return OwnedLogItem(static_cast<ELOG_ITEM*>(HeapAllocZero(sizeof(ELOG_ITEM))));
 }
 
 // The copy keeps the stored text's length, embedded zeros included.

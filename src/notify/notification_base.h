@@ -57,10 +57,6 @@ class CNotificationBase {
       GuardedCall([&] { visit(clientInterface); });
     }
   }
-  template <typename Visit>
-  void ForEachInterfaceLocked(Visit&& visit) {
-    ForEachInterfaceLocked(visit, [] { return false; });
-  }
 
   CriticalSection& RegistrationLock() { return registrationLock_; }
 

@@ -25,14 +25,14 @@ WorkerRun* CurrentWorkerRun() { return currentRun; }
 // Off a worker there is no loop to leave; the caller delivers one record and returns.
 bool WorkerMustLeave() {
   WorkerRun* run = currentRun;
-  return run == nullptr || run->stopRequested.load() || run->endRequested || run->deferredDestroy != nullptr;
+  return run == nullptr || run->stopRequested.load() || run->EndsAfterDelivery();
 }
 
 // Set by the thread procedure at its start and cleared at its end.
 void SetCurrentWorkerRun(WorkerRun* run) { currentRun = run; }
 
 bool CurrentDeliveryClosed() {
-  return currentRun != nullptr && (currentRun->endRequested || currentRun->deferredDestroy != nullptr);
+  return currentRun != nullptr && currentRun->EndsAfterDelivery();
 }
 
 // Records the owner being delivered for; nests, though deliveries never do in practice.

@@ -37,6 +37,10 @@ struct WorkerRun {
   void* deliveringOwner = nullptr;     // most-derived address of the object being delivered for
   DestroyFunction deferredDestroy = nullptr;
   void* deferredOwner = nullptr;
+
+  // Worker only: whether the loop ends once the delivery running now returns (the worker
+  // stopped itself, or a destruction was handed to it), touching the object no more.
+  bool EndsAfterDelivery() const { return endRequested || deferredDestroy != nullptr; }
 };
 
 // Drops one reference; the last one closes the events and frees the block.

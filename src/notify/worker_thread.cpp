@@ -166,7 +166,7 @@ uint32_t CKelThread::Run(uint32_t threadId) {
         if (!::ResetEvent(handles[1])) break;
         OnWorkEvent(threadId);
       }
-      if (run->endRequested || run->deferredDestroy != nullptr) break;
+      if (run->EndsAfterDelivery()) break;
     } else if (wait == RPC_S_CALLPENDING) {
       status = static_cast<HRESULT>(OnWaitTimeout(threadId));
     } else {

@@ -119,21 +119,15 @@ TEST(Close, WaitsForTheCallInsideBeforeClosingAndDestroying) {
   EXPECT_TRUE(TakeCounters() == before);
 }
 
-// Callers on several threads hammer a handle while it is closed: each call either runs
-// inside the live handler or is refused, none reaches it after its destruction, and
-// nothing stays counted. Repeated so that the close lands at many points of the calls.
-TEST(Close, RacingCallsNeverReachADestroyedHandler) {
-  constexpr int kRounds = 150;
-  constexpr int kCallers = 3;
-  for (int round = 0; round < kRounds; ++round) {
-    HandlerScript script;
-    void* handle = (new TestCallControlHandler(script))->Handle();
-    TestEvent start;
-    std::atomic<int> accepted{0}, unexpected{0};
-    std::vector<std::thread> callers;
-    for (int t = 0; t < kCallers; ++t) {
-      callers.emplace_back([&] {
-        start.Wait(5000);
+// Callers on `count` threads answering a call on `handle` a thousand times each, from
+// the moment they are made until the handle is refused: how many calls ran inside the
+// handler, and how many gave anything but success or the refusal.
+class RacingCallers {
+ public:
+  RacingCallers(void* handle, int count) {
+    for (int t = 0; t < count; ++t) {
+      callers_.emplace_back([this, handle] {
+        start_.Wait(5000);
         for (int i = 0; i < 1000; ++i) {
           uint32_t status;
           uint32_t rc = CCAPI_AnswerCall(handle, 0, 1, &status);
@@ -142,19 +136,44 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
         }
       });
     }
-    start.Set();
+    start_.Set();
+  }
+  ~RacingCallers() { Join(); }
+  void Join() {
+    for (std::thread& caller : callers_) {
+      if (caller.joinable()) caller.join();
+    }
+  }
+
+  std::atomic<int> accepted{0}, unexpected{0};
+
+ private:
+  TestEvent start_;
+  std::vector<std::thread> callers_;
+};
+
+constexpr int kCallers = 3;
+
+// Callers on several threads hammer a handle while it is closed: each call either runs
+// inside the live handler or is refused, none reaches it after its destruction, and
+// nothing stays counted. Repeated so that the close lands at many points of the calls.
+TEST(Close, RacingCallsNeverReachADestroyedHandler) {
+  constexpr int kRounds = 150;
+  for (int round = 0; round < kRounds; ++round) {
+    HandlerScript script;
+    void* handle = (new TestCallControlHandler(script))->Handle();
+    RacingCallers racing(handle, kCallers);
     if (round % 2) ::Sleep(0);
     EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
-    for (std::thread& caller : callers) caller.join();
+    racing.Join();
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
-    ASSERT_EQ(unexpected, 0);
-    ASSERT_EQ(script.operationsRun, accepted);
+    ASSERT_EQ(racing.unexpected, 0);
+    ASSERT_EQ(script.operationsRun, racing.accepted);
     ASSERT_EQ(script.closeCalls, 1);
     ASSERT_NE(script.destroyedAt, 0);
     ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
   }
 }
-
 
 // The close-all's step for one member, racing calls that leave without the set's lock:
 // claimed idle, the claimer closes it; claimed with calls inside, the claim holds it like
@@ -162,36 +181,21 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
 // Either way it is closed once and destroyed once, never while a call is inside.
 TEST(Close, AClaimRacingLeavingCallsClosesTheHandlerExactlyOnce) {
   constexpr int kRounds = 150;
-  constexpr int kCallers = 3;
   for (int round = 0; round < kRounds; ++round) {
     HandlerScript script;
     void* handle = (new TestCallControlHandler(script))->Handle();
-    TestEvent start;
-    std::atomic<int> accepted{0}, unexpected{0};
-    std::vector<std::thread> callers;
-    for (int t = 0; t < kCallers; ++t) {
-      callers.emplace_back([&] {
-        start.Wait(5000);
-        for (int i = 0; i < 1000; ++i) {
-          uint32_t status;
-          uint32_t rc = CCAPI_AnswerCall(handle, 0, 1, &status);
-          if (rc == RC_INVALID_HANDLE) return;
-          if (rc == RC_OK) ++accepted; else ++unexpected;
-        }
-      });
-    }
-    start.Set();
+    RacingCallers racing(handle, kCallers);
     if (round % 2) ::Sleep(0);
     const HandleSet::Claim claim = HandleSetOf(Family::CallControl).ClaimForClose(handle);
     ASSERT_NE(claim, HandleSet::Claim::NotOpen);
     if (claim == HandleSet::Claim::Idle) EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, handle), RC_OK);
     // A deferred claim holds the handler like a call until it gives it back.
     if (claim == HandleSet::Claim::Deferred) HandleSetOf(Family::CallControl).ReleaseCall(handle);
-    for (std::thread& caller : callers) caller.join();
+    racing.Join();
     ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
-    ASSERT_EQ(unexpected, 0);
-    ASSERT_EQ(script.operationsRun, accepted);
+    ASSERT_EQ(racing.unexpected, 0);
+    ASSERT_EQ(script.operationsRun, racing.accepted);
     ASSERT_EQ(script.closeCalls, 1);
     ASSERT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
     ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);

@@ -1,15 +1,11 @@
 // The helpers both call-control handlers share, as tables of the phone's bytes and what
 // they become.
-#include <windows.h>
-#include <oleauto.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/kel_call_messages.h"
-#include "page_edge.h"
 
 namespace phonetest {
 namespace {
@@ -46,32 +42,6 @@ TEST(CallControlHelpers, MapKelCauseByItsLow16Bits) {
                {0x109, 0x80100013}, {0x10B, 0x80100013}, {0x10C, 0x408}, {0x200, 0x80100010}, {0x1, 0x80100010},
                {0x7FFF0102, 0x80100022}};
   for (const auto& c : cases) EXPECT_EQ(c.value, MapKelCause(c.cause)) << std::hex << c.cause;
-}
-
-TEST(CallControlHelpers, CopyStringCopiesReadableTextsOnly) {
-  PageEdge edge;
-  ASSERT_TRUE(edge);
-  const wchar_t unterminated[3] = {L'4', L'9', L'3'};
-  const auto* runaway = reinterpret_cast<const wchar_t*>(edge.Straddle(unterminated, sizeof unterminated));
-  EXPECT_EQ(nullptr, CopyString(nullptr));
-  EXPECT_EQ(nullptr, CopyString(runaway)) << "runs into the no-access page";
-  EXPECT_EQ(nullptr, CopyString(runaway + 3)) << "starts in it";
-  BSTR copy = CopyString(L"+4930123");
-  ASSERT_NE(nullptr, copy);
-  EXPECT_STREQ(L"+4930123", copy);
-  EXPECT_EQ(8u, ::SysStringLen(copy));
-  ::SysFreeString(copy);
-}
-
-TEST(CallControlHelpers, AHeapArrayIsReadNoFurtherThanItsBlock) {
-  void* three = HeapAllocZero(3 * 16);
-  ASSERT_NE(nullptr, three);
-  EXPECT_EQ(0u, static_cast<uint8_t*>(three)[47]) << "zero-filled";
-  EXPECT_EQ(3u, ReadableElements(three, 16, 200));
-  EXPECT_EQ(2u, ReadableElements(three, 16, 2));
-  uint8_t stack[64] = {};
-  EXPECT_EQ(200u, ReadableElements(stack, 16, 200)) << "not the heap's: the readers' guards decide";
-  ::HeapFree(::GetProcessHeap(), 0, three);
 }
 
 }  // namespace

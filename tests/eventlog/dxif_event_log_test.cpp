@@ -2,7 +2,6 @@
 // and malformed replies, over the simulated phone.
 #include <cstring>
 
-#include "allocation_spy.h"
 #include "event_log_test.h"
 
 namespace phonetest {
@@ -261,23 +260,7 @@ TEST_F(DxifEventLogTest, MalformedBatchesNeitherCrashNorLeak) {
 // read still open. (Strings only: the spy sees system strings, not heap records.)
 TEST_F(DxifEventLogTest, NoTextOutlivesTheReadOrTheHandle) {
   Close(handle_);
-  ASSERT_TRUE(AllocationSpy::Instance().Start());
-  for (uint32_t action : {0u, SIM_FAULT_UNTERMINATED_TEXT, SIM_FAULT_UNREADABLE_POINTER}) {
-    SCOPED_TRACE(action);
-    if (action != 0) AddFault(LibraryFault(SIM_LIB_DXIF, "", 0, 0, action, 0, 0, 0));
-    PHONEAPI_HANDLE phone = Open(kPhone);
-    ReadResult r = ReadWholeLog(phone);
-    EXPECT_FALSE(r.items.empty());
-    // A second read left open when the handle closes.
-    PHONEAPI_HANDLE read = nullptr;
-    ASSERT_EQ(RC_OK, ELOGAPI_ReadBegin(phone, 0, &read));
-    ELOG_ITEM item = {sizeof item};
-    ASSERT_EQ(RC_OK, ELOGAPI_ReadNext(phone, 0, &item));
-    EXPECT_EQ(RC_OK, ELOGAPI_FreeLogItem(&item));
-    Close(phone);
-    ASSERT_EQ(SIM_OK, Sim().fault_clear());
-  }
-  EXPECT_EQ(0, AllocationSpy::Instance().Stop()) << "system strings left behind";
+  ExpectNoTextOutlivesTheReadOrTheHandle(SIM_LIB_DXIF, kPhone);
 }
 
 }  // namespace

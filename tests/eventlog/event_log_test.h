@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_spy.h"
 #include "message_ids.h"
 #include "simulated_phone_test.h"
 
@@ -180,6 +181,31 @@ class EventLogTest : public SimulatedPhoneTest {
       if (h) EXPECT_EQ(RC_OK, ELOGAPI_CloseHandle(h));
     if (initialized_) EXPECT_EQ(RC_OK, ELOGAPI_Terminate(nullptr));
     SimulatedPhoneTest::TearDown();
+  }
+
+  // Reads the whole log of `serial` (a library of `library`) and leaves a second read open
+  // when the handle closes, once with sound replies and once with each kind of text the
+  // library cannot read: no system string may outlive the read or the handle. (Strings
+  // only: the spy sees system strings, not heap records.) The caller closes its other
+  // handles first, so that only these reads' allocations are counted.
+  void ExpectNoTextOutlivesTheReadOrTheHandle(uint32_t library, const wchar_t* serial) {
+    ASSERT_TRUE(AllocationSpy::Instance().Start());
+    for (uint32_t action : {0u, SIM_FAULT_UNTERMINATED_TEXT, SIM_FAULT_UNREADABLE_POINTER}) {
+      SCOPED_TRACE(action);
+      if (action != 0) AddFault(LibraryFault(library, "", 0, 0, action, 0, 0, 0));
+      PHONEAPI_HANDLE phone = Open(serial);
+      ReadResult r = ReadWholeLog(phone);
+      EXPECT_FALSE(r.items.empty());
+      // A second read left open when the handle closes.
+      PHONEAPI_HANDLE read = nullptr;
+      ASSERT_EQ(RC_OK, ELOGAPI_ReadBegin(phone, 0, &read));
+      ELOG_ITEM item = {sizeof item};
+      ASSERT_EQ(RC_OK, ELOGAPI_ReadNext(phone, 0, &item));
+      EXPECT_EQ(RC_OK, ELOGAPI_FreeLogItem(&item));
+      Close(phone);
+      ASSERT_EQ(SIM_OK, Sim().fault_clear());
+    }
+    EXPECT_EQ(0, AllocationSpy::Instance().Stop()) << "system strings left behind";
   }
 
   // Journal indices of the Kel sends of `identifier`.
