@@ -1,69 +1,40 @@
 // phonectl's call verbs run as a user would: a child process over the simulator's
 // default world, its output (one JSON object per line) and exit status checked.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "captured_run.h"
 #include "sim_fixture.h"
 
 namespace phonetest {
 namespace {
 
-struct ChildRun {
+// A phonectl run as these tests read it: its exit status and its output line by line
+// (stdout's lines, then stderr's).
+struct PhonectlRun {
   int exitCode = -1;
-  std::vector<std::string> lines;  // stdout, line by line
+  std::vector<std::string> lines;
 };
 
-// Runs bin\phonectl.exe with its output going to a temporary file; a child that has not
-// ended within 5 s is terminated and the run fails.
-ChildRun RunPhonectl(const std::string& arguments) {
-  ChildRun run;
-  char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
-  ::GetTempPathA(MAX_PATH, folder);
-  ::GetTempFileNameA(folder, "pct", 0, path);
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  STARTUPINFOA startup = {sizeof startup};
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  std::string commandLine = "\"" + SimPhone::ProgramFolder() + "phonectl.exe\" " + arguments;
-  PROCESS_INFORMATION process = {};
-  const BOOL started =
-      ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  ::CloseHandle(out);
-  EXPECT_TRUE(started) << commandLine;
-  if (started) {
-    ::CloseHandle(process.hThread);
-    if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      ::GetExitCodeProcess(process.hProcess, &code);
-      run.exitCode = static_cast<int>(code);
-    } else {
-      ::TerminateProcess(process.hProcess, 99);
-      ADD_FAILURE() << "phonectl did not end within 5 s: " << arguments;
-    }
-    ::CloseHandle(process.hProcess);
+// Runs bin\phonectl.exe; a child that has not ended within 5 s is terminated and the run
+// fails.
+PhonectlRun RunPhonectl(const std::string& arguments) {
+  const ChildRun child = RunCaptured(ProgramInBin(L"phonectl.exe"), std::wstring(arguments.begin(), arguments.end()));
+  PhonectlRun run;
+  run.exitCode = static_cast<int>(child.exitCode);
+  std::istringstream text(child.output);
+  for (std::string line; std::getline(text, line);) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    run.lines.push_back(line);
   }
-  if (std::FILE* file = std::fopen(path, "rb")) {
-    char line[4096];
-    while (std::fgets(line, sizeof line, file)) {
-      std::string text(line);
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      run.lines.push_back(text);
-    }
-    std::fclose(file);
-  }
-  ::DeleteFileA(path);
   return run;
 }
 
 // The first line holding every one of `parts`, or "" when none does.
-std::string LineWith(const ChildRun& run, const std::vector<std::string>& parts) {
+std::string LineWith(const PhonectlRun& run, const std::vector<std::string>& parts) {
   for (const std::string& line : run.lines) {
     bool all = true;
     for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
@@ -72,7 +43,7 @@ std::string LineWith(const ChildRun& run, const std::vector<std::string>& parts)
   return "";
 }
 
-std::string Joined(const ChildRun& run) {
+std::string Joined(const PhonectlRun& run) {
   std::string text;
   for (const std::string& line : run.lines) text += line + "\n";
   return text;
@@ -96,7 +67,7 @@ TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
                 {"004402118888888", "+358401234567", "\"entry_id\":9,\"change\":2"}};
   for (const auto& phone : phones) {
     SCOPED_TRACE(phone.serial);
-    const ChildRun run = RunPhonectl(std::string("watch --serial ") + phone.serial +
+    const PhonectlRun run = RunPhonectl(std::string("watch --serial ") + phone.serial +
                                 " --seconds 2 --dial +4930555 --answer --control 1 --json");
     EXPECT_EQ(0, run.exitCode) << Joined(run);
     EXPECT_NE("", LineWith(run, {"\"event\":\"dial\"", "\"result_name\":\"RC_OK\""})) << Joined(run);
@@ -141,7 +112,7 @@ TEST_F(PhonectlCallTest, CallVerbsReportTheLibrarysResult) {
       {"--help", 0, "call control commands:"},
   };
   for (const auto& c : cases) {
-    const ChildRun run = RunPhonectl(c.arguments);
+    const PhonectlRun run = RunPhonectl(c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << c.arguments << "\n" << Joined(run);
     EXPECT_NE(std::string::npos, Joined(run).find(c.shown)) << c.arguments << "\n" << Joined(run);
   }
