@@ -1,7 +1,8 @@
 #pragma once
-// Counts the kernel-object operations this program makes, by redirecting its own import
-// table entries for them to counting shims. The library is linked into the program, so its
-// calls are counted too; the benchmark's own bookkeeping calls the saved originals.
+// Counts the kernel-object operations this program makes, read off the counting thunks of
+// its import table (bench/support/import_call_counter.h). The library is linked into the
+// program, so its calls are counted too; the benchmark's own bookkeeping calls the
+// originals, looked up past the import table.
 #include <windows.h>
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct KernelCallCounts {
   uint64_t Total() const { return setEvent + resetEvent + waits; }
 };
 
-// Installs the shims once; false when an entry was not found in the import table.
+// Installs the counting thunks, once; false when an entry was not found in the import table.
 bool InstallKernelCallCounter();
 KernelCallCounts ReadKernelCallCounts();
 
