@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "storm_handle.h"
 #include "storms.h"
 
@@ -20,36 +21,6 @@ namespace {
 // What the simulator answers a call on a link its library dropped at its Terminate.
 constexpr uint32_t kLinkDropped = SIM_E_CLOSED_LINK;
 constexpr int kMaxClientRounds = 100000;
-
-// Runs servicesignal.exe from the program's folder; its exit code, -1 when it could not
-// be started or did not end within five seconds.
-int SignalFromSecondProcess(const char* request) {
-  std::string commandLine = "\"" + SimPhone::ProgramFolder() + "servicesignal.exe\" " + request;
-  // What it prints would break the storms' table: its output goes to NUL.
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                             nullptr);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = nul;
-  startup.hStdError = nul;
-  PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
-  if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
-  if (!started) return -1;
-  ::CloseHandle(process.hThread);
-  int result = -1;
-  if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
-    DWORD exitCode = 0;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    result = static_cast<int>(exitCode);
-  }
-  ::CloseHandle(process.hProcess);
-  return result;
-}
 
 // Calls that reached a simulated library while it was not initialized.
 uint32_t CallsOutsideInitialize() {
@@ -76,7 +47,10 @@ bool UnloadReloadStorm(const StormSize& size) {
     std::mt19937 random(size.seed + 5u);
     for (int pair = 0; pair < size.rounds && !run.TimeIsUp(); ++pair) {
       for (const char* request : {"unload", "reload"}) {
-        if (SignalFromSecondProcess(request) != 0) run.Ledger().Violation(std::string("servicesignal ") + request);
+        // What servicesignal prints would break the storms' table: its output goes nowhere.
+        if (phonetest::RunProgram("servicesignal.exe", request, phonetest::ChildOutput::Discarded) != 0) {
+          run.Ledger().Violation(std::string("servicesignal ") + request);
+        }
         ++run.Ledger().special;
         ::Sleep(static_cast<DWORD>(random() % 15));
       }

@@ -27,8 +27,13 @@ using phonetest::RunProgram;
 using phonetest::SetConfigurationDword;
 using phonetest::SetConfigurationString;
 using phonetest::SetConfigurationValue;
-using phonetest::SignalFromSecondProcess;
 using phonetest::WaitUntil;
+
+// Asks every process to unload (or reload) the service libraries, from a second process
+// as an installer would.
+inline void SignalFromSecondProcess(const char* request) {
+  ASSERT_EQ(RunProgram("servicesignal.exe", request), 0) << "servicesignal " << request;
+}
 
 class SimSession : public phonetest::SimPhoneFixture {
  protected:

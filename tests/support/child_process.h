@@ -1,9 +1,7 @@
 #pragma once
 // Programs of the build's bin folder run as a second process, as an installer or another
-// client would run them.
+// client would run them. Needs no test framework, so the storm programs use it too.
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -11,22 +9,37 @@
 
 namespace phonetest {
 
+// Where a child's output goes: to this program's own stdout and stderr, or nowhere (a
+// program printing a table of its own keeps the child's lines out of it).
+enum class ChildOutput { Inherited, Discarded };
+
 // Runs a program of the build's bin folder with arguments and returns its exit code
 // (or -1 when it could not be started or did not end within five seconds).
-inline int RunProgram(const std::string& program, const std::string& arguments) {
+inline int RunProgram(const std::string& program, const std::string& arguments,
+                      ChildOutput output = ChildOutput::Inherited) {
   std::string commandLine = "\"" + SimPhone::ProgramFolder() + program + "\" " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
+  HANDLE nul = INVALID_HANDLE_VALUE;
+  if (output == ChildOutput::Discarded) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                        nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+  }
   PROCESS_INFORMATION process{};
   // Wine under heavy load now and then refuses a start with ERROR_INTERNAL_ERROR (1359)
   // and accepts it a moment later; a few bounded retries.
   BOOL started = FALSE;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
     if (attempt > 0) ::Sleep(100);
-    started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process);
+    started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, output == ChildOutput::Discarded, 0,
+                               nullptr, nullptr, &startup, &process);
     if (!started && ::GetLastError() != ERROR_INTERNAL_ERROR) break;
   }
+  if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
   if (!started) return -1;
   ::CloseHandle(process.hThread);
   int result = -1;
@@ -37,12 +50,6 @@ inline int RunProgram(const std::string& program, const std::string& arguments) 
   }
   ::CloseHandle(process.hProcess);
   return result;
-}
-
-// Asks every process to unload (or reload) the service libraries, from a second process
-// as an installer would.
-inline void SignalFromSecondProcess(const char* request) {
-  ASSERT_EQ(RunProgram("servicesignal.exe", request), 0) << "servicesignal " << request;
 }
 
 }  // namespace phonetest
