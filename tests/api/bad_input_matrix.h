@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_blocks.h"
 #include "page_edge.h"
 #include "simulated_phone_test.h"
 
@@ -205,20 +206,6 @@ inline std::set<std::string> ExportedNames() {
     names.insert(reinterpret_cast<const char*>(base + nameOffsets[i]));
   }
   return names;
-}
-
-// Busy blocks of the process heap: with the test's handles idle, a call that leaves one
-// more behind has lost a block it allocated.
-inline int HeapBusyBlocks() {
-  HANDLE heap = ::GetProcessHeap();
-  if (!::HeapLock(heap)) return -1;
-  int busy = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  while (::HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
-  }
-  ::HeapUnlock(heap);
-  return busy;
 }
 
 // ---- The fixture: live handles of every family, closed ones, and the bad addresses ----

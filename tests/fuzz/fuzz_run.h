@@ -34,9 +34,12 @@
 #include <vector>
 
 #include "allocation_spy.h"
+#include "heap_blocks.h"
 #include "sim_fixture.h"
 
 namespace phonefuzz {
+
+using phonetest::HeapBusyBlocks;
 
 struct Options {
   bool full = false;
@@ -210,20 +213,6 @@ inline std::string Leftovers(const SIM_COUNTERS& before, const SIM_COUNTERS& now
   check("bad frees", before.bad_frees, now.bad_frees);
   check("double frees", before.double_frees, now.double_frees);
   return problem;
-}
-
-// Busy blocks of the process heap, where the library keeps the arrays it hands to
-// clients and the simulator its replies.
-inline int HeapBusyBlocks() {
-  HANDLE heap = ::GetProcessHeap();
-  if (!::HeapLock(heap)) return -1;
-  int busy = 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  while (::HeapWalk(heap, &entry)) {
-    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy;
-  }
-  ::HeapUnlock(heap);
-  return busy;
 }
 
 inline std::string Hex(uint32_t value) {
