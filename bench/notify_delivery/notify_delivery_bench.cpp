@@ -79,11 +79,11 @@ class LatencySink : public ITimedNotify {
 // The same bases as the library's handlers.
 class BenchHandler : public phoneapi::CNotificationBase, public phoneapi::CKelNotification<TimedRecord> {
  public:
-  ~BenchHandler() override { Stop(kDestructorStopTimeout); }
-  uint32_t Process(TimedRecord* record) override {
-    return phoneapi::DeliverAndRelease<ITimedNotify>(
-        *this, record, [](ITimedNotify* sink, const TimedRecord& r) { sink->OnRecord(r.index, r.pushedAt); });
-  }
+  BenchHandler() : CKelNotification<TimedRecord>(Registry(), &Deliver) {}
+  uint32_t Process(TimedRecord* record) override { return Queue().DeliverAndRelease(record); }
+
+ private:
+  static void Deliver(void* sink, const TimedRecord& r) { static_cast<ITimedNotify*>(sink)->OnRecord(r.index, r.pushedAt); }
 };
 
 struct Summary {

@@ -72,6 +72,7 @@ extern "C" {
 #define SIM_E_NO_CALL 0x8011000Fu         // Kel: no call with that identifier
 #define SIM_E_CALL_STATE 0x80110010u      // Kel: the call is not in a state that allows it
 #define SIM_E_WORLD_FILE 0x80110011u      // Initialize: the world file could not be loaded (sim_last_error says why)
+#define SIM_E_FAULTED 0x80110012u         // journal only: the entry point faulted or threw (SIM_FAULT_ACCESS_VIOLATION, SIM_FAULT_THROW)
 
 // Phone rejections as the message libraries report them.
 #define SIM_DXIF_REJECTED 0x80100026u     // DXIF: the phone rejected the request (cause valid)
@@ -172,6 +173,17 @@ SIMPHONE_API const char* sim_last_error(void);
 // stays a system string for the caller, or is the reply's own (null, unreadable or
 // unterminated: then nothing is handed over).
 #define SIM_FAULT_MUTATE 12u
+// Held as BLOCK is (value = gate, at most 30 s), and let go as well when the link or
+// connection the call was made on is closed: a send that the library ends only when its
+// link closes. Matches DXIFAPI_SendMessage and KelSendMessage.
+#define SIM_FAULT_HOLD 13u
+// The entry point itself fails as a faulty library would, before it does anything else:
+// an access violation inside the service DLL's own code, or a C++ exception thrown out of
+// it. Matches by library and entry point only (message and selector must be 0); any entry
+// point of the three libraries, those no operation calls included. The call is journaled
+// with the result SIM_E_FAULTED.
+#define SIM_FAULT_ACCESS_VIOLATION 14u
+#define SIM_FAULT_THROW 15u
 
 typedef struct SIM_FAULT {
   uint32_t size;      // sizeof(SIM_FAULT)

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "../include/simphone.h"
@@ -63,6 +64,22 @@ inline uint32_t Unsupported(uint32_t library, const char* entry, std::initialize
 }
 
 inline uint64_t U(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The entry point fails here, in the service DLL's own code, when a test scripted it to:
+// an access violation, or a C++ exception thrown out of the entry point.
+inline void ScriptedEntryFault(uint32_t library, const char* entry) {
+  const ServiceTable* w = World();
+  if (!w) return;
+  switch (w->EntryFault(library, entry)) {
+    case SIM_FAULT_ACCESS_VIOLATION: {
+      volatile uintptr_t nowhere = 0x10;
+      *reinterpret_cast<volatile uint32_t*>(nowhere) = 0;
+      break;
+    }
+    case SIM_FAULT_THROW: throw std::runtime_error(std::string(entry) + ": scripted failure");
+    default: break;
+  }
+}
 
 }  // namespace simphone
 

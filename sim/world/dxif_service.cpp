@@ -352,6 +352,28 @@ uint32_t Answer(ServiceCall& call, Phone& phone, DxifLink& link, uint32_t id, vo
 
 }  // namespace
 
+namespace {
+
+// The caller's number block of a call creation and its string, which DXIFAPI_FreeMessage
+// releases: noted as pending for the record (and copied for the journal).
+void TakeOverNumberBlock(World& w, uint32_t index, void* record) {
+  auto* m = static_cast<DxifCreateMessage*>(record);
+  DxifNumberBlock block{};
+  PendingReply pending;
+  pending.attached = m->number;
+  if (SafeCopy(&block, m->number, sizeof block)) {
+    w.journal.AddBlock(index, m->number, sizeof block);
+    w.journal.AddString(index, block.number);
+    pending.foreignBlocks.push_back(m->number);
+    if (block.number) pending.foreignStrings.push_back(block.number);
+  } else if (m->number) {
+    w.journal.AddBlock(index, nullptr, 0);
+  }
+  w.dxifPending[record] = std::move(pending);
+}
+
+}  // namespace
+
 uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
   DxifHeader h{};
   bool readable = SafeCopy(&h, record, sizeof h);
@@ -366,21 +388,7 @@ uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
   w.journal.SetRecord(call.index, record, whole.size());
   // Blocks the request points to: copied for the journal; the call-creation number block
   // is taken over at once, so that DXIFAPI_FreeMessage releases it whatever follows.
-  if (h.identifier == 0x401 && h.size >= sizeof(DxifCreateMessage)) {
-    auto* m = static_cast<DxifCreateMessage*>(record);
-    DxifNumberBlock block{};
-    PendingReply pending;
-    pending.attached = m->number;
-    if (SafeCopy(&block, m->number, sizeof block)) {
-      w.journal.AddBlock(call.index, m->number, sizeof block);
-      w.journal.AddString(call.index, block.number);
-      pending.foreignBlocks.push_back(m->number);
-      if (block.number) pending.foreignStrings.push_back(block.number);
-    } else if (m->number) {
-      w.journal.AddBlock(call.index, nullptr, 0);
-    }
-    w.dxifPending[record] = std::move(pending);
-  }
+  if (h.identifier == 0x401 && h.size >= sizeof(DxifCreateMessage)) TakeOverNumberBlock(w, call.index, record);
   if ((h.identifier == 0x0C01 && h.size >= sizeof(DxifWallpaperMessage)) ||
       (h.identifier == 0x0C02 && h.size >= sizeof(DxifRingingToneMessage))) {
     const wchar_t* path = h.identifier == 0x0C01 ? static_cast<DxifWallpaperMessage*>(record)->path
@@ -395,6 +403,7 @@ uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
   if (h.size != need) return call.Bad(SIM_E_BAD_RECORD);
   uint16_t selector = h.identifier == 0x0B01 ? static_cast<DxifDeviceInfoMessage*>(record)->infoType : 0;
   std::wstring serial = it->second.serial;
+  call.link = reinterpret_cast<uintptr_t>(link);
   FaultOutcome f = call.Faults(h.identifier, selector);
   // The link may have been closed while a delay or gate held the call.
   it = w.dxifLinks.find(reinterpret_cast<uintptr_t>(link));
@@ -449,6 +458,10 @@ uint32_t DxifFreeMessage(void* link, void* record) {
   if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
   void* attached = nullptr;
   if (h.size >= 24 && h.identifier != 0x0C01 && h.identifier != 0x0C02) SafeCopy(&attached, static_cast<uint8_t*>(record) + 16, sizeof attached);
+  // A call creation whose send never got this far: its number block is released all the
+  // same, as the free of any call-creation record releases the blocks it points to.
+  if (h.identifier == 0x401 && h.size >= sizeof(DxifCreateMessage) && !w.dxifPending.count(record))
+    TakeOverNumberBlock(w, call.index, record);
   return call.FreeReply(w.dxifPending, w.dxifLinks.count(reinterpret_cast<uintptr_t>(link)) != 0, h.identifier, record, attached);
 }
 

@@ -7,7 +7,7 @@ namespace simphone {
 bool Faults::Next(const CallSite& site, size_t* cursor, SIM_FAULT* out) {
   for (size_t i = *cursor; i < faults_.size(); ++i) {
     SIM_FAULT& f = faults_[i];
-    if (f.library != site.library) continue;
+    if (f.library != site.library || IsEntryFault(f.action)) continue;
     if (f.entry[0] && strcmp(f.entry, site.entry) != 0) continue;
     if (f.message && f.message != site.message) continue;
     if (f.selector && f.selector != site.selector) continue;
@@ -20,6 +20,18 @@ bool Faults::Next(const CallSite& site, size_t* cursor, SIM_FAULT* out) {
       }
     }
     *cursor = i + 1;
+    return true;
+  }
+  return false;
+}
+
+bool Faults::NextEntryFault(uint32_t library, const char* entry, SIM_FAULT* out) {
+  for (size_t i = 0; i < faults_.size(); ++i) {
+    SIM_FAULT& f = faults_[i];
+    if (f.library != library || !IsEntryFault(f.action)) continue;
+    if (f.entry[0] && strcmp(f.entry, entry) != 0) continue;
+    *out = f;
+    if (f.count && --f.count == 0) faults_.erase(faults_.begin() + static_cast<ptrdiff_t>(i));
     return true;
   }
   return false;

@@ -13,7 +13,14 @@ struct CallSite {
   const char* entry;
   uint32_t message;   // message identifier or information kind, 0 when none
   uint32_t selector;  // info type / folder / status selector, 0 when none
+  uintptr_t link;     // the link or connection of the call, 0 when none
 };
+
+// The faults that make an entry point itself fault or throw, decided before the call
+// reaches the world.
+inline bool IsEntryFault(uint32_t action) {
+  return action == SIM_FAULT_ACCESS_VIOLATION || action == SIM_FAULT_THROW;
+}
 
 class Faults {
  public:
@@ -21,7 +28,10 @@ class Faults {
   void Clear() { faults_.clear(); }
   // Finds the next fault that matches site, starting at index *cursor; consumes one use
   // of a counted fault. Returns false when none is left.
+  // Entry faults are not among them (see NextEntryFault).
   bool Next(const CallSite& site, size_t* cursor, SIM_FAULT* out);
+  // The next entry fault of `entry` of `library`; consumes one use of a counted fault.
+  bool NextEntryFault(uint32_t library, const char* entry, SIM_FAULT* out);
 
  private:
   std::vector<SIM_FAULT> faults_;

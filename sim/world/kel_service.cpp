@@ -308,6 +308,7 @@ uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
   if (identifier == 0x104) selector = static_cast<KelStatusMessage*>(record)->selector;
   if (identifier == 0x303) selector = static_cast<KelFolderMessage*>(record)->folder;
   std::wstring serial = it->second.serial;
+  call.link = reinterpret_cast<uintptr_t>(connection);
   FaultOutcome f = call.Faults(identifier, selector);
   if (!w.kelConnections.count(reinterpret_cast<uintptr_t>(connection))) return call.Closed();
   Phone* phone = w.FindPhone(serial);
@@ -342,6 +343,13 @@ uint32_t KelFreeMessage(void* connection, uint32_t identifier, void* record) {
   ServiceCall call(SIM_LIB_KEL, "KelFreeMessage", identifier, {Arg(connection), identifier, Arg(record)});
   World& w = call.world;
   if (!readable) return call.Bad(SIM_E_BAD_ARGUMENT);
+  // A call creation whose send never got this far: its blocks are released all the same,
+  // as the free releases every block the record points to, whoever allocated it.
+  if (identifier == 0x101 && size == sizeof(KelCreateMessage) && !w.kelPending.count(record)) {
+    PendingReply pending;
+    TakeOverCreateBlocks(w, call.index, *static_cast<KelCreateMessage*>(record), &pending);
+    w.kelPending[record] = std::move(pending);
+  }
   if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
   return call.FreeReply(w.kelPending, w.kelConnections.count(reinterpret_cast<uintptr_t>(connection)) != 0, identifier,
                         record, AttachedPointer(identifier, record));

@@ -42,6 +42,16 @@ uint32_t Terminate(uint32_t library, uintptr_t reserved) {
   return call.Done(SIM_OK);
 }
 
+// Journals the call that is to fault, with SIM_E_FAULTED as its result.
+uint32_t EntryFault(uint32_t library, const char* entry) {
+  World& w = World::Instance();
+  auto guard = w.lock.Acquire();
+  SIM_FAULT f{};
+  if (library >= SIM_LIB_COUNT || !entry || !w.faults.NextEntryFault(library, entry, &f)) return 0;
+  w.journal.SetResult(w.journal.Add(library, SIM_JOURNAL_CALL, entry, 0, {}), SIM_E_FAULTED);
+  return f.action;
+}
+
 uint32_t NotSupported(uint32_t library, const char* entry, const uint64_t* args, uint32_t argCount) {
   if (library >= SIM_LIB_COUNT) return SIM_E_BAD_ARGUMENT;
   uint64_t a[6] = {};

@@ -58,6 +58,7 @@ uint32_t CloseLink(ServiceCall& call, Links& links, void* handle) {
   auto sinks = it->second.sinks;
   for (auto* sink : sinks) call.world.WaitSinkIdle(call.guard, sink);
   links.erase(reinterpret_cast<uintptr_t>(handle));
+  call.world.WakeAll();  // calls held until their link closes go on now
   return call.Done(SIM_OK);
 }
 

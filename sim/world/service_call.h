@@ -34,7 +34,7 @@ class ServiceCall {
   }
   bool Initialized() const { return world.initialized[library_] > 0; }
   FaultOutcome Faults(uint32_t message, uint32_t selector) {
-    return world.ApplyFaults(guard, CallSite{library_, entry_, message, selector});
+    return world.ApplyFaults(guard, CallSite{library_, entry_, message, selector, link});
   }
   // The common part of the message free calls: releases what the reply to record
   // attached (found by address, or by the pointer it left there), even on a link closed
@@ -57,6 +57,8 @@ class ServiceCall {
   World& world;
   WorldLock::Guard guard;
   uint32_t index = 0;
+  // The link or connection the call is made on, for faults that end when it closes.
+  uintptr_t link = 0;
 
  private:
   uint32_t library_;

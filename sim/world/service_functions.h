@@ -10,6 +10,7 @@ namespace simphone {
 uint32_t Initialize(uint32_t library, uint32_t version, uintptr_t reserved);
 uint32_t Terminate(uint32_t library, uintptr_t reserved);
 uint32_t NotSupported(uint32_t library, const char* entry, const uint64_t* args, uint32_t argCount);
+uint32_t EntryFault(uint32_t library, const char* entry);
 
 uint32_t QenOpenDM(void** manager);
 uint32_t QenCloseDM(void* manager);

@@ -28,6 +28,7 @@ const simphone::ServiceTable kTable = {
     simphone::KelRegisterNotification,
     simphone::KelSendMessage,
     simphone::KelFreeMessage,
+    simphone::EntryFault,
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace simphone {
 
-constexpr uint32_t kServiceTableVersion = 1;
+constexpr uint32_t kServiceTableVersion = 2;
 
 struct ServiceTable {
   uint32_t size;
@@ -38,6 +38,11 @@ struct ServiceTable {
   uint32_t (*KelRegisterNotification)(void* connection, uint32_t kind, uint32_t identifier);
   uint32_t (*KelSendMessage)(void* connection, uint32_t identifier, void* record);
   uint32_t (*KelFreeMessage)(void* connection, uint32_t identifier, void* record);
+
+  // Whether the entry point is to fault or throw now (SIM_FAULT_ACCESS_VIOLATION,
+  // SIM_FAULT_THROW), or 0 to go on; the service DLL does the faulting in its own code,
+  // outside the world's lock.
+  uint32_t (*EntryFault)(uint32_t library, const char* entry);
 };
 
 using ServiceTableGetter = const ServiceTable* (*)(uint32_t version);

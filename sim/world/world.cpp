@@ -124,13 +124,15 @@ FaultOutcome World::ApplyFaults(WorldLock::Guard& guard, const CallSite& site) {
       guard.Unlocked([&] { Sleep(f.value); return 0; });
       continue;
     }
-    if (f.action == SIM_FAULT_BLOCK) {
+    if (f.action == SIM_FAULT_BLOCK || f.action == SIM_FAULT_HOLD) {
       Gate& g = gates[f.value];
       ++g.waiting;
       ++g.arrived;
       WakeAll();
       ULONGLONG until = GetTickCount64() + 30000;
-      while (!gates[f.value].released && GetTickCount64() < until) guard.Wait(200);
+      const bool endsWithLink = f.action == SIM_FAULT_HOLD && site.link != 0;
+      while (!gates[f.value].released && GetTickCount64() < until && !(endsWithLink && !LinkOpen(site.library, site.link)))
+        guard.Wait(200);
       --gates[f.value].waiting;
       continue;
     }
@@ -139,6 +141,12 @@ FaultOutcome World::ApplyFaults(WorldLock::Guard& guard, const CallSite& site) {
     break;
   }
   return out;
+}
+
+bool World::LinkOpen(uint32_t library, uintptr_t link) const {
+  if (library == SIM_LIB_DXIF) return dxifLinks.count(link) != 0;
+  if (library == SIM_LIB_KEL) return kelConnections.count(link) != 0;
+  return managers.count(link) != 0;
 }
 
 void World::DropLinks(uint32_t library) {

@@ -129,6 +129,8 @@ class World {
   // Applies the faults that match site: waits out delays and gates (without the lock)
   // and returns the first deciding fault.
   FaultOutcome ApplyFaults(WorldLock::Guard& guard, const CallSite& site);
+  // Whether the manager, link or connection `link` of `library` is open.
+  bool LinkOpen(uint32_t library, uintptr_t link) const;
   // Queues an event; starts the delivery thread when needed.
   void Enqueue(Event e);
   // Waits (lock released meanwhile) until no delivery runs to sink, unless called on

@@ -7,6 +7,7 @@
 #include "api/handle_set.h"
 #include "api/handler_lifetime.h"
 #include "base/fault_guard.h"
+#include "base/fault_undo.h"
 #include "base/out_of_line.h"
 #include "base/pointer_check.h"
 
@@ -50,16 +51,16 @@ uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, Handler
   return result;
 }
 
-// Close steps: refuse new calls, wait for the ones inside, close, destroy. The handler
-// is destroyed whatever its close operation gave, a fault too.
+// Close steps: refuse new calls, close at once, then destroy once the calls inside have
+// left (see CloseAndDestroyHandler). The handler is destroyed whatever its close
+// operation gave, a fault too.
 uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
   uint32_t result = CatchCodes([&] {
     if (!IsReadablePointer(handle)) return RC_INVALID_HANDLE;
     HandleSet& set = HandleSetOf(family);
     if (!set.BeginClose(handle)) return RC_INVALID_HANDLE;
     RaiseCallsInProgress(undo, family);
-    set.WaitUntilIdle(handle);
-    return CloseAndDestroyHandler(family, const_cast<void*>(handle));
+    return CloseAndDestroyHandler(family, set, const_cast<void*>(handle));
   });
   LeaveFrame(undo);
   return result;
@@ -70,9 +71,11 @@ uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
 // The handle-operation frame; on a fault, what the inner steps took is given back here.
 uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body, void* context) {
   FrameUndo undo;
+  FaultUndo* const mark = FaultUndo::Innermost();
   __try {
     return OutOfLine(&EnterAndRun)(undo, family, handle, body, context);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
+    FaultUndo::UndoAbove(mark);
     LeaveFrame(undo);
     return RC_UNEXPECTED_EXCEPTION;
   }
@@ -82,9 +85,11 @@ uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body,
 // lowered here.
 uint32_t RunCloseOperation(Family family, const void* handle) {
   FrameUndo undo;
+  FaultUndo* const mark = FaultUndo::Innermost();
   __try {
     return OutOfLine(&CloseAndDestroy)(undo, family, handle);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
+    FaultUndo::UndoAbove(mark);
     LeaveFrame(undo);
     return RC_UNEXPECTED_EXCEPTION;
   }

@@ -1,6 +1,7 @@
 #include "api/handle_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "api/handler_lifetime.h"
 
@@ -53,38 +54,21 @@ void HandleSet::ReleaseCall(const EnteredCall& call) {
   if ((before & kCallsMask) == 1 && (before & kClosing) != 0) LastCallLeftClosingMember(call.handle);
 }
 
-// Gives back the hold of a Deferred claim: the claim's count keeps the member (and its
-// word) in place until this very step counts it out.
-void HandleSet::ReleaseCall(const void* value) {
-  std::atomic<uint32_t>* state = nullptr;
-  {
-    auto guard = lock_.Acquire();
-    auto it = members_.find(value);
-    if (it == members_.end() || it->second.Calls() == 0) return;
-    state = &it->second.state;
-  }
-  ReleaseCall(EnteredCall{value, state});
-}
-
-// Wakes the CloseHandle waiting for the member to be idle, or closes the member that the
-// close-all left to the last call out, on this thread after the lock is left.
+// Wakes the CloseHandle waiting for the member to be idle, or destroys the member that
+// its closer left to the last call out, on this thread after the lock is left.
 void HandleSet::LastCallLeftClosingMember(const void* value) {
-  bool closeNow = false;
+  bool destroyNow = false;
   {
     auto guard = lock_.Acquire();
     auto it = members_.find(value);
     if (it == members_.end() || it->second.Calls() != 0) return;
-    if (it->second.closeWhenIdle) {
-      it->second.closeWhenIdle = false;
-      closeNow = true;
-    } else {
-      ::WakeAllConditionVariable(&idle_);
-    }
+    destroyNow = std::exchange(it->second.destroyWhenIdle, false);
+    if (!destroyNow) ::WakeAllConditionVariable(&idle_);
   }
-  if (closeNow) CloseAndDestroyLeftBehind(family_, const_cast<void*>(value));
+  if (destroyNow) DestroyLeftBehind(family_, const_cast<void*>(value));
 }
 
-// Marks an open member closing for CloseHandle.
+// Marks an open member closing.
 bool HandleSet::BeginClose(const void* value) {
   auto guard = lock_.Acquire();
   auto it = members_.find(value);
@@ -93,36 +77,28 @@ bool HandleSet::BeginClose(const void* value) {
   return true;
 }
 
-// Sleeps on the set's condition until the member has no call inside or is gone.
-void HandleSet::WaitUntilIdle(const void* value) {
+// Sleeps on the set's condition until the member has no call inside, is gone, or the
+// time is up.
+bool HandleSet::WaitUntilIdle(const void* value, uint32_t timeoutMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
   auto guard = lock_.Acquire();
   for (;;) {
     auto it = members_.find(value);
-    if (it == members_.end() || it->second.Calls() == 0) return;
-    guard.Wait(idle_);
+    if (it == members_.end() || it->second.Calls() == 0) return true;
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) return false;
+    guard.WaitFor(idle_, static_cast<DWORD>(deadline - now));
   }
 }
 
-// Marks a member closing for the close-all and decides who finishes the close. The mark
-// and the count are read in one step: a call leaving at the same moment either is still
-// counted here (and then sees the mark and closes the member) or is not.
-// With calls inside, the claim itself counts as one more call (given back with
-// ReleaseCall), in the same step as the mark.
-HandleSet::Claim HandleSet::ClaimForClose(const void* value) {
+// The look at the calls inside and the hand-over share the lock with the last call's
+// slow path, so exactly one of the closer and that call destroys the member.
+bool HandleSet::DestroyNowOrWhenIdle(const void* value) {
   auto guard = lock_.Acquire();
   auto it = members_.find(value);
-  if (it == members_.end() || !IsOpen(it->second)) return Claim::NotOpen;
-  it->second.closeWhenIdle = true;
-  uint32_t state = it->second.state.load();
-  for (;;) {
-    const bool inUse = (state & kCallsMask) != 0;
-    const uint32_t marked = (state | kClosing) + (inUse ? 1 : 0);
-    if (it->second.state.compare_exchange_weak(state, marked)) {
-      if (inUse) return Claim::Deferred;
-      it->second.closeWhenIdle = false;
-      return Claim::Idle;
-    }
-  }
+  if (it == members_.end() || it->second.Calls() == 0) return true;
+  it->second.destroyWhenIdle = true;
+  return false;
 }
 
 // A snapshot of the addresses, ascending.

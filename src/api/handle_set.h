@@ -11,22 +11,23 @@
 // opening its link, no call can enter it and the close-all of a last Terminate leaves
 // it alone, so it is never destroyed under the thread that is opening it.
 //
-// Closing is two-phase so that no handler is ever destroyed under a running call:
-//   1. BeginClose / ClaimForClose mark the member closing; from then on AcquireCall
-//      refuses it, as if it were gone (new calls get RC_INVALID_HANDLE at once).
-//   2. CloseHandle waits (WaitUntilIdle) for the calls already inside to leave, then
-//      closes and destroys the handler. The close-all of a last Terminate does not wait:
-//      a member with calls inside is marked to be closed and destroyed by the last
-//      call that leaves it (ReleaseCall does that on the leaving thread); until then the
-//      close-all holds it like a call while it stops the member's notifications.
+// Closing never destroys a handler under a running call, and never waits for ever:
+//   1. BeginClose marks the member closing; from then on AcquireCall refuses it, as if it
+//      were gone (new calls get RC_INVALID_HANDLE at once). Only one closer gets the mark.
+//   2. The closer runs the handler's close operation at once, beside the calls still
+//      inside (their link closes under them and they return what the library gives).
+//   3. The closer waits, bounded, for those calls to leave (WaitUntilIdle), then either
+//      destroys the handler itself or, when calls are still inside, leaves the destruction
+//      to the last one of them to leave (DestroyNowOrWhenIdle; ReleaseCall then destroys it
+//      on the leaving thread).
 // The handle base's destructor finally removes the member.
 //
 // Threading: every operation takes the set's lock only for the change of the set and
-// never while handler code runs. The deferred close in ReleaseCall runs after the lock
-// has been left. A call leaves without the lock unless its member is being closed: the
-// count of calls inside and the closing mark share one atomic word, so the last call out
-// of a closing member sees the mark in the same step that counts it out, and only then
-// takes the lock to wake the closer or to close the member itself.
+// never while handler code runs. The destruction in ReleaseCall runs after the lock has
+// been left. A call leaves without the lock unless its member is being closed: the count
+// of calls inside and the closing mark share one atomic word, so the last call out of a
+// closing member sees the mark in the same step that counts it out, and only then takes
+// the lock to wake the closer or to destroy the member itself.
 //
 // Members are found by hashing their address, so a lookup costs the same with a thousand
 // handles open as with one; Members() sorts its snapshot for the ascending order.
@@ -44,14 +45,6 @@ namespace phoneapi {
 
 class HandleSet {
  public:
-  enum class Claim {
-    Idle,      // marked closing, nothing inside: the caller now closes and destroys it
-    Deferred,  // marked closing with calls inside: the claim counts as one more call
-               // inside, which the caller gives back with ReleaseCall; the last call to
-               // leave closes it
-    NotOpen,   // not a member, still being opened, or already being closed
-  };
-
   explicit HandleSet(Family family) : family_(family) {}
   HandleSet(const HandleSet&) = delete;
   HandleSet& operator=(const HandleSet&) = delete;
@@ -73,17 +66,19 @@ class HandleSet {
   bool Contains(const void* value) const;
   // Enters a call into an open member; an empty EnteredCall (nothing held) when it is not one.
   EnteredCall AcquireCall(const void* value);
-  // Leaves a call entered by AcquireCall; may run a deferred close and destruction.
+  // Leaves a call entered by AcquireCall; the last call out of a member left to it
+  // destroys the member.
   void ReleaseCall(const EnteredCall& call);
-  // Gives back the hold of a Deferred claim (ClaimForClose) on `value`.
-  void ReleaseCall(const void* value);
 
-  // CloseHandle: marks an open member closing; false when it is not an open member.
+  // CloseHandle and the close-all: marks an open member closing; false when it is not an
+  // open member (gone, still being opened, or already being closed).
   bool BeginClose(const void* value);
-  // Blocks until no call is inside the member (or it is gone).
-  void WaitUntilIdle(const void* value);
-  // The close-all: marks the member closing and says who closes it.
-  Claim ClaimForClose(const void* value);
+  // Waits up to `timeoutMs` until no call is inside the member (or it is gone); true when
+  // none is.
+  bool WaitUntilIdle(const void* value, uint32_t timeoutMs);
+  // For a closing member: true when no call is inside, and the caller destroys it now;
+  // otherwise false, and the last call to leave destroys it.
+  bool DestroyNowOrWhenIdle(const void* value);
 
   // Members in ascending address order, closing ones included.
   std::vector<const void*> Members() const;
@@ -100,7 +95,7 @@ class HandleSet {
     // Changed under the lock, except that a call leaving counts itself out without it.
     std::atomic<uint32_t> state{0};
     bool handedOut = false;
-    bool closeWhenIdle = false;
+    bool destroyWhenIdle = false;
     uint32_t Calls() const { return state.load() & kCallsMask; }
     bool Closing() const { return (state.load() & kClosing) != 0; }
   };

@@ -2,61 +2,46 @@
 
 #include "api/family_handlers.h"
 #include "api/handle_bases.h"
+#include "api/handle_set.h"
 #include "base/com_apartment.h"
 #include "base/fault_guard.h"
 #include "base/result.h"
-#include "notify/deferred_destruction.h"
+#include "notify/stop_deadline.h"
+#include "notify/worker_run.h"
+#include "notify/worker_time_outs.h"
 
 namespace phoneapi {
 namespace {
 
-// Deletes a handler given its most-derived address, which equals the address of its
-// handle base (the first base).
-template <Family F>
-void DeleteOwner(void* owner) {
-  delete static_cast<HandleBase<F>*>(owner);
+uint32_t CloseHandler(Family family, void* handle) {
+  return VisitFamily(family, [handle](auto tag) -> uint32_t {
+    return GuardedCall([&] { return HandlerAt<HandlerOf<decltype(tag)::value>>(handle)->Close(); });
+  });
 }
 
-template <Family F>
-void Destroy(void* handle) {
-  auto* base = static_cast<HandleBase<F>*>(handle);
-  void* owner = dynamic_cast<void*>(base);
-  // The deferral hands over the most-derived address; it can be used only when that is
-  // the handle base's address, which the handler shape guarantees.
-  if (owner == handle && DeferDestructionIfOwnWorker(owner, &DeleteOwner<F>)) return;
-  delete base;
+// Through the virtual destructor of the handle base, which is the handler's first base.
+uint32_t DestroyHandler(Family family, void* handle) {
+  return VisitFamily(family, [handle](auto tag) -> uint32_t {
+    return GuardedCall([&] { delete static_cast<HandleBase<decltype(tag)::value>*>(handle); });
+  });
 }
 
 }  // namespace
 
-uint32_t CloseAndDestroyHandler(Family family, void* handle) {
-  return VisitFamily(family, [handle](auto tag) -> uint32_t {
-    constexpr Family kFamily = decltype(tag)::value;
-    const uint32_t closed = GuardedCall([&] { return HandlerAt<HandlerOf<kFamily>>(handle)->Close(); });
-    const uint32_t destroyed = GuardedCall([&] { Destroy<kFamily>(handle); });
-    return IsFailure(destroyed) ? destroyed : closed;
-  });
+uint32_t CloseAndDestroyHandler(Family family, HandleSet& set, void* handle) {
+  const uint32_t closed = CloseHandler(family, handle);
+  const bool onWorker = CurrentWorkerRun() != nullptr;
+  if (!onWorker) {
+    set.WaitUntilIdle(handle, SharedStopDeadline::Remaining(SharedStopDeadline::WaitEnd(kWorkerStopTimeoutMs)));
+  }
+  if (!set.DestroyNowOrWhenIdle(handle)) return closed;
+  const uint32_t destroyed = DestroyHandler(family, handle);
+  return IsFailure(destroyed) ? destroyed : closed;
 }
 
-uint32_t StopNotifications(Family family, void* handle) {
-  return VisitFamily(family, [handle](auto tag) -> uint32_t {
-    constexpr Family kFamily = decltype(tag)::value;
-    if constexpr (kFamily == Family::DeviceControl) {
-      return RC_OK;
-    } else {
-      // On the handler's own worker (a Terminate from inside one of its notifications) the
-      // worker ends after this delivery instead: the handler is destroyed later by the call
-      // inside it, on that call's thread, whose close must still wait for this thread.
-      void* owner = dynamic_cast<void*>(static_cast<HandleBase<kFamily>*>(handle));
-      if (owner == handle && EndOwnWorkerAfterDelivery(owner)) return RC_OK;
-      return GuardedCall([&] { return HandlerAt<HandlerOf<kFamily>>(handle)->StopWorker(); });
-    }
-  });
-}
-
-void CloseAndDestroyLeftBehind(Family family, void* handle) {
+void DestroyLeftBehind(Family family, void* handle) {
   ComApartment com;
-  GuardedCall([&] { return CloseAndDestroyHandler(family, handle); });
+  DestroyHandler(family, handle);
 }
 
 }  // namespace phoneapi

@@ -7,6 +7,8 @@
 #include "base/com_apartment.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
+#include "notify/stop_deadline.h"
+#include "notify/worker_time_outs.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -24,29 +26,16 @@ uint32_t CountOut(std::atomic<uint32_t>& count) {
   return current > 0 ? current - 1 : 0;
 }
 
-// One member of the close-all. Close and destruction are guarded separately, so a
-// failing handler neither keeps the others open nor escapes its own destruction.
+// One member of the close-all, closed as CloseHandle closes it. A member that is gone,
+// still being opened or already being closed by its CloseHandle is left alone.
 void CloseMember(Family family, HandleSet& set, const void* member) {
-  switch (set.ClaimForClose(member)) {
-    case HandleSet::Claim::Idle: {
-      void* handle = const_cast<void*>(member);
-      if (!IsReadablePointer(handle)) {
-        set.Remove(member);
-        return;
-      }
-      GuardedCall([&] { return CloseAndDestroyHandler(family, handle); });
-      return;
-    }
-    case HandleSet::Claim::Deferred:
-      // Calls are inside it. Its notifications end now, with the client's Terminate; the
-      // claim holds a call of its own meanwhile, so the handler cannot go under the stop.
-      // The last call to leave (this one, perhaps) closes and destroys it.
-      GuardedCall([&] { return StopNotifications(family, const_cast<void*>(member)); });
-      set.ReleaseCall(member);
-      return;
-    case HandleSet::Claim::NotOpen:  // gone, or being closed by its CloseHandle
-      return;
+  if (!set.BeginClose(member)) return;
+  void* handle = const_cast<void*>(member);
+  if (!IsReadablePointer(handle)) {
+    set.Remove(member);
+    return;
   }
+  GuardedCall([&] { return CloseAndDestroyHandler(family, set, handle); });
 }
 
 }  // namespace
@@ -77,6 +66,8 @@ uint32_t TerminateFamily(Family family, const void* reserved) {
 
 void CloseAllHandles(Family family) {
   ComApartment com;
+  // The waits of all the closes (for workers, for calls inside) end by one deadline.
+  SharedStopDeadline deadline(kWorkerStopTimeoutMs);
   // The members present now are the budget; handlers opened meanwhile stay open.
   GuardedCall([&] {
     HandleSet& set = HandleSetOf(family);

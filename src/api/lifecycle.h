@@ -16,9 +16,9 @@ uint32_t InitializeFamily(Family family, uint32_t version, const void* reserved)
 // 1000 ms for CallsInProgress to reach 0 and then closes all handles of the family.
 uint32_t TerminateFamily(Family family, const void* reserved);
 
-// Closes and destroys every handler of the family, on the calling thread. A handler
-// with a call still inside is refused to new calls at once and closed and destroyed by
-// the last call that leaves it. Swallows every failure.
+// Closes every handler of the family on the calling thread, as CloseHandle does: refused
+// to new calls and closed at once, destroyed once the calls still inside it have left
+// (by the last of them, when they outlast the wait). Swallows every failure.
 void CloseAllHandles(Family family);
 
 }  // namespace phoneapi

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/fault_undo.h"
 #include "base/out_of_line.h"
 
 namespace phoneapi {
@@ -14,13 +15,15 @@ uint32_t RunCatching(GuardedBody body, void* context) {
 
 }  // namespace
 
-// The outer shell: processor faults and foreign exceptions become the catch-all code.
-// The __try guards one call made through OutOfLine, so that a fault anywhere in the
-// steps is inside its scope.
+// The outer shell: processor faults and foreign exceptions become the catch-all code,
+// after the releases that the fault skipped. The __try guards one call made through
+// OutOfLine, so that a fault anywhere in the steps is inside its scope.
 uint32_t RunGuarded(GuardedBody body, void* context) {
+  FaultUndo* const mark = FaultUndo::Innermost();
   __try {
     return OutOfLine(&RunCatching)(body, context);
   } __except (EXCEPTION_EXECUTE_HANDLER) {
+    FaultUndo::UndoAbove(mark);
     return RC_UNEXPECTED_EXCEPTION;
   }
 }

@@ -12,8 +12,9 @@
 // that was thrown, or RC_UNEXPECTED_EXCEPTION (0x80100010) for any other C++ exception, a
 // foreign exception (such as 0xE06D7363 from another compiler's run time) or a processor
 // fault. On the last two, destructors of the frames inside the guard do not run: keep the
-// guarded body free of state that must be restored, or keep that state in a plain record
-// the caller can see (as the exported-call frame does).
+// guarded body free of state that must be restored, keep that state in a plain record
+// the caller can see (as the exported-call frame does), or hold it in a FaultUndo
+// (base/fault_undo.h), whose release the guard makes before it returns.
 //
 // Processor faults are caught with __try/__except in a thin outer function; C++
 // exceptions with try/catch in an inner one (CatchCodes), where destructors do run. The

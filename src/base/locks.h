@@ -34,6 +34,10 @@ class SrwLock {
 
     // Releases the lock while sleeping on `condition`, and holds it again on return.
     void Wait(CONDITION_VARIABLE& condition) { ::SleepConditionVariableSRW(&condition, &lock_.lock_, INFINITE, 0); }
+    // The same for at most `milliseconds`; false when the time ran out without a wake-up.
+    bool WaitFor(CONDITION_VARIABLE& condition, DWORD milliseconds) {
+      return ::SleepConditionVariableSRW(&condition, &lock_.lock_, milliseconds, 0) != FALSE;
+    }
 
    private:
     SrwLock& lock_;
@@ -76,16 +80,6 @@ class CriticalSection {
 
   CAutoLock Acquire() { return CAutoLock(&section_); }
   CRITICAL_SECTION* get() { return &section_; }
-
-  // After the thread `threadId` was terminated: a lock it still held would stay owned by
-  // a dead thread forever, so it is rebuilt unowned. Only for that case; nobody else may be
-  // inside or waiting at that moment (the worker is the only long holder of our locks).
-  void RecoverIfOwnedBy(uint32_t threadId) {
-    if (threadId != 0 && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section_.OwningThread)) == threadId) {
-      ::DeleteCriticalSection(&section_);
-      ::InitializeCriticalSection(&section_);
-    }
-  }
 
  private:
   CRITICAL_SECTION section_;

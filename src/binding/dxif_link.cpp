@@ -6,7 +6,10 @@ namespace phoneapi {
 
 // Opens the link for the phone over the media the lookup chose.
 uint32_t DxifLink::Open(const wchar_t* serialNumber, uint32_t* media) {
-  return dxif::DXIFAPI_OpenHandle(serialNumber, media, &handle_);
+  DxifLinkHandle opened = nullptr;
+  const uint32_t result = dxif::DXIFAPI_OpenHandle(serialNumber, media, &opened);
+  handle_.store(opened);
+  return result;
 }
 
 // Lets the library call the handler from now on.
@@ -20,6 +23,13 @@ uint32_t DxifLink::Send(DxifMessageHeader* message) { return dxif::DXIFAPI_SendM
 // Hands the reply's payload back to the library.
 uint32_t DxifLink::Free(DxifMessageHeader* message) { return dxif::DXIFAPI_FreeMessage(handle_, message); }
 
+uint32_t DxifLink::Free(DxifMessageHeader* message, bool& reached) {
+  const DxifLinkHandle link = handle_;
+  return DxifBinding().CallEntryPoint(
+      "DXIFAPI_FreeMessage", dxif::DXIFAPI_FreeMessage_slot, [&](EntryInvoker call) { return call(link, message); },
+      &reached);
+}
+
 // Stops the library's calls to the handler.
 uint32_t DxifLink::UnregisterNotification(IDXIFAPINotification* notification) {
   return dxif::DXIFAPI_RegisterNotificationIF(handle_, kLinkUnregister, notification);
@@ -28,7 +38,7 @@ uint32_t DxifLink::UnregisterNotification(IDXIFAPINotification* notification) {
 // Closes the link; the handle is kept when the library refuses.
 uint32_t DxifLink::Close() {
   uint32_t result = dxif::DXIFAPI_CloseHandle(handle_);
-  if (result == RC_OK) handle_ = nullptr;
+  if (result == RC_OK) handle_.store(nullptr);
   return result;
 }
 

@@ -10,7 +10,9 @@
 //   link_.UnregisterNotification(this); return link_.Close();
 //
 // Threading: calls may come from any client thread; the link handle is written only by
-// Open and a successful Close, which the handler does not run concurrently.
+// Open and a successful Close, and Close may run beside the other calls (a handle closed
+// while a call is inside: the call returns what the library gives it).
+#include <atomic>
 #include <cstdint>
 
 #include "binding/dxif_message.h"
@@ -27,17 +29,20 @@ class DxifLink {
   // One request; returns when the reply has been written into the same record.
   uint32_t Send(DxifMessageHeader* message);
   // Releases the payload the reply attached to the record, once it has been copied.
+  // `reached` says whether the library's free was called at all (it was not when the
+  // library is not loaded or lacks the entry point): only then did it see the record.
   uint32_t Free(DxifMessageHeader* message);
+  uint32_t Free(DxifMessageHeader* message, bool& reached);
   // Stops the callbacks to the handler's interface.
   uint32_t UnregisterNotification(IDXIFAPINotification* notification);
   // Closes the link; on 0 the handle is cleared, otherwise the link stays open.
   uint32_t Close();
 
-  bool IsOpen() const { return handle_ != nullptr; }
-  DxifLinkHandle handle() const { return handle_; }
+  bool IsOpen() const { return handle_.load() != nullptr; }
+  DxifLinkHandle handle() const { return handle_.load(); }
 
  private:
-  DxifLinkHandle handle_ = nullptr;
+  std::atomic<DxifLinkHandle> handle_{nullptr};
 };
 
 }  // namespace phoneapi

@@ -6,7 +6,10 @@ namespace phoneapi {
 
 // Opens the connection for the phone over the media the lookup chose.
 uint32_t KelLink::Open(const wchar_t* serialNumber, uint32_t* media) {
-  return kel::KelOpenConnectionUsingSN(serialNumber, media, &connection_);
+  KelConnectionHandle opened = nullptr;
+  const uint32_t result = kel::KelOpenConnectionUsingSN(serialNumber, media, &opened);
+  connection_.store(opened);
+  return result;
 }
 
 // Lets the library call the handler from now on.
@@ -29,6 +32,13 @@ uint32_t KelLink::Free(uint32_t messageIdentifier, void* record) {
   return kel::KelFreeMessage(connection_, messageIdentifier, record);
 }
 
+uint32_t KelLink::Free(uint32_t messageIdentifier, void* record, bool& reached) {
+  const KelConnectionHandle connection = connection_;
+  return KelBinding().CallEntryPoint(
+      "KelFreeMessage", kel::KelFreeMessage_slot,
+      [&](EntryInvoker call) { return call(connection, messageIdentifier, record); }, &reached);
+}
+
 // Stops incoming messages of one identifier.
 uint32_t KelLink::Unsubscribe(uint32_t messageIdentifier) {
   return kel::KelRegisterNotification(connection_, kLinkUnregister, messageIdentifier);
@@ -42,7 +52,7 @@ uint32_t KelLink::UnregisterNotification(IKelNotify* notification) {
 // Closes the connection; the handle is kept when the library refuses.
 uint32_t KelLink::Close() {
   uint32_t result = kel::KelCloseConnection(connection_);
-  if (result == RC_OK) connection_ = nullptr;
+  if (result == RC_OK) connection_.store(nullptr);
   return result;
 }
 

@@ -9,6 +9,7 @@
 //   StartWorker();
 //   if (uint32_t rc = connection_.RegisterNotification(this)) return rc;
 //   return connection_.Subscribe(0x10C);
+#include <atomic>
 #include <cstdint>
 
 #include "binding/kel_message.h"
@@ -27,17 +28,21 @@ class KelLink {
   // Sends a request; returns when the reply has been written into the same record.
   uint32_t Send(uint32_t messageIdentifier, void* record);
   // Releases every block and string the record then points to, whoever allocated them.
+  // `reached` says whether the library's free was called at all (it was not when the
+  // library is not loaded or lacks the entry point): only then did it see the record.
   uint32_t Free(uint32_t messageIdentifier, void* record);
+  uint32_t Free(uint32_t messageIdentifier, void* record, bool& reached);
   uint32_t Unsubscribe(uint32_t messageIdentifier);
   uint32_t UnregisterNotification(IKelNotify* notification);
   // Closes the connection; on 0 the handle is cleared, otherwise it stays open.
   uint32_t Close();
 
-  bool IsOpen() const { return connection_ != nullptr; }
-  KelConnectionHandle handle() const { return connection_; }
+  bool IsOpen() const { return connection_.load() != nullptr; }
+  KelConnectionHandle handle() const { return connection_.load(); }
 
  private:
-  KelConnectionHandle connection_ = nullptr;
+  // Written by Open and a successful Close; Close may run beside the other calls.
+  std::atomic<KelConnectionHandle> connection_{nullptr};
 };
 
 }  // namespace phoneapi

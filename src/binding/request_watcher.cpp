@@ -124,7 +124,9 @@ RequestWatcher gWatcher;  // constant-initialized at load, like the bindings
 
 RequestWatcher& ProcessRequestWatcher() { return gWatcher; }
 
-// Unload request: terminate and unload the library, keeping the reference count.
+// Unload request: terminate and unload the library, keeping the reference count. Calls
+// and exchanges inside the library are waited for, up to the drain time-out; a request
+// that they outlast is given up and the library stays loaded.
 void ServiceBinding::WatcherUnload() {
   auto guard = lock_.Acquire();
   if (!servedByWatcher_) return;
@@ -132,7 +134,7 @@ void ServiceBinding::WatcherUnload() {
   if (module == nullptr) return;
   FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
   if (terminate == nullptr) return;
-  UnloadModule(terminate, 0);
+  UnloadModule(terminate, 0, kUnloadDrainTimeoutMs);
 }
 
 // Reload request: load and initialize the library again with the stored version, as an

@@ -66,7 +66,8 @@ uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved)
     module_.store(loaded.release());
     return RC_ENTRY_POINT_MISSING;
   }
-  const uint32_t initialized = EntryInvoker{initialize}(version, reserved);
+  auto call = [&](EntryInvoker entry) { return entry(version, reserved); };
+  const uint32_t initialized = InvokeGuarded(call, initialize);
   if (IsFailure(initialized)) return initialized;  // `loaded` frees the library
   module_.store(loaded.release());
   return RC_OK;
@@ -95,8 +96,10 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
     auto guard = lock_.Acquire();
     if (referenceCount_ == 0) return RC_SERVICE_NOT_LOADED;
     if (--referenceCount_ > 0) return RC_OK;
+    // Every call into the library is made by a holder of the binding, so none is inside
+    // once the last one lets go: the wait below ends at once.
     if (HMODULE module = module_.load()) {
-      UnloadModule(::GetProcAddress(module, description_.terminateEntry), argument);
+      UnloadModule(::GetProcAddress(module, description_.terminateEntry), argument, INFINITE);
     }
     if (referenceCount_ != 0 || !servedByWatcher_) return RC_OK;
     servedByWatcher_ = false;
@@ -107,34 +110,47 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
 
 // Clears the module so that no new call is admitted, waits for the calls inside, then
 // terminates (when `terminate` was found) and frees the library. Runs under the lock.
-void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument) {
+bool ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs) {
   UniqueModule module(module_.exchange(nullptr));
-  WaitForCallsToLeave();
+  if (!WaitForCallsToLeave(drainTimeoutMs)) {
+    module_.store(module.release());
+    return false;
+  }
   for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
-  if (terminate != nullptr) EntryInvoker{terminate}(argument);
+  if (terminate != nullptr) {
+    auto call = [&](EntryInvoker entry) { return entry(argument); };
+    InvokeGuarded(call, terminate);
+  }
+  return true;
 }
 
-// Blocks until every wrapper call admitted before the module was cleared has returned.
-void ServiceBinding::WaitForCallsToLeave() {
+// Blocks until every wrapper call and exchange admitted before the module was cleared has
+// returned, or the time is up; true when none is inside.
+bool ServiceBinding::WaitForCallsToLeave(DWORD timeoutMs) {
   if (!drainedOwner_) {
     drainedOwner_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     drained_.store(drainedOwner_.get());
   }
   unloading_.store(true);
+  const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : ::GetTickCount64() + timeoutMs;
   // The counter decides; the event only wakes the wait early. Should the event be
   // missing (its creation failed), the loop polls instead.
   while (callsInside_.load() != 0) {
+    if (deadline != 0 && ::GetTickCount64() >= deadline) break;
     if (drainedOwner_) ::WaitForSingleObject(drainedOwner_.get(), kDrainRecheckMilliseconds);
     else ::Sleep(1);
   }
   unloading_.store(false);
+  return callsInside_.load() == 0;
 }
 
 // Admits a wrapper call: counted first, then the module read, so an unload that clears
-// the module either is seen here or waits for this call.
+// the module either is seen here or waits for this call. A call made inside an exchange
+// of this thread reaches the library that exchange started with.
 HMODULE ServiceBinding::EnterCall() {
   callsInside_.fetch_add(1);
-  return module_.load();
+  HMODULE module = module_.load();
+  return module != nullptr ? module : ServiceExchange::AdmittedOnThisThread(*this);
 }
 
 // Ends a wrapper call; the last one out wakes an unload waiting for it.
@@ -142,6 +158,35 @@ void ServiceBinding::LeaveCall() {
   if (callsInside_.fetch_sub(1) == 1 && unloading_.load()) {
     if (HANDLE drained = drained_.load()) ::SetEvent(drained);
   }
+}
+
+namespace {
+// The innermost exchange open on this thread.
+thread_local ServiceExchange* tlsInnermostExchange = nullptr;
+}  // namespace
+
+ServiceExchange::ServiceExchange(ServiceBinding& binding)
+    : binding_(binding), module_(binding.EnterCall()), outer_(tlsInnermostExchange) {
+  if (module_ == nullptr) binding_.LeaveCall();
+  tlsInnermostExchange = this;
+}
+
+ServiceExchange::~ServiceExchange() {
+  if (!Undone()) End();
+}
+
+void ServiceExchange::Undo() { End(); }
+
+void ServiceExchange::End() {
+  tlsInnermostExchange = outer_;
+  if (module_ != nullptr) binding_.LeaveCall();
+}
+
+HMODULE ServiceExchange::AdmittedOnThisThread(const ServiceBinding& binding) {
+  for (ServiceExchange* exchange = tlsInnermostExchange; exchange != nullptr; exchange = exchange->outer_) {
+    if (&exchange->binding_ == &binding && exchange->module_ != nullptr) return exchange->module_;
+  }
+  return nullptr;
 }
 
 // Snapshot of the count, taken under the lock.

@@ -23,14 +23,23 @@
 // They are admitted through a counter of calls inside the library: unloading first
 // clears the module, so every call that starts afterwards answers 0x80100004 at once,
 // and then waits until the calls already inside have returned before the library's
-// Terminate runs and the module is freed. A call that blocks inside the library
-// therefore delays the unload (and, meanwhile, acquisitions and releases of the same
-// binding), never the other way round.
+// Terminate runs and the module is freed. An exchange (ServiceExchange: a request and the
+// release of its reply) counts as one call from its start to its end, and the calls made
+// on its thread inside it still reach the library it started with, so that an unload
+// request arriving between a reply and its release waits for the release: every reply goes
+// back to the library that made it. A call or exchange that stays inside the library
+// delays an unload request for at most kUnloadDrainTimeoutMs, after which that request is
+// given up and the library stays loaded.
+//
+// A processor fault or an exception inside the library's own code ends that call with
+// 0x80100010 at the wrapper: the caller goes on as after any failed call (releases what it
+// allocated, gives back its counts), and nothing of the fault travels further.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 
+#include "base/fault_undo.h"
 #include "base/locks.h"
 #include "base/win_handles.h"
 #include "phoneapi.h"
@@ -83,14 +92,15 @@ class ServiceBinding {
   static constexpr uint32_t kEntrySlots = 24;
 
   // Calls the named entry point through `invoke` if the library is loaded and has it:
-  // 0x80100004 when not loaded, 0x80100101 when the entry point is missing. The module
-  // cannot be freed while the call runs. The address is looked up by name on the first
+  // 0x80100004 when not loaded, 0x80100101 when the entry point is missing, 0x80100010
+  // when the library faulted or threw. The module cannot be freed while the call runs.
+  // `reached`, when given, says whether the entry point was called at all. The address is looked up by name on the first
   // call after the library was loaded and kept in `slot` until it is unloaded: a loaded
   // module's exports do not change, and the lookup (the loader's lock and a search of the
   // export names) was a quarter of what the library adds to a call. A missing entry
   // point is looked up again on every call.
   template <typename Invoke>
-  uint32_t CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke);
+  uint32_t CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke, bool* reached = nullptr);
 
   // Observers for tests and diagnostics; each is a snapshot.
   uint32_t ReferenceCount();
@@ -104,14 +114,25 @@ class ServiceBinding {
   void WatcherUnload();
   void WatcherReload();
 
+  // How long an unload request waits for the calls and exchanges inside the library.
+  static constexpr DWORD kUnloadDrainTimeoutMs = 30000;
+
  private:
+  friend class ServiceExchange;
+
   uint32_t LoadServiceModule(UniqueModule& loaded);
   uint32_t LoadAndInitialize(uint32_t version, uintptr_t reserved);
-  void UnloadModule(FARPROC terminate, uintptr_t argument);
-  void WaitForCallsToLeave();
+  // Clears the module, waits for the calls inside (at most `drainTimeoutMs`), then
+  // terminates and frees the library; false, with the module restored, when calls were
+  // still inside at the time-out.
+  bool UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs);
+  bool WaitForCallsToLeave(DWORD timeoutMs);
 
   HMODULE EnterCall();
   void LeaveCall();
+  // Runs one call of the library's code; a fault or exception inside it gives 0x80100010.
+  template <typename Invoke>
+  static uint32_t InvokeGuarded(Invoke& invoke, FARPROC entry);
 
   const ServiceDescription description_;
   SrwLock lock_;
@@ -142,13 +163,52 @@ ServiceBinding& DeviceManagementBinding();
 ServiceBinding& DxifBinding();
 ServiceBinding& KelBinding();
 
+// Holds the library of `binding` for a request and the release of its reply: counted as
+// one call from construction to destruction (see the threading notes above). Nothing is
+// held when the library is not loaded at the start; the calls inside then answer
+// 0x80100004 as any other call would. Exchanges may nest.
+//
+// Typical usage (a handler's operation):
+//   ServiceExchange exchange(DxifBinding());
+//   link_.Send(&message.header);  ...  link_.Free(&message.header);
+//
+// A processor fault that skips the destructor (a client record that cannot be written)
+// still ends the exchange: the guard that catches the fault does (see base/fault_undo.h).
+class [[nodiscard]] ServiceExchange : public FaultUndo {
+ public:
+  explicit ServiceExchange(ServiceBinding& binding);
+  ~ServiceExchange();
+  ServiceExchange(const ServiceExchange&) = delete;
+  ServiceExchange& operator=(const ServiceExchange&) = delete;
+
+  // The module admitted for `binding` by an exchange open on the calling thread, or null.
+  static HMODULE AdmittedOnThisThread(const ServiceBinding& binding);
+
+ private:
+  void Undo() override;
+  void End();
+
+  ServiceBinding& binding_;
+  HMODULE module_;
+  ServiceExchange* outer_;  // the exchange open on this thread before this one
+};
+
 template <typename Invoke>
-uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke) {
-  // No C++ object with a destructor may live in this function: the __finally is what
-  // lets a call out even when a processor fault inside the library unwinds through here.
+uint32_t ServiceBinding::InvokeGuarded(Invoke& invoke, FARPROC entry) {
+  // No C++ object with a destructor lives here: the __except path runs no destructors.
   // The __try body only hands the wrapper's own arguments (nothing is read through a
   // pointer here) to the address GetProcAddress gave: the library's code is reached by a
   // real call, so a fault inside it is within the scope.
+  __try {
+    return invoke(EntryInvoker{entry});
+  } __except (EXCEPTION_EXECUTE_HANDLER) {
+    return RC_UNEXPECTED_EXCEPTION;
+  }
+}
+
+template <typename Invoke>
+uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke, bool* reached) {
+  if (reached != nullptr) *reached = false;
   HMODULE module = EnterCall();
   if (module == nullptr) {
     LeaveCall();
@@ -163,12 +223,9 @@ uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, In
     }
     if (slot < kEntrySlots) entries_[slot].store(entry, std::memory_order_release);
   }
-  uint32_t result = 0;
-  __try {
-    result = invoke(EntryInvoker{entry});
-  } __finally {
-    LeaveCall();
-  }
+  if (reached != nullptr) *reached = true;
+  const uint32_t result = InvokeGuarded(invoke, entry);
+  LeaveCall();
   return result;
 }
 

@@ -6,8 +6,6 @@
 
 namespace phoneapi {
 
-bool LibraryNotReached(uint32_t result) { return result == RC_SERVICE_NOT_LOADED || result == RC_ENTRY_POINT_MISSING; }
-
 // The masks go from low to high, so the last one found is the highest.
 void StripCallIdFlags(uint8_t& callId, uint8_t& flags) {
   if (callId == 0) return;

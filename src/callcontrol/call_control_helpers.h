@@ -1,15 +1,10 @@
 #pragma once
-// Helpers shared by the two call-control handlers: whether a result reached the library,
-// the call identifier's flag bits and the phone's number-type byte. The heap blocks and
-// system strings of their records (HeapAllocZero, CopyString) and the reads of a library's
+// Helpers shared by the two call-control handlers: the call identifier's flag bits and
+// the phone's number-type byte. The heap blocks and system strings of their records (HeapAllocZero, CopyString) and the reads of a library's
 // records (ReadForeign, EntriesInsideArray) come from the base layer.
 #include <cstdint>
 
 namespace phoneapi {
-
-// True for the results with which a binding answers without reaching its library (not
-// loaded, or without the entry point): the library then saw nothing of the request.
-bool LibraryNotReached(uint32_t result);
 
 // Clears the four high bits (0x10, 0x20, 0x40, 0x80) of a non-zero call identifier and
 // sets `flags` to the highest of them that was set; `flags` is left alone when none was

@@ -138,18 +138,16 @@ uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numbe
   message.header.identifier = kMsgCallCreate;
   message.callType = callType;
   message.number = block;
+  ServiceExchange exchange(DxifBinding());
   const uint32_t sent = link_.Send(&message.header);
-  if (LibraryNotReached(sent)) {
-    // The library never saw the request (not loaded, or without the entry point), so it
-    // has nothing of it to free and the block is still ours alone.
-    ReleaseNumberBlock(block);
-    return sent;
-  }
   const uint8_t repliedCallId = message.callId;
   const uint32_t cause = message.cause;
-  const uint32_t freed = link_.Free(&message.header);
-  // A library unloaded since the send can no longer release what it took over.
-  if (LibraryNotReached(freed)) ReleaseNumberBlock(block);
+  // Released whatever the send gave: a failed send may still have taken the block over.
+  bool freeReached = false;
+  const uint32_t freed = link_.Free(&message.header, freeReached);
+  // A free that never reached a library (none loaded, or one without the entry point)
+  // leaves the block ours alone.
+  if (!freeReached) ReleaseNumberBlock(block);
   // The client's outputs are written once the message is released, so that one that
   // cannot be written (only its first byte readable) faults with nothing left to release.
   if (sent == RC_OK) {
@@ -197,6 +195,7 @@ uint32_t CDxifCallControl::GetCallStatus(uint8_t, CCAPI_CALL_INFO* info, uint32_
   DxifCallStatusMessage message = {};
   message.header.size = sizeof message;
   message.header.identifier = kMsgCallStatus;
+  ServiceExchange exchange(DxifBinding());
   const uint32_t sent = link_.Send(&message.header);
   if (sent == RC_REJECTED_BY_DEVICE) *status = message.noCall;
   if (sent != RC_OK) return sent;

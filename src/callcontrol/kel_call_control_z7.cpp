@@ -157,12 +157,14 @@ uint32_t CKelCallControlZ7::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numb
   message.size = sizeof message;
   message.blockCount = 2;
   message.blocks = blocks;
+  ServiceExchange exchange(KelBinding());
   const uint32_t sent = connection_.Send(kKelCallCreate, &message);
   const uint8_t repliedCallId = message.callId;
-  const uint32_t freed = connection_.Free(kKelCallCreate, &message);
-  // No library took the blocks over (not loaded, or without the entry point), so nothing
-  // else will ever release them.
-  if (LibraryNotReached(freed)) ReleaseCreateBlocks(blocks);
+  bool freeReached = false;
+  const uint32_t freed = connection_.Free(kKelCallCreate, &message, freeReached);
+  // No library took the blocks over (none loaded, or one without the entry point), so
+  // nothing else will ever release them.
+  if (!freeReached) ReleaseCreateBlocks(blocks);
   // The client's outputs are written once the message is released, so that one that
   // cannot be written (only its first byte readable) faults with nothing left to release.
   if (sent == RC_OK) {
@@ -214,6 +216,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
   message.size = sizeof message;
   message.callId = callId;
   message.selector = selector;
+  ServiceExchange exchange(KelBinding());
   const uint32_t sent = connection_.Send(kKelCallStatus, &message);
   CallNumbers numbers;  // releases what is not placed, on every way out
   uint32_t read = RC_OK;

@@ -233,11 +233,14 @@ void ReadOtherProperties(CTDMYDeviceInfo& record, const PropertyRequest& request
 
 // Everything the lookup holds from the device-management library. It lives in the frame
 // of FindDevice, outside the fault guard, so that its holders release in reverse order
-// (answers, information, device structure, manager, binding) on every way out: a normal
-// return, an exception, and a processor fault caught below (whose unwinding runs no
-// destructors of the frames it leaves).
+// (answers, information, device structure, manager, exchange, binding) on every way out:
+// a normal return, an exception, and a processor fault caught below (whose unwinding runs
+// no destructors of the frames it leaves).
 struct LookupHolds {
   std::optional<DeviceManagementHold> binding;
+  // The whole lookup is one exchange: an unload request waits until every structure the
+  // library handed out has been given back to it.
+  std::optional<ServiceExchange> exchange;
   std::optional<DeviceManagerHold> manager;
   std::optional<DeviceStructureHold> device;
   std::optional<GeneralInformationHold> information;
@@ -247,6 +250,7 @@ struct LookupHolds {
 // The lookup proper; may throw (string copies, thrown result codes).
 uint32_t Lookup(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
   if (IsFailure(holds.binding.emplace().result())) return holds.binding->result();
+  holds.exchange.emplace(DeviceManagementBinding());
   DeviceManagerHold& manager = holds.manager.emplace();
   if (IsFailure(manager.result())) return manager.result();
 

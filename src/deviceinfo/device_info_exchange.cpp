@@ -6,6 +6,7 @@
 
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
+#include "binding/service_binding.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -15,6 +16,7 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
   message.header.size = sizeof message;
   message.header.identifier = kMsgDeviceInfo;
   message.infoType = type;
+  ServiceExchange exchange(DxifBinding());
   if (uint32_t sent = link.Send(&message.header); sent != RC_OK) return sent;
   if (!IsReadablePointer(message.payload)) return RC_OK;
   // The reader runs under the library's guard, which catches its faults wherever they arise.

@@ -103,6 +103,7 @@ uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   DxifLogReadMessage record = {};
   record.header.size = sizeof record;
   record.header.identifier = identifier;
+  ServiceExchange exchange(DxifBinding());
   if (uint32_t sent = link_.Send(&record.header); sent != RC_OK) return sent;
   const uint32_t converted = GuardedCall([&] { return StoreEntries(record, stored_); });
   const uint32_t freed = link_.Free(&record.header);

@@ -131,6 +131,8 @@ uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
 // otherwise keep the walk going forever when the bounds are not met).
 uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
   stored_.ResetReadPosition();
+  // Every reply of the walk goes back to the library that made it.
+  ServiceExchange exchange(KelBinding());
   FolderBounds bounds;
   if (uint32_t found = GetFolderBounds(folder, bounds); found != RC_OK) return found;
   bool firstSeen = false;

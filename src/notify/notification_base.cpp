@@ -1,26 +1,23 @@
 #include "notify/notification_base.h"
 
+#include "notify/worker_time_outs.h"
+
 namespace phoneapi {
 
-CNotificationBase::CNotificationBase() = default;
+// A failed allocation throws out of the handler's construction.
+CNotificationBase::CNotificationBase() : registry_(std::make_shared<InterfaceRegistry>()) {}
 
-// The set goes without any call on the interfaces it holds.
+// The set goes without any call on the interfaces it holds (a worker still delivering
+// keeps the registry alive until it ends).
 CNotificationBase::~CNotificationBase() = default;
 
-// Under the registration lock; a failed insertion throws and leaves the set unchanged.
-void CNotificationBase::RegisterInterface(void* clientInterface) {
-  auto guard = registrationLock_.Acquire();
-  interfaces_.insert(reinterpret_cast<uintptr_t>(clientInterface));
-}
+// A failed insertion throws and leaves the set unchanged.
+void CNotificationBase::RegisterInterface(void* clientInterface) { registry_->Register(clientInterface); }
 
 void CNotificationBase::UnregisterInterface(void* clientInterface) {
-  auto guard = registrationLock_.Acquire();
-  interfaces_.erase(reinterpret_cast<uintptr_t>(clientInterface));
+  registry_->Unregister(clientInterface, kWorkerStopTimeoutMs);
 }
 
-bool CNotificationBase::IsRegistered(void* clientInterface) {
-  auto guard = registrationLock_.Acquire();
-  return interfaces_.count(reinterpret_cast<uintptr_t>(clientInterface)) != 0;
-}
+bool CNotificationBase::IsRegistered(void* clientInterface) { return registry_->Contains(clientInterface); }
 
 }  // namespace phoneapi

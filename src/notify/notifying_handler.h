@@ -18,15 +18,15 @@
 // then the family's operations.
 //
 // Threading contract: Start/StopWorker and Open/Close run on the thread that opens or
-// closes the handle (or, for a close from inside a notification, on the worker); Process
-// runs on the worker only. The destructor stops the worker first, so Process never runs
-// while the core is being taken apart.
+// closes the handle (or, for a close from inside a notification, on the worker). The
+// worker delivers through the queue it shares with this core, never through the handler
+// object itself, so a worker abandoned inside a client's method after the stop time-out
+// may return after the handler has been destroyed.
 #include <cstdint>
 
 #include "base/fault_guard.h"
 #include "notify/notification_base.h"
 #include "notify/notification_queue.h"
-#include "notify/worker_run.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -36,35 +36,30 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
  public:
   using ClientInterface = Interface;
 
-  // Stops the worker while Process is still there to call (normally Close did already).
-  ~NotifyingHandler() override { this->Stop(CKelThread::kDestructorStopTimeout); }
+  NotifyingHandler() : CKelNotification<Record>(Registry(), &DeliverTo) {}
 
   // Slot 3: starts the worker; success whatever the start gave (the handle then works
   // without notifications), or the code of an exception that escaped.
   virtual uint32_t StartWorker() {
     return GuardedCall([&] { this->Start(); });
   }
-  // Slot 4: stops the worker within the stop time-out. When it had to be terminated, the
-  // locks it may have died holding (the queue lock, the registration lock inside a client
-  // call) are freed, so the close that follows cannot trip over them.
+  // Slot 4: stops the worker within the stop time-out; a worker still inside a client's
+  // method then is abandoned (it delivers nothing more and ends once the method returns).
   virtual uint32_t StopWorker() {
-    return GuardedCall([&] {
-      this->Stop(CKelNotification<Record>::kStopTimeout);
-      const uint32_t terminated = this->RecoverFromTerminatedWorker();
-      if (terminated != 0) RecoverRegistrationLock(terminated);
-    });
+    return GuardedCall([&] { this->Stop(CKelNotification<Record>::kStopTimeout); });
   }
   // Slots 5 and 6: the link to the phone. `media` is OpenHandle's connection media value.
   virtual uint32_t Open(const wchar_t* serialNumber, uint32_t* media) = 0;
   virtual uint32_t Close() = 0;
 
-  // Delivers one record to the registered interfaces in ascending address order under
-  // the registration lock, then releases it (worker thread only). A close of this handle
-  // from inside one of the calls ends the walk there.
-  uint32_t Process(Record* record) override {
-    return DeliverAndRelease<Interface>(
-        *this, record, [](Interface* sink, const Record& r) { DeliverNotification(sink, r); },
-        [] { return CurrentDeliveryClosed(); });
+  // Delivers one record to the registered interfaces in ascending address order, then
+  // releases it, on the calling thread (the worker does the same for each queued record).
+  uint32_t Process(Record* record) override { return this->Queue().DeliverAndRelease(record); }
+
+ private:
+  // The family's call of one interface, for the worker's queue.
+  static void DeliverTo(void* clientInterface, const Record& record) {
+    DeliverNotification(static_cast<Interface*>(clientInterface), record);
   }
 };
 

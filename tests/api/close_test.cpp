@@ -88,8 +88,9 @@ TEST(Close, WithTwoHandlersClosingOneLeavesTheOther) {
 }
 
 // A call blocks inside the handler; CloseHandle on another thread refuses new calls at
-// once, waits for the blocked call, and only then closes and destroys the handler.
-TEST(Close, WaitsForTheCallInsideBeforeClosingAndDestroying) {
+// once and closes the handler at once, beside the blocked call, and destroys it only once
+// that call has left.
+TEST(Close, ClosesAtOnceBesideTheCallInsideAndDestroysOnceItHasLeft) {
   HandlerScript script;
   script.behaviour = Behaviour::Block;
   auto* handler = new TestDeviceControlHandler(script);
@@ -102,10 +103,9 @@ TEST(Close, WaitsForTheCallInsideBeforeClosingAndDestroying) {
 
   uint32_t closeResult = 1;
   std::thread closer([&] { closeResult = DCAPI_CloseHandle(handle); });
-  ASSERT_TRUE(Eventually([&] { return !HandleSetOf(Family::DeviceControl).Contains(handle); }));
+  ASSERT_TRUE(Eventually([&] { return script.closeCalls == 1; })) << "the close did not run beside the call";
 
   EXPECT_EQ(DCAPI_SetWallpaper(handle, 0, L"y"), RC_INVALID_HANDLE);  // refused while closing
-  EXPECT_EQ(script.closeCalls, 0);
   EXPECT_EQ(script.destroyedAt, 0);
 
   script.release.Set();
@@ -113,9 +113,40 @@ TEST(Close, WaitsForTheCallInsideBeforeClosingAndDestroying) {
   closer.join();
   EXPECT_EQ(blockedResult, RC_OK);
   EXPECT_EQ(closeResult, RC_OK);
-  EXPECT_LT(script.leftAt, script.closedAt);
-  EXPECT_LT(script.closedAt, script.destroyedAt);
+  EXPECT_LT(script.closedAt, script.leftAt);
+  EXPECT_LT(script.leftAt, script.destroyedAt);
   EXPECT_EQ(script.operationsRun, 1);
+  EXPECT_TRUE(TakeCounters() == before);
+}
+
+// A call that stays inside longer than the close waits for it: CloseHandle returns after
+// its bounded wait, the handler still alive, and the call, once it leaves, destroys it.
+TEST(Close, ACallThatOutlastsTheCloseWaitDestroysTheHandlerWhenItLeaves) {
+  HandlerScript script;
+  script.behaviour = Behaviour::Block;
+  script.blockLimitMs = 120000;
+  void* handle = (new TestCallControlHandler(script))->Handle();
+  CounterSnapshot before = TakeCounters();
+
+  DWORD blockedThread = 0, destroyedOn = 0;
+  uint32_t blockedResult = 1;
+  std::thread blocked([&] {
+    blockedThread = ::GetCurrentThreadId();
+    uint32_t status;
+    blockedResult = CCAPI_AnswerCall(handle, 0, 1, &status);
+    if (script.destroyedAt != 0) destroyedOn = ::GetCurrentThreadId();
+  });
+  ASSERT_TRUE(script.entered.Wait(5000));
+  EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
+  EXPECT_EQ(script.closeCalls, 1);
+  EXPECT_EQ(script.destroyedAt, 0) << "destroyed under the call inside";
+  EXPECT_EQ(CCAPI_CloseHandle(handle), RC_INVALID_HANDLE);
+  script.release.Set();
+  blocked.join();
+  EXPECT_EQ(blockedResult, RC_OK);
+  EXPECT_NE(script.destroyedAt, 0);
+  EXPECT_EQ(destroyedOn, blockedThread);
+  EXPECT_EQ(script.ranAfterDestruction, 0);
   EXPECT_TRUE(TakeCounters() == before);
 }
 
@@ -176,28 +207,27 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
 }
 
 // The close-all's step for one member, racing calls that leave without the set's lock:
-// claimed idle, the claimer closes it; claimed with calls inside, the claim holds it like
-// a call and the last one out (the claim's own release, perhaps) closes it.
-// Either way it is closed once and destroyed once, never while a call is inside.
-TEST(Close, AClaimRacingLeavingCallsClosesTheHandlerExactlyOnce) {
+// marked closing, closed at once, and destroyed either by the closer (no call inside any
+// more) or by the last call to leave. Either way it is closed once and destroyed once,
+// never while a call is inside.
+TEST(Close, AClosingMemberRacingLeavingCallsIsClosedAndDestroyedExactlyOnce) {
   constexpr int kRounds = 150;
   for (int round = 0; round < kRounds; ++round) {
     HandlerScript script;
     void* handle = (new TestCallControlHandler(script))->Handle();
     RacingCallers racing(handle, kCallers);
     if (round % 2) ::Sleep(0);
-    const HandleSet::Claim claim = HandleSetOf(Family::CallControl).ClaimForClose(handle);
-    ASSERT_NE(claim, HandleSet::Claim::NotOpen);
-    if (claim == HandleSet::Claim::Idle) EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, handle), RC_OK);
-    // A deferred claim holds the handler like a call until it gives it back.
-    if (claim == HandleSet::Claim::Deferred) HandleSetOf(Family::CallControl).ReleaseCall(handle);
+    HandleSet& set = HandleSetOf(Family::CallControl);
+    ASSERT_TRUE(set.BeginClose(handle));
+    EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
+    EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, set, handle), RC_OK);
     racing.Join();
     ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
     ASSERT_EQ(racing.unexpected, 0);
     ASSERT_EQ(script.operationsRun, racing.accepted);
     ASSERT_EQ(script.closeCalls, 1);
-    ASSERT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
+    ASSERT_EQ(set.Size(), 0u);
     ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
   }
 }

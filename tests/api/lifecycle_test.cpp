@@ -8,7 +8,9 @@
 #include "api/handle_set.h"
 #include "api/lifecycle.h"
 #include "phoneapi.h"
+#include "base/win_handles.h"
 #include "test_handlers.h"
+#include "wait.h"
 
 namespace phoneapi::test {
 namespace {
@@ -166,10 +168,11 @@ TEST(Lifecycle, AHandlerStillBeingOpenedIsLeftToItsOpener) {
   EXPECT_NE(script.destroyedAt, 0);
 }
 
-// The close-all leaves a handler that a call is inside to that call, but silences it at
-// once: its worker is stopped, so no client interface of the family hears anything after
-// the last Terminate has returned. The call then finishes, closes and destroys it.
-TEST(Lifecycle, CloseAllStopsTheNotificationsOfAHandlerItLeavesToTheCallInside) {
+// The close-all closes a handler that a call is inside at once, beside the call: its link
+// and its worker are stopped, so no client interface of the family hears anything more,
+// and the call's link closing under it is what lets it return. The handler is destroyed
+// only once the call has left.
+TEST(Lifecycle, CloseAllClosesAHandlerBesideTheCallInsideAndDestroysItOnceTheCallLeft) {
   HandlerScript script;
   script.behaviour = Behaviour::Block;
   auto* handler = new TestCallControlHandler(script);
@@ -183,27 +186,28 @@ TEST(Lifecycle, CloseAllStopsTheNotificationsOfAHandlerItLeavesToTheCallInside) 
   });
   ASSERT_TRUE(script.entered.Wait(5000));
 
-  CloseAllHandles(Family::CallControl);
-  EXPECT_EQ(handler->WorkerThreadId(), 0u) << "the handler's worker still runs after the close-all";
-  EXPECT_EQ(script.closeCalls, 0);
+  std::thread closeAll([] { CloseAllHandles(Family::CallControl); });
+  ASSERT_TRUE(phonetest::WaitUntil([&] { return script.closeCalls == 1; })) << "the close waited for the call";
   EXPECT_EQ(script.destroyedAt, 0);
   uint32_t status = 0;
   EXPECT_EQ(CCAPI_AnswerCall(handle, 0, 1, &status), RC_INVALID_HANDLE);
 
   script.release.Set();
   inside.join();
+  closeAll.join();
   EXPECT_EQ(answered, RC_OK);
-  EXPECT_EQ(script.closeCalls, 1);
-  EXPECT_NE(script.destroyedAt, 0);
+  EXPECT_LT(script.closedAt, script.leftAt);
+  EXPECT_LT(script.leftAt, script.destroyedAt);
   EXPECT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
 }
 
 // A client's notification makes the family's close-all while a call is inside the very
 // handler that is delivering (a last Terminate from inside a notification). The close-all
-// leaves that handler to the call, and the call, once it leaves, closes and destroys it;
-// yet not while the handler's worker is still inside the delivery: the handler stays
-// alive until the notification has returned, and the rest of the walk is skipped.
-TEST(Lifecycle, CloseAllFromInsideANotificationLeavesTheDeliveringHandlerAliveUntilItReturns) {
+// closes that handler at once and, on the worker, does not wait for the call; the call,
+// once it leaves, destroys the handler, here while the worker is still inside the
+// delivery: the worker delivers from state it shares with the handler, so the walk ends
+// safely after the handler has gone, and calls no further interface.
+TEST(Lifecycle, CloseAllFromInsideANotificationWithACallInsideTheDeliveringHandler) {
   // Its close stops its worker first, as the platform handlers' closes do.
   class StoppingCallControl : public TestCallControlHandler {
    public:
@@ -218,6 +222,8 @@ TEST(Lifecycle, CloseAllFromInsideANotificationLeavesTheDeliveringHandlerAliveUn
   auto* handler = new StoppingCallControl(script);
   void* handle = handler->Handle();
   ASSERT_EQ(handler->StartWorker(), RC_OK);
+  UniqueHandle worker(::OpenThread(SYNCHRONIZE, FALSE, handler->WorkerThreadId()));
+  ASSERT_TRUE(worker);
 
   struct ClosingSink : ICallControlNotify {
     uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
@@ -225,9 +231,8 @@ TEST(Lifecycle, CloseAllFromInsideANotificationLeavesTheDeliveringHandlerAliveUn
       ++heard;
       if (script == nullptr) return 0;  // the sink above the closing one
       CloseAllHandles(Family::CallControl);
-      script->release.Set();  // the call inside leaves now and finishes the handler's close
-      // Bounded: the handler must not go while this delivery is still running.
-      for (int i = 0; i < 30 && script->destroyedAt == 0; ++i) ::Sleep(10);
+      script->release.Set();  // the call inside leaves now and destroys the handler
+      for (int i = 0; i < 500 && script->destroyedAt == 0; ++i) ::Sleep(10);
       destroyedDuringDelivery = script->destroyedAt != 0;
       returned.Set();
       return 0;
@@ -237,10 +242,8 @@ TEST(Lifecycle, CloseAllFromInsideANotificationLeavesTheDeliveringHandlerAliveUn
     std::atomic<bool> destroyedDuringDelivery{false};
     TestEvent returned;
   };
-  ClosingSink sinks[2];
-  ClosingSink& closer = &sinks[0] < &sinks[1] ? sinks[0] : sinks[1];
-  ClosingSink& above = &sinks[0] < &sinks[1] ? sinks[1] : sinks[0];
-  closer.script = &script;
+  ClosingSink sinks[2];  // in address order: sinks[0] closes, sinks[1] would come next
+  sinks[0].script = &script;
   for (ClosingSink& sink : sinks) ASSERT_EQ(CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sink), RC_OK);
 
   uint32_t answered = 1;
@@ -250,20 +253,20 @@ TEST(Lifecycle, CloseAllFromInsideANotificationLeavesTheDeliveringHandlerAliveUn
   });
   ASSERT_TRUE(script.entered.Wait(5000));
   ASSERT_EQ(handler->Push(new _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr}), RC_OK);
-  ASSERT_TRUE(closer.returned.Wait(5000));
+  ASSERT_TRUE(sinks[0].returned.Wait(10000));
   inside.join();
+  ASSERT_EQ(::WaitForSingleObject(worker.get(), 5000), WAIT_OBJECT_0) << "the worker did not end";
 
-  EXPECT_FALSE(closer.destroyedDuringDelivery) << "the handler was destroyed under its own worker";
-  EXPECT_EQ(above.heard, 0) << "the walk went on after the close-all";
+  EXPECT_TRUE(sinks[0].destroyedDuringDelivery) << "the close-all on the worker waited for the call";
+  EXPECT_EQ(sinks[1].heard, 0) << "the walk went on after the close-all";
   EXPECT_EQ(answered, RC_OK);
   EXPECT_EQ(script.closeCalls, 1);
-  EXPECT_NE(script.destroyedAt, 0);
   EXPECT_EQ(HandleSetOf(Family::CallControl).Size(), 0u);
 }
 
-// The one test that sits through the whole wait of about 30 seconds: a call stays
-// inside a handler past the last Terminate's wait. The handle is refused from the close
-// on, but the handler is closed and destroyed only when the call has left it.
+// The one test that sits through the last Terminate's wait of about 30 seconds: a call
+// stays inside a handler past it. The close-all then closes that handler at once (the
+// handle is refused from then on) and destroys it only once the call has left.
 TEST(LifecycleSlow, LastTerminateNeverDestroysAHandlerACallIsInside) {
   HandlerScript blockedScript, idleScript;
   blockedScript.behaviour = Behaviour::Block;
@@ -278,22 +281,23 @@ TEST(LifecycleSlow, LastTerminateNeverDestroysAHandlerACallIsInside) {
   });
   ASSERT_TRUE(blockedScript.entered.Wait(5000));
 
-  EXPECT_EQ(DIAPI_Terminate(nullptr), RC_OK);  // waits its 30 pauses, then closes
-
-  EXPECT_EQ(idleScript.closeCalls, 1);
-  EXPECT_NE(idleScript.destroyedAt, 0);
+  uint32_t terminated = 1;
+  std::thread terminator([&] { terminated = DIAPI_Terminate(nullptr); });  // waits its 30 pauses, then closes
+  ASSERT_TRUE(phonetest::WaitUntil([&] { return blockedScript.closeCalls == 1; }, std::chrono::seconds(45)));
   uint32_t level;
   EXPECT_EQ(DIAPI_GetNetworkLevel(busy, 0, &level), RC_INVALID_HANDLE);
   EXPECT_EQ(DIAPI_CloseHandle(busy), RC_INVALID_HANDLE);
-  EXPECT_EQ(blockedScript.closeCalls, 0);
   EXPECT_EQ(blockedScript.destroyedAt, 0);
 
   blockedScript.release.Set();
   blocked.join();
+  terminator.join();
+  EXPECT_EQ(terminated, RC_OK);
   EXPECT_EQ(blockedResult, RC_OK);
-  EXPECT_EQ(blockedScript.closeCalls, 1);
-  EXPECT_LT(blockedScript.leftAt, blockedScript.closedAt);
-  EXPECT_LT(blockedScript.closedAt, blockedScript.destroyedAt);
+  EXPECT_EQ(idleScript.closeCalls, 1);
+  EXPECT_NE(idleScript.destroyedAt, 0);
+  EXPECT_LT(blockedScript.closedAt, blockedScript.leftAt);
+  EXPECT_LT(blockedScript.leftAt, blockedScript.destroyedAt);
   EXPECT_EQ(HandleSetOf(Family::DeviceInfo).Size(), 0u);
   EXPECT_EQ(CountersOf(Family::DeviceInfo).callsInProgress, 0u);
   (void)idle;

@@ -14,16 +14,13 @@ namespace {
 class ServiceBindingTest : public SimSession {};
 
 // A call into the library that faults, caught the way the exported-call frame catches it.
+// A call whose library code faults: the wrapper ends it with the catch-all code.
 bool CallThatFaults() {
-  __try {
-    DxifBinding().CallEntryPoint("DXIFAPI_GetAPIVersion", dxif::DXIFAPI_GetAPIVersion_slot, [](EntryInvoker) -> uint32_t {
-      *static_cast<volatile int*>(nullptr) = 0;
-      return 0;
-    });
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    return true;
-  }
-  return false;
+  return DxifBinding().CallEntryPoint("DXIFAPI_GetAPIVersion", dxif::DXIFAPI_GetAPIVersion_slot,
+                                      [](EntryInvoker) -> uint32_t {
+                                        *static_cast<volatile int*>(nullptr) = 0;
+                                        return 0;
+                                      }) == RC_UNEXPECTED_EXCEPTION;
 }
 
 TEST_F(ServiceBindingTest, TwoAcquisitionsInitializeOnceAndTheLastReleaseUnloads) {
@@ -169,7 +166,7 @@ TEST_F(ServiceBindingTest, OptionsBitZeroAsDwordAloneSuppressesTheWatcher) {
   }
 }
 
-TEST_F(ServiceBindingTest, AFaultInsideACallStillLetsTheLibraryUnload) {
+TEST_F(ServiceBindingTest, AFaultInsideACallEndsItWithTheCatchAllAndTheLibraryStillUnloads) {
   ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
   ASSERT_TRUE(CallThatFaults());
   // Had the fault left the call counted as inside, this release would wait for ever.

@@ -128,7 +128,9 @@ TEST_F(DxifCallControlTest, CreateCallFailuresStillReleaseTheRecord) {
 
 // A DXIF library without its send: the library never sees the request, so the number
 // block and its string are released by the handler, and no free call is made.
-TEST_F(DxifCallControlTest, CreateCallThatNeverReachesTheLibraryLeavesNothingBehind) {
+// A library without a send answers 0x80100101 (as a library's own send may): the record
+// is still handed to the library's free, which releases the number block and its string.
+TEST_F(DxifCallControlTest, CreateCallWhoseSendIsMissingStillFreesTheRecord) {
   ASSERT_EQ(RC_OK, CCAPI_CloseHandle(handle_));  // the library is unloaded with the last handle
   handle_ = nullptr;
   SetServicePath("DXIFAPI", SimFolder() + "no_sendmessage\\TDMY_DXIFAPI.dll");
@@ -141,7 +143,7 @@ TEST_F(DxifCallControlTest, CreateCallThatNeverReachesTheLibraryLeavesNothingBeh
   EXPECT_EQ(0, AllocationSpy::Instance().Stop()) << "the number's copy is released";
   EXPECT_EQ(0x77, callId);
   EXPECT_EQ(0x77u, status);
-  EXPECT_TRUE(CallsOf("DXIFAPI_FreeMessage").empty());
+  EXPECT_EQ(1u, CallsOf("DXIFAPI_FreeMessage").size());
 }
 
 // Answer, release and control: 12 bytes with the call (and the operation), the reply's

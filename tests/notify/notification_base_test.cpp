@@ -2,7 +2,9 @@
 // each registered sink receives, in which order, and what a misbehaving sink cannot break.
 #include <objbase.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -64,10 +66,10 @@ TEST_F(InterfaceSet, LowerAddressIsCalledFirstWhateverTheRegistrationOrder) {
 
 TEST_F(InterfaceSet, RecordWithNoInterfaceIsStillReleased) {
   UniqueHandle released(NewEvent());
-  handler.beforeDelivery = [&](const TestRecord&) { ::SetEvent(released.get()); };
+  releaseSignal = released.get();
   handler.Push(new TestRecord{0, 0});
-  ASSERT_TRUE(Signalled(released.get()));
-  EXPECT_EQ(handler.Stop(30000), RC_OK);  // the release follows the walk on the worker
+  EXPECT_TRUE(Signalled(released.get()));
+  releaseSignal = nullptr;
   EXPECT_EQ(releasedRecords, 1);
 }
 
@@ -121,12 +123,76 @@ TEST_F(InterfaceSet, UnregisteringTheVisitedAndTheNextInterfaceFromInsideACall) 
   EXPECT_EQ(sinks[2].calls, 2);
 }
 
-TEST_F(InterfaceSet, RegisteringFromInsideACallTakesTheLockAgainOnTheWorker) {
+// The walk calls the interfaces registered when the record's delivery began; one added from
+// inside a call hears from the next record on.
+TEST_F(InterfaceSet, AnInterfaceRegisteredFromInsideACallHearsFromTheNextRecordOn) {
   ScriptedSink sinks[2];
   sinks[0].react = [&](uint32_t, uint32_t) { handler.RegisterInterface(Sink(sinks[1])); };
   handler.RegisterInterface(Sink(sinks[0]));
-  ASSERT_TRUE(DeliverThrough(sinks[1], 0)) << "an interface added above the visited one is reached in the same walk";
+  ASSERT_TRUE(DeliverThrough(sinks[0], 0));
   EXPECT_TRUE(handler.IsRegistered(Sink(sinks[1])));
+  ASSERT_TRUE(DeliverThrough(sinks[1], 1));
+  EXPECT_EQ(sinks[0].calls, 2);
+  EXPECT_EQ(sinks[1].calls, 1);
+}
+
+// A notification method that waits for another thread, which meanwhile registers an
+// interface (as a client whose notifications run on its main thread does): the
+// registration does not wait for the delivery, so neither waits for ever.
+TEST_F(InterfaceSet, RegisteringFromAnotherThreadNeverWaitsForTheDeliveryInProgress) {
+  ScriptedSink waiting, other;
+  UniqueHandle registered(NewEvent());
+  std::atomic<bool> sawRegistration{false};
+  waiting.react = [&](uint32_t, uint32_t) {
+    std::thread client([&] {
+      handler.RegisterInterface(Sink(other));
+      ::SetEvent(registered.get());
+    });
+    sawRegistration = Signalled(registered.get());
+    client.join();
+  };
+  handler.RegisterInterface(Sink(waiting));
+  ASSERT_TRUE(DeliverThrough(waiting, 0));
+  EXPECT_TRUE(sawRegistration);
+  EXPECT_TRUE(handler.IsRegistered(Sink(other)));
+}
+
+// Unregistering an interface whose method is running on the worker returns only once the
+// method has returned, and the interface is not called again: the client may free it.
+TEST_F(InterfaceSet, UnregisteringWaitsForTheCallInProgressAndTheInterfaceIsNotCalledAgain) {
+  for (int round = 0; round < 20; ++round) {
+    ScriptedSink sinks[2];
+    UniqueHandle inCall(NewEvent());
+    UniqueHandle letGo(NewEvent());
+    std::atomic<bool> returned{false};
+    sinks[0].react = [&](uint32_t, uint32_t sequence) {
+      if (sequence != 0) return;
+      ::SetEvent(inCall.get());
+      EXPECT_TRUE(Signalled(letGo.get()));
+      returned = true;
+    };
+    handler.RegisterInterface(Sink(sinks[0]));
+    handler.RegisterInterface(Sink(sinks[1]));
+    handler.Push(new TestRecord{0, 0});
+    ASSERT_TRUE(Signalled(inCall.get()));
+    UniqueHandle unregistered(NewEvent());
+    std::atomic<bool> returnedBeforeUnregistration{false};
+    std::thread client([&] {
+      handler.UnregisterInterface(Sink(sinks[0]));
+      returnedBeforeUnregistration = returned.load();
+      ::SetEvent(unregistered.get());
+    });
+    // A moment for the unregistration to reach its wait; one that returned without waiting
+    // is caught below.
+    ::WaitForSingleObject(unregistered.get(), 50);
+    ::SetEvent(letGo.get());
+    EXPECT_TRUE(Signalled(unregistered.get()));
+    client.join();
+    EXPECT_TRUE(returnedBeforeUnregistration) << "round " << round;
+    ASSERT_TRUE(DeliverThrough(sinks[1], 1));
+    EXPECT_EQ(sinks[0].calls, 1) << "called after its unregistration returned";
+    handler.UnregisterInterface(Sink(sinks[1]));
+  }
 }
 
 // Client code runs on the worker, never on the producer's thread, in the multithreaded

@@ -2,6 +2,7 @@
 // producer threads, stop, destroy; deliveries observed through a registered client sink.
 #include <string>
 #include <thread>
+#include <thread>
 #include <vector>
 
 #include "import_call_counter.h"
@@ -53,7 +54,7 @@ TEST_F(WorkerQueue, BurstFromSeveralProducersArrivesOnceInPushOrderPerProducer) 
     };
     {
       TestHandler handler;
-      handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+      handler.RegisterInterface(AsInterface(sink));
       ASSERT_EQ(handler.Start(), RC_OK);
       std::vector<std::thread> producers;
       for (uint32_t p = 0; p < kProducers; ++p) {
@@ -88,7 +89,7 @@ TEST_F(WorkerQueue, RecordsPushedBeforeStartAreDeliveredAfterIt) {
     if (sequence == 2) ::SetEvent(done.get());
   };
   TestHandler handler;
-  handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+  handler.RegisterInterface(AsInterface(sink));
   for (uint32_t s = 0; s < 3; ++s) handler.Push(new TestRecord{0, s});
   ASSERT_EQ(handler.Start(), RC_OK);
   ASSERT_TRUE(Signalled(done.get()));
@@ -103,13 +104,13 @@ TEST_F(WorkerQueue, StopWhileRecordsAreQueuedDeliversNoMoreAndDestructionRelease
     UniqueHandle inDelivery(NewEvent());
     UniqueHandle letGo(NewEvent());
     ScriptedSink sink;
+    sink.react = [&](uint32_t, uint32_t) {
+      ::SetEvent(inDelivery.get());
+      EXPECT_TRUE(Signalled(letGo.get()));
+    };
     {
       TestHandler handler;
-      handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
-      handler.beforeDelivery = [&](const TestRecord&) {
-        ::SetEvent(inDelivery.get());
-        EXPECT_TRUE(Signalled(letGo.get()));
-      };
+      handler.RegisterInterface(AsInterface(sink));
       ASSERT_EQ(handler.Start(), RC_OK);
       UniqueHandle worker = OpenWorker(handler.WorkerThreadId());
       ASSERT_TRUE(worker);
@@ -157,7 +158,7 @@ TEST_F(WorkerQueue, StartOnARunningObjectReplacesTheThreadAndKeepsDelivering) {
       if (sequence == 2) ::SetEvent(done.get());
     };
     TestHandler handler;
-    handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
+    handler.RegisterInterface(AsInterface(sink));
     ASSERT_EQ(handler.Start(), RC_OK);
     const uint32_t first = handler.WorkerThreadId();
     UniqueHandle firstWorker = OpenWorker(first);
@@ -176,35 +177,64 @@ TEST_F(WorkerQueue, StartOnARunningObjectReplacesTheThreadAndKeepsDelivering) {
   }
 }
 
-// A client that never returns: Stop gives up after its time-out, terminates the worker,
-// and nothing of ours stays locked; the object can be started and used again.
-TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsTerminatedAndNothingStaysLocked) {
+// A client method that does not return in time: Stop gives up after its time-out without
+// killing the thread; the object is destroyed while the method is still running, and when
+// the method finally returns the thread finds its queue and registry still there, calls
+// no other interface and ends by itself.
+TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsAbandonedAndEndsByItselfAfterItsOwnerIsGone) {
   UniqueHandle inDelivery(NewEvent());
-  UniqueHandle never(NewEvent());
+  UniqueHandle letGo(NewEvent());
+  ScriptedSink sinks[2];  // in address order: sinks[0] is called first
+  sinks[0].react = [&](uint32_t, uint32_t) {
+    ::SetEvent(inDelivery.get());
+    ::WaitForSingleObject(letGo.get(), 60000);
+  };
+  const long releasedBefore = releasedRecords;
+  UniqueHandle worker;
+  {
+    TestHandler handler;
+    handler.RegisterInterface(AsInterface(sinks[0]));
+    handler.RegisterInterface(AsInterface(sinks[1]));
+    ASSERT_EQ(handler.Start(), RC_OK);
+    worker = OpenWorker(handler.WorkerThreadId());
+    handler.Push(new TestRecord{0, 0});
+    handler.Push(new TestRecord{0, 1});
+    ASSERT_TRUE(Signalled(inDelivery.get()));
+    EXPECT_EQ(handler.Stop(100), RC_OK);
+    EXPECT_EQ(handler.WorkerThreadId(), 0u);
+    EXPECT_EQ(::WaitForSingleObject(worker.get(), 0), WAIT_TIMEOUT) << "the thread is left running, not killed";
+  }
+  EXPECT_EQ(releasedRecords - releasedBefore, 1) << "the queued record went with its owner";
+  ::SetEvent(letGo.get());
+  ASSERT_TRUE(Signalled(worker.get())) << "the abandoned thread ends once the method returns";
+  EXPECT_EQ(sinks[0].calls, 1);
+  EXPECT_EQ(sinks[1].calls, 0) << "no interface is called after the stop";
+  EXPECT_EQ(releasedRecords - releasedBefore, 2) << "the record in delivery is released by the thread";
+}
+
+// After abandoning a stuck worker the object works on: registration from another thread
+// does not wait for the stuck method, and a new worker delivers.
+TEST_F(WorkerQueue, AfterAbandoningAWorkerTheObjectRegistersAndDeliversAgain) {
+  UniqueHandle inDelivery(NewEvent());
+  UniqueHandle letGo(NewEvent());
   ScriptedSink stuck;
   stuck.react = [&](uint32_t, uint32_t sequence) {
     if (sequence != 0) return;
     ::SetEvent(inDelivery.get());
-    ::WaitForSingleObject(never.get(), 60000);
+    ::WaitForSingleObject(letGo.get(), 60000);
   };
   TestHandler handler;
-  handler.RegisterInterface(static_cast<ITestNotify*>(&stuck));
+  handler.RegisterInterface(AsInterface(stuck));
   ASSERT_EQ(handler.Start(), RC_OK);
-  UniqueHandle worker = OpenWorker(handler.WorkerThreadId());
+  UniqueHandle firstWorker = OpenWorker(handler.WorkerThreadId());
   handler.Push(new TestRecord{0, 0});
   ASSERT_TRUE(Signalled(inDelivery.get()));
-
   EXPECT_EQ(handler.Stop(100), RC_OK);
-  ASSERT_TRUE(Signalled(worker.get()));
-  const uint32_t terminated = handler.RecoverFromTerminatedWorker();
-  EXPECT_NE(terminated, 0u);
-  handler.RecoverRegistrationLock(terminated);
 
-  // Registration from another thread must not block on a lock the dead thread held.
   UniqueHandle registered(NewEvent());
   ScriptedSink later;
   std::thread client([&] {
-    handler.RegisterInterface(static_cast<ITestNotify*>(&later));
+    handler.RegisterInterface(AsInterface(later));
     ::SetEvent(registered.get());
   });
   const bool registeredInTime = Signalled(registered.get());
@@ -216,9 +246,11 @@ TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsTerminatedAndNothingStaysLocke
   ASSERT_EQ(handler.Start(), RC_OK);
   handler.Push(new TestRecord{0, 1});
   ASSERT_TRUE(Signalled(delivered.get()));
+  ::SetEvent(letGo.get());
   EXPECT_EQ(handler.Stop(30000), RC_OK);
+  ASSERT_TRUE(Signalled(firstWorker.get()));
+  EXPECT_EQ(stuck.calls, 2) << "the record of the new worker, and the one the old one was stuck in";
 }
-
 
 // A worker makes only the two events it waits on (stop and work) and closes every handle
 // it made when it stops. Counted on this program's own import table, through which the
@@ -247,15 +279,14 @@ TEST_F(WorkerQueue, RecordsQueuedWhileTheWorkerIsBusyAreDeliveredOnOneWakeUp) {
   ScriptedSink sink;
   sink.react = [&](uint32_t, uint32_t sequence) {
     seen.push_back(sequence);
+    if (sequence == 0) {
+      ::SetEvent(inDelivery.get());
+      EXPECT_TRUE(Signalled(letGo.get()));
+    }
     if (seen.size() == kQueued + 1) ::SetEvent(allSeen.get());
   };
   TestHandler handler;
-  handler.RegisterInterface(static_cast<ITestNotify*>(&sink));
-  handler.beforeDelivery = [&](const TestRecord& r) {
-    if (r.sequence != 0) return;
-    ::SetEvent(inDelivery.get());
-    EXPECT_TRUE(Signalled(letGo.get()));
-  };
+  handler.RegisterInterface(AsInterface(sink));
   ASSERT_EQ(handler.Start(), RC_OK);
   handler.Push(new TestRecord{0, 0});
   ASSERT_TRUE(Signalled(inDelivery.get()));

@@ -25,11 +25,14 @@ struct TestRecord {
 
 // Records released by the library, whether after delivery or at destruction.
 inline std::atomic<long> releasedRecords{0};
+// When set, signalled at every release.
+inline std::atomic<HANDLE> releaseSignal{nullptr};
 
 // Found by argument-dependent lookup from the queue and from the dispatch walk.
 inline void ReleaseNotificationRecord(TestRecord* record) {
   ++releasedRecords;
   delete record;
+  if (HANDLE signal = releaseSignal.load()) ::SetEvent(signal);
 }
 
 // The client interface: plain abstract class, called by slot.
@@ -57,18 +60,15 @@ class HandleBaseStub {
 class TestHandler : public HandleBaseStub, public phoneapi::CNotificationBase,
                     public phoneapi::CKelNotification<TestRecord> {
  public:
-  // The worker must be gone before this class's Process is.
-  ~TestHandler() override { Stop(kDestructorStopTimeout); }
+  TestHandler() : CKelNotification<TestRecord>(Registry(), &Deliver) {}
 
-  uint32_t Process(TestRecord* record) override {
-    if (beforeDelivery) beforeDelivery(*record);
-    return phoneapi::DeliverAndRelease<ITestNotify>(
-        *this, record, [](ITestNotify* sink, const TestRecord& r) { sink->OnRecord(r.producer, r.sequence); });
-  }
+  uint32_t Process(TestRecord* record) override { return Queue().DeliverAndRelease(record); }
 
-  // Runs on the worker before the walk (scripting the worker's progress).
-  std::function<void(const TestRecord&)> beforeDelivery;
+ private:
+  static void Deliver(void* sink, const TestRecord& r) { static_cast<ITestNotify*>(sink)->OnRecord(r.producer, r.sequence); }
 };
+
+inline void* AsInterface(ScriptedSink& sink) { return static_cast<ITestNotify*>(&sink); }
 
 inline HANDLE NewEvent() { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 

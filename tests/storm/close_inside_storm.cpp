@@ -83,7 +83,7 @@ bool CloseInsideNotificationStorm(const StormSize& size) {
     });
   }
   for (Family family : kFamilies) TerminateFamily(run, family);
-  run.CheckCleanEnd(false);
+  run.CheckCleanEnd(StormRun::Allowed::kNothing);
   return run.Report();
 }
 

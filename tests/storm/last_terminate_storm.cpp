@@ -2,8 +2,9 @@
 // takes one family: a client initializes it and opens several handles on both phones with
 // an interface registered on each, client threads keep calling operations on those handles,
 // and the last Terminate comes in the middle, from a client thread or, in some rounds,
-// from inside a notification on a handler's worker. Terminate closes what it finds idle and
-// leaves a handler that a call is inside to the last call leaving it. Once Terminate has
+// from inside a notification on a handler's worker. Terminate closes every handler at once,
+// beside the calls inside it, and destroys it once they have left (or leaves that to the
+// last of them). Once Terminate has
 // returned no interface of the family hears anything more, every later call is refused as
 // not open, and when the calls are over every handle is gone.
 #include <atomic>
@@ -18,6 +19,9 @@ namespace storm {
 namespace {
 
 constexpr int kHandlesPerPhone = 2;
+// A call still inside a handler when the close-all closes its link answers what the
+// simulator answers a call on a closed link.
+constexpr uint32_t kLinkClosed = SIM_E_CLOSED_LINK;
 constexpr int kInsideWaitMs = 5000;
 
 // The choreography of one round. The clients pause just before the last Terminate, so that
@@ -52,7 +56,7 @@ bool LastTerminateStorm(const StormSize& size) {
     auto control = std::make_shared<RoundControl>();
     for (int phone = 0; phone < kPhoneCount; ++phone) {
       for (int i = 0; i < kHandlesPerPhone; ++i) {
-        auto handle = std::make_unique<StormHandle>(run, family, phone, std::vector<uint32_t>{RC_INVALID_HANDLE});
+        auto handle = std::make_unique<StormHandle>(run, family, phone, std::vector<uint32_t>{RC_INVALID_HANDLE, kLinkClosed});
         if (!handle->Open()) continue;
         if (SinkState* sink = handle->NewSink(keeper)) {
           sink->then = [handles, control, family, &run] {
@@ -127,7 +131,7 @@ bool LastTerminateStorm(const StormSize& size) {
   }
   pusher.Stop();
   run.Note(std::to_string(terminatesInside.load()) + " of the last Terminates came from inside a notification");
-  run.CheckCleanEnd(false);
+  run.CheckCleanEnd(StormRun::Allowed::kCallsOnClosedLinks);
   return run.Report();
 }
 

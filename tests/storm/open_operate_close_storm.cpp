@@ -28,7 +28,7 @@ bool OpenOperateCloseStorm(const StormSize& size) {
     });
   }
   for (Family family : kFamilies) TerminateFamily(run, family);
-  run.CheckCleanEnd(false);
+  run.CheckCleanEnd(StormRun::Allowed::kNothing);
   return run.Report();
 }
 

@@ -62,7 +62,7 @@ bool RegistrationInsideNotificationStorm(const StormSize& size) {
     });
   }
   for (Family family : kFamilies) TerminateFamily(run, family);
-  run.CheckCleanEnd(false);
+  run.CheckCleanEnd(StormRun::Allowed::kNothing);
   return run.Report();
 }
 

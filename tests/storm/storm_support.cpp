@@ -312,7 +312,7 @@ uint32_t CloseOf(int family, PHONEAPI_HANDLE handle) {
 
 }  // namespace
 
-void StormRun::CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnloadedLibraries) {
+void StormRun::CheckCleanEnd(Allowed allowed) {
   if (Sim().wait_idle(5000) != SIM_OK) ledger_.Violation("the simulator's deliveries did not end within 5 s");
   std::set<std::pair<int, PHONEAPI_HANDLE>> handles;
   {
@@ -335,14 +335,7 @@ void StormRun::CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnload
   };
   for (int i = 0; i < 500 && linksLeft() != 0; ++i) ::Sleep(10);
   const SIM_COUNTERS c = ReadCounters();
-  // Replies (payloads, structures, blocks, strings) still held by a library that was
-  // unloaded between the reply and its release: the release can no longer reach it.
-  const uint32_t replies = c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings;
-  if (replies != 0 && replies <= repliesLeftWithUnloadedLibraries) {
-    Note("replies left with libraries unloaded before their release: payloads " +
-         std::to_string(c.outstanding_payloads) + ", structures and blocks " + std::to_string(c.outstanding_blocks) +
-         ", strings " + std::to_string(c.outstanding_strings));
-  } else if (Sim().outstanding() != 0) {
+  if (Sim().outstanding() != 0) {
     ledger_.Violation("outstanding at the end: links " + std::to_string(c.open_dxif_links) + ", connections " +
                       std::to_string(c.open_kel_connections) + ", interfaces " +
                       std::to_string(c.dxif_interfaces + c.kel_interfaces) + ", subscriptions " +
@@ -359,9 +352,14 @@ void StormRun::CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnload
                         std::to_string(c.initialized[library]) + ")");
     }
   }
-  if (!misuseExpected && c.closed_link_calls + c.bad_requests != 0) {
-    ledger_.Violation("calls on closed links " + std::to_string(c.closed_link_calls) + ", bad requests " +
-                      std::to_string(c.bad_requests));
+  const uint32_t closedLinkCalls = allowed == Allowed::kNothing ? c.closed_link_calls : 0;
+  const uint32_t badRequests = allowed == Allowed::kCallsOnDroppedLinks ? 0 : c.bad_requests;
+  if (closedLinkCalls + badRequests != 0) {
+    ledger_.Violation("calls on closed links " + std::to_string(closedLinkCalls) + ", bad requests " +
+                      std::to_string(badRequests));
+  }
+  if (allowed == Allowed::kCallsOnClosedLinks && c.closed_link_calls != 0) {
+    Note("calls whose link closed under them: " + std::to_string(c.closed_link_calls));
   }
   if (c.deliveries_on_foreign_thread != 0) ledger_.Violation("the simulator delivered on a thread not its own");
   const std::set<DWORD> workers = workers_.Snapshot();

@@ -207,15 +207,24 @@ class StormRun {
   // Remembers a handle handed out, to check at the end that it is gone.
   void HandedOut(Family family, PHONEAPI_HANDLE handle);
 
+  // What a storm's closes and requests let a service library see besides well-formed calls
+  // on open links.
+  enum class Allowed {
+    kNothing,
+    // A close runs beside calls still inside the handle: the link closes under a call
+    // that then reaches the library on a closed link (and answers as the library does).
+    kCallsOnClosedLinks,
+    // Unload and reload requests: calls on links the library dropped, and the requests a
+    // library that was unloaded meanwhile refuses as made before its Initialize.
+    kCallsOnDroppedLinks,
+  };
+
   // Waits for the simulator's deliveries, terminates nothing, and checks: every handle
-  // ever handed out is refused as not open, nothing is outstanding or freed twice, no
-  // library is still initialized, no notification ran on a client thread or on the
-  // simulator's delivery thread. With `misuseExpected` (unload and reload requests),
-  // calls on links the library dropped are allowed, and up to
-  // `repliesLeftWithUnloadedLibraries` replies may stay outstanding: an unload that comes
-  // between a reply and its release leaves the reply with the library, which the release
-  // can no longer reach. Links, connections, interfaces and managers must all be gone.
-  void CheckCleanEnd(bool misuseExpected, uint32_t repliesLeftWithUnloadedLibraries = 0);
+  // ever handed out is refused as not open, nothing is outstanding (every reply was given
+  // back to the library that made it) or freed twice, no library is still initialized, no
+  // notification ran on a client thread or on the simulator's delivery thread, and no call
+  // reached a library on a closed link or malformed, beyond what `allowed` says.
+  void CheckCleanEnd(Allowed allowed);
 
   // A line printed under the storm's line of the table.
   void Note(const std::string& text);

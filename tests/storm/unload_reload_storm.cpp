@@ -3,7 +3,8 @@
 // libraries come and go under the calls: a call may find its library not loaded
 // (RC_SERVICE_NOT_LOADED) or its link dropped by the library's Terminate, but no call may
 // reach a library that is loaded and not initialized, nothing may crash or hang, and at
-// the end nothing is outstanding and no library is left initialized.
+// the end nothing is outstanding (no reply stays with a library unloaded before its
+// release) and no library is left initialized.
 #include <windows.h>
 
 #include <atomic>
@@ -89,9 +90,9 @@ bool UnloadReloadStorm(const StormSize& size) {
   if (const uint32_t outside = CallsOutsideInitialize()) {
     run.Ledger().Violation(std::to_string(outside) + " calls reached a library that was not initialized");
   }
-  // Each unload request can catch each client thread between a reply and its release.
-  const uint32_t unloads = static_cast<uint32_t>(run.Ledger().rounds.load() + 1);
-  run.CheckCleanEnd(true, unloads * static_cast<uint32_t>(size.threads));
+  // An unload request waits for the exchanges in progress, so every reply was released
+  // to the library that made it: nothing may be left outstanding.
+  run.CheckCleanEnd(StormRun::Allowed::kCallsOnDroppedLinks);
   return run.Report();
 }
 
