@@ -71,6 +71,7 @@ CommandFamily DeviceListCommands();
 CommandFamily DeviceInfoCommands();
 CommandFamily DeviceControlCommands();
 CommandFamily CallControlCommands();
+CommandFamily WatchCommands();
 CommandFamily EventLogCommands();
 CommandFamily RegistrationCommands();
 
