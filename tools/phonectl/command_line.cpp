@@ -42,7 +42,7 @@ uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t
   // What the text is not: a number, nor (when the option has names) one of its names.
   std::string notANumber = names.count == 0 ? " is not a number" : " is neither a number";
   notANumber += " (decimal, or hexadecimal after 0x)";
-  for (const NamedNumber& named : names) notANumber += std::string(" nor ") + named.name;
+  for (const NamedNumber& named : names) notANumber += std::string(" nor \"") + named.name + "\"";
   if (!text.empty() && text[0] == L'-') throw UsageError{what + ": " + shown + " is negative; give " + range};
   bool hex = text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
   size_t first = hex ? 2 : 0;
