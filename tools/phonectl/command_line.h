@@ -7,13 +7,13 @@
 // Typical usage (in a commands file):
 //   constexpr Option kWatchOptions[] = {
 //       NumberOption("--seconds", "N", "how long to watch (default 10)"),
-//       FlagOption("--follow", "keep watching after the first event"),
+//       FlagOption("--answer", "answer each call that rings"),
 //   };
 //   constexpr Operand kDialOperands[] = {TextOperand("NUMBER")};
-//   ... Command{"watch", kWatchOptions, {}, true, ...}
+//   ... Command{"watch", kTakesPhone, {}, kWatchOptions, ...}
 //   // in the run function:
 //   uint32_t seconds = invocation.line.NumberOr("--seconds", 10);
-//   bool follow = invocation.line.Has("--follow");
+//   bool answer = invocation.line.Has("--answer");
 //   const std::wstring& number = invocation.line.OperandText(0);
 //
 // The rules, the same for every command:

@@ -214,6 +214,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-CommandFamily WatchCommands() { return {"watching", kCommands}; }
+CommandFamily WatchCommands() { return {"notification", kCommands}; }
 
 }  // namespace phonectl
