@@ -68,7 +68,7 @@ echo "Every command below can be pasted into a shell in $PWD; phonectl is $(show
 echo "(export PATH=\"$(dirname "$BIN/phonectl")\":\$PATH puts it on the PATH)."
 echo
 echo "== Point the registry of the build's Wine prefix at the simulated service libraries"
-expect 0 WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all "$WINE" "$(shown_path "$BIN/sim/siminstall.exe")"
+expect 0 WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}" WINEDEBUG=-all "$WINE" "$(shown_path "$BIN/sim/siminstall.exe")"
 
 # Serial number of the first phone of the default world with the given platform value.
 phone_of_platform() {
