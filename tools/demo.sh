@@ -5,17 +5,70 @@
 # phone recorded them), the clean refusal of device information for the Z7 phone, and
 # calls on both phones: one placed, the scenario's incoming call answered, its status
 # read and both ended, with the notifications printed as they arrive.
-# Each step states the exit status it expects; the demo fails when one differs.
-# Called by `./run demo` with the build tree, inside a running Wine server.
+# Each step states the exit status it expects; the demo fails when one differs. Each
+# step prints its command as a person pastes it into a shell (phonectl by its path from
+# here, every word quoted as the shell needs) and runs exactly that text.
+# Called by `./run demo` with the build tree, from the repository, inside a running Wine
+# server for the tree's prefix (WINEPREFIX).
 set -euo pipefail
 BUILD_DIR=$1
 BIN=$BUILD_DIR/bin
 WINE=/usr/lib/wine/wine64
 WORLD=$BIN/sim/default_world.txt
 failures=0
+. "$(dirname "$0")/shell_quote.sh"
+
+# A path as typed from the current folder: relative below it, else in full.
+shown_path() {
+  case "$1" in
+    "$PWD"/*) printf '%s' "${1#"$PWD"/}" ;;
+    *) printf '%s' "$1" ;;
+  esac
+}
+PHONECTL=$(shell_quote "$(shown_path "$BIN/phonectl")")
+
+# The command line of a step: NAME=VALUE words first (the environment of the command),
+# then the program (the word phonectl stands for the build's launcher), then its
+# arguments, each quoted for a shell.
+command_line() {
+  local line="" word program_seen=0
+  for word in "$@"; do
+    if [ "$program_seen" = 0 ] && [[ "$word" =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; then
+      line+="${word%%=*}=$(shell_quote "${word#*=}") "
+    elif [ "$program_seen" = 0 ]; then
+      program_seen=1
+      if [ "$word" = phonectl ]; then line+="$PHONECTL "; else line+="$(shell_quote "$word") "; fi
+    else
+      line+="$(shell_quote "$word") "
+    fi
+  done
+  printf '%s' "${line% }"
+}
+
+# Prints the step's command and runs that text; the exit status must be the first word.
+expect() {
+  local status=$1
+  shift
+  local line
+  line=$(command_line "$@")
+  echo
+  echo "\$ $line"
+  local got=0
+  eval "$line" || got=$?
+  if [ "$got" -ne "$status" ]; then
+    echo "!! exit status $got, expected $status"
+    failures=$((failures + 1))
+  elif [ "$status" -ne 0 ]; then
+    echo "(exit status $got, as expected)"
+  fi
+}
 
 echo "PhoneAPI64 demo (build tree: $BUILD_DIR)"
-"$WINE" "$BIN/sim/siminstall.exe"
+echo "Every command below can be pasted into a shell in $PWD; phonectl is $(shown_path "$BIN/phonectl")"
+echo "(export PATH=\"$(dirname "$BIN/phonectl")\":\$PATH puts it on the PATH)."
+echo
+echo "== Point the registry of the build's Wine prefix at the simulated service libraries"
+expect 0 WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}" WINEDEBUG=-all "$WINE" "$(shown_path "$BIN/sim/siminstall.exe")"
 
 # Serial number of the first phone of the default world with the given platform value.
 phone_of_platform() {
@@ -25,44 +78,28 @@ phone_of_platform() {
   ' "$WORLD"
 }
 
-# Runs phonectl with the arguments after the expected exit status.
-expect() {
-  local status=$1
-  shift
-  echo
-  echo "\$ phonectl $*"
-  local got=0
-  "$WINE" "$BIN/phonectl.exe" "$@" || got=$?
-  if [ "$got" -ne "$status" ]; then
-    echo "!! exit status $got, expected $status"
-    failures=$((failures + 1))
-  elif [ "$status" -ne 0 ]; then
-    echo "(exit status $got, as expected)"
-  fi
-}
-
 DXIF=$(phone_of_platform 0x2000020)
 Z7=$(phone_of_platform 0x1000001)
 echo
 echo "== The phones of the simulated world"
-expect 0 devices
+expect 0 phonectl devices
 
 echo
 echo "== DXIF phone $DXIF (platform 0x2000020): device information"
-for command in info platform battery network operator; do expect 0 "$command" --serial "$DXIF"; done
-expect 0 info --serial "$DXIF" --json
+for command in info platform battery network operator; do expect 0 phonectl "$command" --serial "$DXIF"; done
+expect 0 phonectl info --serial "$DXIF" --json
 
 echo
 echo "== DXIF phone $DXIF: device control"
-expect 0 wallpaper --serial "$DXIF" 'C:\Pictures\Fjord at dusk.jpg'
-expect 0 ringtone --serial "$DXIF" 2 'tones\bell.mid'
-expect 1 ringtone --serial "$DXIF" 5 'tones\bell.mid'
+expect 0 phonectl wallpaper --serial "$DXIF" 'C:\Pictures\Fjord at dusk.jpg'
+expect 0 phonectl ringtone --serial "$DXIF" 2 'tones\bell.mid'
+expect 1 phonectl ringtone --serial "$DXIF" 5 'tones\bell.mid'
 
 echo
 echo "== Z7 phone $Z7 (platform 0x1000001): device information is not offered"
-expect 1 info --serial "$Z7"
-expect 1 platform --serial "$Z7"
-expect 1 wallpaper --serial "$Z7" 'C:\Pictures\Fjord at dusk.jpg'
+expect 1 phonectl info --serial "$Z7"
+expect 1 phonectl platform --serial "$Z7"
+expect 1 phonectl wallpaper --serial "$Z7" 'C:\Pictures\Fjord at dusk.jpg'
 
 # The event log, newest first: the DXIF phone's in batches, the Z7 phone's merged from its
 # three folders. Each phone's scenario changes a log entry a second after the first link
@@ -70,18 +107,17 @@ expect 1 wallpaper --serial "$Z7" 'C:\Pictures\Fjord at dusk.jpg'
 for phone in "$DXIF" "$Z7"; do
   echo
   echo "== phone $phone: event log"
-  expect 0 log --serial "$phone" --limit 8
-  expect 0 watch --serial "$phone" --seconds 2
+  expect 0 phonectl log --serial "$phone" --limit 8
+  expect 0 phonectl watch --serial "$phone" --seconds 2
 done
-expect 0 log --serial "$Z7" --limit 2 --json
+expect 0 phonectl log --serial "$Z7" --limit 2 --json
 
 echo
 echo "== A world file with a typo is refused, naming the file and the line"
+# (kept in the build tree, so that the printed command can be run again)
 typo=$BUILD_DIR/demo_typo_world.txt
 printf '[phone %s]\nplatform = 0x2000020\nnetwrok = 4\n' "$DXIF" >"$typo"
-typo_windows="Z:${typo//\//\\}"
-SIMPHONE_WORLD=$typo_windows expect 1 network --serial "$DXIF"
-rm -f "$typo"
+expect 1 SIMPHONE_WORLD="Z:${typo//\//\\}" phonectl network --serial "$DXIF"
 
 # A simulated phone lives inside the phonectl run that uses it, so one `watch` run places
 # a call, answers the call the phone's scenario rings 1.5 s after the link opens, holds it
@@ -89,12 +125,12 @@ rm -f "$typo"
 for phone in "$DXIF" "$Z7"; do
   echo
   echo "== phone $phone: call control"
-  expect 0 watch --serial "$phone" --seconds 3 --dial +4930555123 --answer --control 1
-  expect 0 dial --serial "$phone" --type 4 +4930555123
+  expect 0 phonectl watch --serial "$phone" --seconds 3 --dial +4930555123 --answer --control 1
+  expect 0 phonectl dial --serial "$phone" --type 4 +4930555123
 done
-expect 0 watch --serial "$Z7" --seconds 2 --answer --json
-expect 1 control --serial "$DXIF" 1 6
-expect 1 control --serial "$Z7" 1 7
+expect 0 phonectl watch --serial "$Z7" --seconds 2 --answer --json
+expect 1 phonectl control --serial "$DXIF" 1 6
+expect 1 phonectl control --serial "$Z7" 1 7
 
 echo
 if [ "$failures" -ne 0 ]; then
@@ -102,3 +138,4 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "demo: every step ended as expected"
+echo "(phonectl is $(shown_path "$BIN/phonectl"); \"$(shown_path "$BIN/phonectl") --help\" lists its commands)"

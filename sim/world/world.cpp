@@ -82,6 +82,12 @@ uint32_t LoadWorldFile(World& world, const std::wstring& path) {
   if (path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':' && path.rfind(L"\\\\", 0) != 0) {
     opened = L"\\\\?\\" + path;
   }
+  // A folder opens as nothing a reader can use (the system says "access denied"): name it.
+  const DWORD attributes = GetFileAttributesW(opened.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    world.lastError = "world file " + Narrow(path) + ": is a folder, not a file";
+    return SIM_E_BAD_ARGUMENT;
+  }
   HANDLE file = CreateFileW(opened.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     world.lastError = "world file " + Narrow(path) + ": cannot be opened: " + SystemMessage(GetLastError());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -359,6 +360,9 @@ uint32_t LoadWorldText(World& world, const std::string& text, const std::string&
     staged.back()->serial = serial;
     return *staged.back();
   };
+  // Where each section of this text opened: a second section for one serial number is
+  // a mistake (a copied block not renamed), not a continuation.
+  std::map<std::wstring, int> sectionLines;
   std::istringstream in(text);
   std::string line;
   Phone* phone = nullptr;
@@ -373,8 +377,11 @@ uint32_t LoadWorldText(World& world, const std::string& text, const std::string&
         error = "section must read [phone SERIAL]";
       } else {
         std::string serial = Trim(t.substr(7, t.size() - 8));
+        auto [first, isNew] = sectionLines.emplace(Widen(serial), lineNo);
         if (serial.empty())
           error = "serial number missing";
+        else if (!isNew)
+          error = "phone " + serial + " is given twice (first at line " + std::to_string(first->second) + ")";
         else
           phone = &stagedPhone(Widen(serial));
       }

@@ -9,28 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "captured_run.h"
+#include "phonectl_run.h"
 #include "simulated_phone_test.h"
 
 namespace phonetest {
 namespace {
-
-// Runs bin\phonectl.exe with `arguments` (or `program` instead, a copy elsewhere).
-ChildRun RunPhonectl(const std::wstring& arguments, std::wstring program = std::wstring()) {
-  if (program.empty()) program = ProgramInBin(L"phonectl.exe");
-  return RunCaptured(program, arguments);
-}
-
-// A test's arguments as UTF-8 for its messages.
-std::string Narrow(const std::wstring& text) {
-  int length = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(length > 0 ? length - 1 : 0), '\0');
-  if (length > 1) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
-
-// The first line of text.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // Every child process loads the test world instead of the default one.
 class PhonectlTest : public SimulatedPhoneTest {
@@ -53,9 +36,9 @@ class PhonectlTest : public SimulatedPhoneTest {
 TEST_F(PhonectlTest, HelpDescribesEveryCommandAndOption) {
   ChildRun help = RunPhonectl(L"--help");
   EXPECT_EQ(0u, help.exitCode);
-  for (const char* command :
-       {"devices", "info", "platform", "battery", "network", "operator", "wallpaper", "ringtone", "log", "register",
-        "unregister"}) {
+  for (const char* command : {"devices", "info", "platform", "battery", "network", "operator", "wallpaper", "ringtone",
+                              "dial", "answer", "hangup", "control", "status", "watch", "log", "register",
+                              "unregister"}) {
     EXPECT_NE(std::string::npos, help.output.find("  " + std::string(command))) << command;
     std::wstring name(command, command + strlen(command));
     ChildRun commandHelp = RunPhonectl(name + L" --help");
@@ -63,8 +46,18 @@ TEST_F(PhonectlTest, HelpDescribesEveryCommandAndOption) {
     EXPECT_NE(std::string::npos, commandHelp.output.find("usage: phonectl " + std::string(command))) << command;
     EXPECT_NE(std::string::npos, commandHelp.output.find("--json")) << command;
   }
-  EXPECT_NE(std::string::npos, help.output.find("--serial SN"));
-  EXPECT_NE(std::string::npos, help.output.find("--media N"));
+  for (const char* option : {"--serial SN", "--media N", "--json", "--verbose", "--help"}) {
+    EXPECT_NE(std::string::npos, help.output.find("  " + std::string(option) + " ")) << option;
+  }
+  // The names that --media takes are the ones its help shows.
+  EXPECT_NE(std::string::npos, help.output.find("connection media: any (or 1, the default), or one of 2, 4, 8, 16;"))
+      << help.output;
+  // watch's --seconds says what ends it sooner, and has no limit of its own.
+  ChildRun watch = RunPhonectl(L"watch --help");
+  EXPECT_NE(std::string::npos,
+            watch.out.find("  --seconds N     how long to watch, in seconds (default 10); Ctrl-C or Ctrl-Break\n"
+                           "                  ends it sooner\n"))
+      << watch.out;
 }
 
 TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
@@ -94,13 +87,14 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
       // The log newest first (the DXIF phone delivers it oldest first), n/a and - for what
       // the phone did not supply, the code that ended the read.
       {L"log --serial DX100", 0,
-       {"items in the log  2", "RC_UNEXPECTED_EXCEPTION (0x80100010)",
+       {"items in the log  2", "read ended with   end of log (the phone has no further entry)\n",
         "time                 kind  category  entry  value  text 1       text 2\n"
         "  2026-10-03 18:45:09  1     2         32     65     +4930777002  Ada Brandt\n"
         "  2026-10-01 07:30:00  2     1         31     n/a    +4930777001  -\n",
         "ELOGAPI_ReadBegin: RC_OK"}},
       {L"log --serial Z7100 --limit 1 --json", 0,
-       {"\"values\":{\"items\":2,\"shown\":1,\"read_end\":\"RC_NO_MORE_ITEMS (0x80300000)\"}",
+       {"\"values\":{\"items\":2,\"shown\":1,\"read_end\":{\"code\":\"0x80300000\",\"name\":\"RC_NO_MORE_ITEMS\","
+        "\"meaning\":\"end of log (no further item)\"}}",
         "\"items\":[{\"time\":\"2026-10-02 09:00:00\",\"kind\":1,\"category\":1,\"entry\":42,\"value\":null,"
         "\"data1\":null,\"data2\":null,\"extra\":0,\"text1\":null,\"text2\":\"+4930999000\"}]"}},
       {L"log --serial NOSUCHPHONE", 1, {"ELOGAPI_OpenHandle: SIM_E_UNKNOWN_PHONE"}},
@@ -135,10 +129,13 @@ TEST_F(PhonectlTest, RefusesBadCommandLinesByName) {
       {L"battery --serial DX100 --media 010",
        "phonectl: --media: \"010\" has a leading zero; write it in decimal without one, or in hexadecimal after 0x"},
       {L"battery --serial DX100 --media 0x",
-       "phonectl: --media: \"0x\" is not a number (decimal, or hexadecimal after 0x)"},
-      {L"battery --serial DX100 --media 4k", "phonectl: --media: \"4k\" is not a number (decimal, or hexadecimal after 0x)"},
-      {L"battery --serial DX100 --media +4", "phonectl: --media: \"+4\" is not a number (decimal, or hexadecimal after 0x)"},
-      {L"battery --serial DX100 --media \"\"", "phonectl: --media: \"\" is not a number (decimal, or hexadecimal after 0x)"},
+       "phonectl: --media: \"0x\" is neither a number (decimal, or hexadecimal after 0x) nor \"any\""},
+      {L"battery --serial DX100 --media 4k", "phonectl: --media: \"4k\" is neither a number (decimal, or hexadecimal after 0x) nor \"any\""},
+      {L"battery --serial DX100 --media +4", "phonectl: --media: \"+4\" is neither a number (decimal, or hexadecimal after 0x) nor \"any\""},
+      {L"battery --serial DX100 --media \"\"",
+       "phonectl: --media: \"\" is neither a number (decimal, or hexadecimal after 0x) nor \"any\""},
+      {L"battery --serial DX100 --media fast",
+       "phonectl: --media: \"fast\" is neither a number (decimal, or hexadecimal after 0x) nor \"any\""},
       {L"battery --serial DX100 --media", "phonectl: --media needs a value (N)"},
       {L"ringtone --serial DX100 -1 tone.mid", "phonectl: KIND: \"-1\" is negative; give 0 to 4294967295"},
       {L"ringtone --serial DX100 0x1g tone.mid",
@@ -164,6 +161,20 @@ TEST_F(PhonectlTest, RefusesBadCommandLinesByName) {
       {L"--colour", "phonectl: unknown option \"--colour\""},
       {L"--version extra", "phonectl: --version takes only --json, not \"extra\""},
       {L"help nosuch", "phonectl: unknown command \"nosuch\""},
+      // An empty text is refused by name, whether a number to call, a path or a serial.
+      {L"dial --serial DX100 \"\"", "phonectl: NUMBER is empty"},
+      {L"wallpaper --serial DX100 \"\"", "phonectl: PATH is empty"},
+      {L"ringtone --serial DX100 2 \"\"", "phonectl: PATH is empty"},
+      {L"watch --serial DX100 --dial \"\"", "phonectl: --dial needs a value (NUMBER), not an empty text"},
+      {L"watch --serial DX100 --dial=", "phonectl: --dial needs a value (NUMBER), not an empty text"},
+      {L"info --serial \"\"", "phonectl: --serial needs a value (SN), not an empty text"},
+      // --seconds has no limit of its own beyond its 32-bit field.
+      {L"watch --serial DX100 --seconds 4294967296",
+       "phonectl: --seconds: \"4294967296\" is out of range; give 0 to 4294967295"},
+      // The common flags may come before the command, and only they.
+      {L"--verbose --serial DX100 battery", "phonectl: unknown option \"--serial\""},
+      {L"--verbose battery --verbose --serial DX100", "phonectl: --verbose is given more than once"},
+      {L"--verbose", "phonectl: talk to a phone through PhoneAPI64.dll"},
   };
   for (const auto& c : cases) {
     std::string arguments = Narrow(c.arguments);
@@ -186,6 +197,10 @@ TEST_F(PhonectlTest, AcceptsEverySpellingOfAValue) {
       {L"ringtone --serial DX100 0x3 tone.mid", "tone kind              3"},
       {L"wallpaper --serial DX100 -- --odd.jpg", "recorded by the phone  --odd.jpg"},
       {L"wallpaper --serial DX100 -5.jpg", "recorded by the phone  -5.jpg"},
+      // --media takes the name its help shows, in any case.
+      {L"network --serial DX100 --media any", "phone DX100, media 4 chosen (asked for 1)"},
+      {L"network --serial DX100 --media=ANY", "phone DX100, media 4 chosen (asked for 1)"},
+      {L"--verbose network --serial DX100", "phone DX100, media 4 chosen (asked for 1)"},
   };
   for (const auto& c : cases) {
     std::string arguments = Narrow(c.arguments);
@@ -221,11 +236,55 @@ TEST_F(PhonectlTest, JsonGivesOneObjectForEveryRun) {
       {L"battery --json --media 3 --serial DX100", 1,
        "{\"command\":\"battery\",\"exit_status\":1,\"serial\":\"DX100\",\"media_requested\":3,..."},
       {L"battery --json --serial DX100", 0, "{\"command\":\"battery\",\"exit_status\":0,..."},
+      // --json before the command.
+      {L"--json battery --serial DX100", 0,
+       "{\"command\":\"battery\",\"exit_status\":0,\"serial\":\"DX100\",\"media_requested\":1,\"media\":4,"
+       "\"handle_opened\":true,\"values\":{\"battery1\":82,\"battery2\":1},\"result\":{\"code\":\"0x00000000\","
+       "\"name\":\"RC_OK\",\"meaning\":\"success\",\"call\":\"DIAPI_GetBatteryInfo\"}}\n"},
+      {L"--verbose --json battery --serial DX100", 0, "{\"command\":\"battery\",\"exit_status\":0,..."},
+      {L"--json battery --serial DX100 --json", 2,
+       "{\"command\":\"battery\",\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"--json is given "
+       "more than once\"}}\n"},
+      {L"--json", 2,
+       "{\"command\":null,\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"no command given\"}}\n"},
+      {L"--json --colour", 2,
+       "{\"command\":\"--colour\",\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"unknown option "
+       "\\\"--colour\\\"\"}}\n"},
+      {L"--json dial --serial DX100 \"\"", 2,
+       "{\"command\":\"dial\",\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"NUMBER is empty\"}}\n"},
+      {L"--json --version", 0, "{\"command\":\"--version\",\"exit_status\":0,\"tool_version\":\"10.0\",..."},
+      // Help as JSON, however it is asked for.
+      {L"--help --json", 0,
+       "{\"command\":\"--help\",\"exit_status\":0,\"help\":{\"usage\":\"usage: phonectl COMMAND [options] "
+       "[operands]\\n..."},
+      {L"--json --help", 0, "{\"command\":\"--help\",\"exit_status\":0,\"help\":{\"usage\":..."},
+      {L"--json -h", 0, "{\"command\":\"-h\",\"exit_status\":0,\"help\":{\"usage\":..."},
+      {L"help --json", 0, "{\"command\":\"help\",\"exit_status\":0,\"help\":{\"usage\":..."},
+      {L"help battery --json", 0,
+       "{\"command\":\"battery\",\"exit_status\":0,\"help\":{\"usage\":\"phonectl battery --serial SN [--media N] "
+       "[--json]\",\"summary\":\"the phone's two battery values\",\"text\":\"Reads the phone's two battery values "
+       "(DIAPI_GetBatteryInfo); a value the phone did not\\nsupply shows as not available.\\n\",\"operands\":[],"
+       "\"options\":[{\"name\":\"--serial\",\"value\":\"SN\",\"required\":true,\"help\":\"serial number of the phone "
+       "(required); \\\"phonectl devices\\\" lists them\"},{\"name\":\"--media\",\"value\":\"N\",\"required\":false,"
+       "\"help\":\"connection media: any (or 1, the default), or one of 2, 4, 8, 16; any takes the phone's first "
+       "connection of media 16, else 2, else 4, else 8; the media the library chose is shown\"},{\"name\":\"--json\","
+       "\"value\":null,\"required\":false,\"help\":\"print one JSON object on stdout instead of readable lines\"},"
+       "{\"name\":\"--verbose\",\"value\":null,\"required\":false,\"help\":\"also name the internal functions behind "
+       "results\"},{\"name\":\"--help\",\"value\":null,\"required\":false,\"help\":\"show this help (also -h)\"}]}}\n"},
+      {L"battery --help --json", 0, "{\"command\":\"battery\",\"exit_status\":0,\"help\":{\"usage\":\"phonectl battery ..."},
+      {L"--json battery --help", 0, "{\"command\":\"battery\",\"exit_status\":0,\"help\":{\"usage\":\"phonectl battery ..."},
+      {L"--json ringtone -h", 0,
+       "{\"command\":\"ringtone\",\"exit_status\":0,\"help\":{\"usage\":\"phonectl ringtone --serial SN [--media N] "
+       "KIND PATH [--json]\",..."},
+      {L"help battery extra --json", 2,
+       "{\"command\":\"help\",\"exit_status\":2,\"error\":{\"kind\":\"usage\",\"message\":\"unexpected operand "
+       "\\\"extra\\\"\"}}\n"},
   };
   for (const auto& c : cases) {
     std::string arguments = Narrow(c.arguments);
     ChildRun run = RunPhonectl(c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << arguments << "\n" << run.output;
+    EXPECT_TRUE(IsOneJsonObject(run.out)) << arguments << "\n" << run.out;
     std::string expected = c.out;
     if (expected.size() > 3 && expected.compare(expected.size() - 3, 3, "...") == 0) {
       expected.resize(expected.size() - 3);
@@ -236,6 +295,91 @@ TEST_F(PhonectlTest, JsonGivesOneObjectForEveryRun) {
     }
     EXPECT_EQ("", run.err) << arguments;
   }
+}
+
+// What a person reads is named in words, exactly: a DXIF phone's "no call" status and the
+// end of its log, the Z7 phone's end of log, an unknown serial number with the command
+// that lists the phones, and no internal function name unless --verbose asks for it.
+TEST_F(PhonectlTest, ReadableOutputSaysWhatValuesMean) {
+  const std::string library = "  device-management library  " + SimFolder() + "QenAPI64.dll\n";
+  const std::string phones =
+      "  simulated phones           2\n"
+      "  (texts and values in the order the device-management library gives them; their meaning is the phone's)\n"
+      "phone DX100\n"
+      "  platform             0x2000020 (DXIF phone: every service)\n"
+      "  device texts         (none), (none), (none), (none)\n"
+      "  connection, media 4  \"USB\", (none)\n"
+      "  general information  (none), (none), (none); values 0, 0\n"
+      "phone Z7100\n"
+      "  platform             0x1000001 (Z7 phone: call control and event log)\n"
+      "  device texts         (none), (none), (none), (none)\n"
+      "  connection, media 2  \"Bluetooth\", (none)\n"
+      "  general information  (none), (none), (none); values 0, 0\n";
+  const struct {
+    const wchar_t* arguments;
+    DWORD exitCode;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {L"status --serial DX100 1", 0,
+       "phone DX100, media 4 chosen (asked for 1)\n"
+       "  call  no call (the phone reports none)\n"
+       "CCAPI_GetCallStatus: RC_OK (0x00000000) success\n",
+       ""},
+      {L"status --serial DX100 1 --json", 0,
+       "{\"command\":\"status\",\"exit_status\":0,\"serial\":\"DX100\",\"media_requested\":1,\"media\":4,"
+       "\"handle_opened\":true,\"values\":{\"call\":null},\"result\":{\"code\":\"0x00000000\",\"name\":\"RC_OK\","
+       "\"meaning\":\"success\",\"call\":\"CCAPI_GetCallStatus\"}}\n",
+       ""},
+      {L"log --serial DX100 --limit 1", 0,
+       "phone DX100, media 4 chosen (asked for 1)\n"
+       "  items in the log  2\n"
+       "  items shown       1\n"
+       "  read ended with   end of log (the phone has no further entry)\n"
+       "  time                 kind  category  entry  value  text 1       text 2\n"
+       "  2026-10-03 18:45:09  1     2         32     65     +4930777002  Ada Brandt\n"
+       "ELOGAPI_ReadBegin: RC_OK (0x00000000) success\n",
+       ""},
+      {L"log --serial DX100 --limit 0 --json", 0,
+       "{\"command\":\"log\",\"exit_status\":0,\"serial\":\"DX100\",\"media_requested\":1,\"media\":4,"
+       "\"handle_opened\":true,\"values\":{\"items\":2,\"shown\":0,\"read_end\":{\"code\":\"0x80100010\","
+       "\"name\":\"RC_UNEXPECTED_EXCEPTION\",\"meaning\":\"end of log (the phone has no further entry)\"}},"
+       "\"items\":[],\"result\":{\"code\":\"0x00000000\",\"name\":\"RC_OK\",\"meaning\":\"success\","
+       "\"call\":\"ELOGAPI_ReadBegin\"}}\n",
+       ""},
+      {L"log --serial Z7100 --limit 0", 0,
+       "phone Z7100, media 2 chosen (asked for 1)\n"
+       "  items in the log  2\n"
+       "  items shown       0\n"
+       "  read ended with   end of log (no further item)\n"
+       "  time  kind  category  entry  value  text 1  text 2\n"
+       "ELOGAPI_ReadBegin: RC_OK (0x00000000) success\n",
+       ""},
+      {L"battery --serial NOSUCHPHONE", 1, "phone NOSUCHPHONE, media 1 asked for, no handle opened\n",
+       "DIAPI_OpenHandle: SIM_E_UNKNOWN_PHONE (0x80110004) simulator: no phone with that serial number\n"
+       "hint: \"phonectl devices\" lists the phones that can be named with --serial\n"},
+      {L"--json log --serial NOSUCHPHONE", 1,
+       "{\"command\":\"log\",\"exit_status\":1,\"serial\":\"NOSUCHPHONE\",\"media_requested\":1,\"media\":1,"
+       "\"handle_opened\":false,\"values\":{},\"result\":{\"code\":\"0x80110004\",\"name\":\"SIM_E_UNKNOWN_PHONE\","
+       "\"meaning\":\"simulator: no phone with that serial number\",\"call\":\"ELOGAPI_OpenHandle\"},"
+       "\"hint\":\"\\\"phonectl devices\\\" lists the phones that can be named with --serial\"}\n",
+       ""},
+      {L"devices", 0, library + phones, ""},
+      {L"devices --verbose", 0, library + phones + "sim_phone_serial: RC_OK (0x00000000) success\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::string arguments = Narrow(c.arguments);
+    ChildRun run = RunPhonectl(c.arguments);
+    EXPECT_EQ(c.exitCode, run.exitCode) << arguments << "\n" << run.output;
+    EXPECT_EQ(c.out, run.out) << arguments;
+    EXPECT_EQ(c.err, run.err) << arguments;
+  }
+  // Without --verbose a script is not told the internal function either.
+  ChildRun json = RunPhonectl(L"devices --json");
+  EXPECT_EQ(std::string::npos, json.out.find("sim_phone_serial")) << json.out;
+  EXPECT_NE(std::string::npos,
+            json.out.find(",\"result\":{\"code\":\"0x00000000\",\"name\":\"RC_OK\",\"meaning\":\"success\"}}\n"))
+      << json.out;
 }
 
 // Writes text to path (UTF-16 path of any length).
@@ -260,8 +404,9 @@ std::wstring TempFolder() {
 TEST_F(PhonectlTest, BrokenWorldFilesFailLoudlyWithFileAndLine) {
   const std::wstring path = TempFolder() + L"phonectl_broken_world.txt";
   const std::string shownPath = Narrow(path);
+  static const char kAFolder[] = "(a folder of that name)";
   const struct {
-    const char* world;  // null: the file does not exist
+    const char* world;  // null: the file does not exist; kAFolder: a folder stands there
     const wchar_t* arguments;
     std::string simulator;  // the simulator's text after "simulator: "
   } cases[] = {
@@ -278,10 +423,19 @@ TEST_F(PhonectlTest, BrokenWorldFilesFailLoudlyWithFileAndLine) {
       {"battery = 80,1\n", L"wallpaper --serial DX100 a.jpg",
        "world file " + shownPath + ", line 1: key outside a [phone SERIAL] section"},
       {nullptr, L"info --serial 351756051234567", "world file " + shownPath + ": cannot be opened: "},
+      {kAFolder, L"info --serial 351756051234567", "world file " + shownPath + ": is a folder, not a file\n"},
+      // A second section for one serial number is a copied block, not more of the first.
+      {"[phone DX100]\nnetwork = 4\n[phone Z7100]\nplatform = 0x1000001\n\n[phone DX100]\nbattery = 80,1\n",
+       L"battery --serial DX100", "world file " + shownPath + ", line 6: phone DX100 is given twice (first at line 1)\n"},
   };
   for (const auto& c : cases) {
     ::DeleteFileW(path.c_str());
-    if (c.world) WriteFile(path, c.world);
+    ::RemoveDirectoryW(path.c_str());
+    if (c.world == kAFolder) {
+      ASSERT_TRUE(::CreateDirectoryW(path.c_str(), nullptr));
+    } else if (c.world) {
+      WriteFile(path, c.world);
+    }
     ::SetEnvironmentVariableW(L"SIMPHONE_WORLD", path.c_str());
     std::string arguments = Narrow(c.arguments);
     ChildRun run = RunPhonectl(c.arguments);
@@ -299,6 +453,7 @@ TEST_F(PhonectlTest, BrokenWorldFilesFailLoudlyWithFileAndLine) {
     EXPECT_NE(std::string::npos, json.out.find("\"simulator_error\":")) << json.out;
   }
   ::DeleteFileW(path.c_str());
+  ::RemoveDirectoryW(path.c_str());
   ::SetEnvironmentVariableA("SIMPHONE_WORLD", worldFile_.c_str());
 }
 

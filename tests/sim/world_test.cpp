@@ -86,6 +86,9 @@ TEST_F(WorldTest, SyntaxErrorsNameTheLine) {
       {"[phone 1]\ndi.address = 00:1A:2B:3C:4D:5E:77\n", "line 2: address expected as 00:1A:2B:3C:4D:5E"},
       {"[phone 1]\nconnections = some\n", "line 2: connections takes only none"},
       {"[phone 1]\nkellog.wrap = 2\n", "line 2: kellog.wrap is 0 or 1"},
+      // One section per serial number: a second one is a copied block not renamed.
+      {"[phone 1]\nnetwork = 3\n[phone 2]\n[phone 1]\nbattery = 80,1\n", "line 4: phone 1 is given twice (first at line 1)"},
+      {"[phone 1]\n[phone  1 ]\n", "line 2: phone 1 is given twice (first at line 1)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sim.load_world_text(c.text), SIM_E_SYNTAX) << c.text;
@@ -138,6 +141,24 @@ TEST_F(WorldTest, WorldFileErrorsNameTheFile) {
   ::DeleteFileA(path.c_str());
   EXPECT_EQ(sim.load_world_file(path.c_str()), SIM_E_BAD_ARGUMENT);
   EXPECT_EQ(0u, std::string(sim.last_error()).rfind("world file " + path + ": cannot be opened: ", 0)) << sim.last_error();
+  // A folder is named as one, not as a file the system refused to open.
+  ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr));
+  EXPECT_EQ(sim.load_world_file(path.c_str()), SIM_E_BAD_ARGUMENT);
+  EXPECT_EQ("world file " + path + ": is a folder, not a file", std::string(sim.last_error()));
+  ::RemoveDirectoryA(path.c_str());
+}
+
+// Loading a text again names a phone of the world once more: that changes the phone (a
+// test's way to adjust a world), unlike a second section within one text.
+TEST_F(WorldTest, ALaterTextChangesAPhoneOfTheWorld) {
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(sim.load_world_text("[phone 1]\nnetwork = 3\nbattery = 80,1\n"), SIM_OK) << sim.last_error();
+  ASSERT_EQ(sim.load_world_text("[phone 1]\nnetwork = 2\n"), SIM_OK) << sim.last_error();
+  char buf[16];
+  ASSERT_EQ(sim.phone_get("1", "network", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "2");
+  ASSERT_EQ(sim.phone_get("1", "battery", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "80,1");
 }
 
 // What the device-management library reports, as sim_phone_get names it.

@@ -2,7 +2,7 @@
 // One phonectl command: its name, what it takes (tables of options and operands checked
 // by the one parser of command_line.h), its help, and the function that runs it.
 // Each family of the library has its own file of commands (device information, device
-// control, registration, ...); main.cpp only lists the families.
+// control, registration, ...); command_table.cpp lists the families.
 //
 // Typical usage (a commands file):
 //   constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND"), TextOperand("PATH")};
@@ -71,6 +71,7 @@ CommandFamily DeviceListCommands();
 CommandFamily DeviceInfoCommands();
 CommandFamily DeviceControlCommands();
 CommandFamily CallControlCommands();
+CommandFamily WatchCommands();
 CommandFamily EventLogCommands();
 CommandFamily RegistrationCommands();
 

@@ -19,6 +19,9 @@ const Option* FindOption(const std::vector<const Option*>& options, const std::s
   return nullptr;
 }
 
+// ASCII text as UTF-16, for comparing with a word of the command line.
+std::wstring Widened(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
+
 // "--serial SN" or "--json", as the messages name an option.
 std::string Named(const Option& option) {
   return option.valueName ? std::string(option.name) + " " + option.valueName : std::string(option.name);
@@ -30,15 +33,20 @@ bool LooksLikeOption(const std::wstring& word) {
   return word.size() > 1 && word[0] == L'-' && !std::iswdigit(word[1]);
 }
 
-uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t max) {
+uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t max, Table<NamedNumber> names) {
+  for (const NamedNumber& named : names) {
+    if (_wcsicmp(text.c_str(), Widened(named.name).c_str()) == 0) return named.value;
+  }
   const std::string range = "0 to " + std::to_string(max);
   const std::string shown = Quoted(text);
+  // What the text is not: a number, nor (when the option has names) one of its names.
+  std::string notANumber = names.count == 0 ? " is not a number" : " is neither a number";
+  notANumber += " (decimal, or hexadecimal after 0x)";
+  for (const NamedNumber& named : names) notANumber += std::string(" nor \"") + named.name + "\"";
   if (!text.empty() && text[0] == L'-') throw UsageError{what + ": " + shown + " is negative; give " + range};
   bool hex = text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
   size_t first = hex ? 2 : 0;
-  if (text.size() == first) {
-    throw UsageError{what + ": " + shown + " is not a number (decimal, or hexadecimal after 0x)"};
-  }
+  if (text.size() == first) throw UsageError{what + ": " + shown + notANumber};
   if (!hex && text.size() > 1 && text[0] == L'0') {
     throw UsageError{what + ": " + shown + " has a leading zero; write it in decimal without one, or in hexadecimal after 0x"};
   }
@@ -53,7 +61,7 @@ uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t
     } else if (hex && c >= L'A' && c <= L'F') {
       digit = static_cast<unsigned>(c - L'A' + 10);
     } else {
-      throw UsageError{what + ": " + shown + " is not a number (decimal, or hexadecimal after 0x)"};
+      throw UsageError{what + ": " + shown + notANumber};
     }
     value = value * (hex ? 16 : 10) + digit;
     // Stop before the sum can wrap: anything above max is refused anyway.
@@ -96,7 +104,12 @@ CommandLine CommandLine::Parse(const std::vector<std::wstring>& args, const std:
       } else {
         value.text = args[++i];
       }
-      if (option->kind == ValueKind::kNumber) value.number = ParseNumber(option->name, value.text, option->max);
+      if (value.text.empty() && option->kind == ValueKind::kText) {
+        throw UsageError{std::string(option->name) + " needs a value (" + option->valueName + "), not an empty text"};
+      }
+      if (option->kind == ValueKind::kNumber) {
+        value.number = ParseNumber(option->name, value.text, option->max, option->names);
+      }
     }
     line.values_.emplace(option->name, std::move(value));
   }
@@ -119,6 +132,7 @@ CommandLine CommandLine::Parse(const std::vector<std::wstring>& args, const std:
   }
   for (size_t i = 0; i < line.operands_.size(); ++i) {
     const Operand& operand = operands.entries[i];
+    if (line.operands_[i].empty()) throw UsageError{std::string(operand.name) + " is empty"};
     line.operandNumbers_.push_back(operand.kind == ValueKind::kNumber
                                        ? ParseNumber(operand.name, line.operands_[i], operand.max)
                                        : 0);

@@ -7,18 +7,21 @@
 // Typical usage (in a commands file):
 //   constexpr Option kWatchOptions[] = {
 //       NumberOption("--seconds", "N", "how long to watch (default 10)"),
-//       FlagOption("--follow", "keep watching after the first event"),
+//       FlagOption("--answer", "answer each call that rings"),
 //   };
 //   constexpr Operand kDialOperands[] = {TextOperand("NUMBER")};
-//   ... Command{"watch", kWatchOptions, {}, true, ...}
+//   ... Command{"watch", kTakesPhone, {}, kWatchOptions, ...}
 //   // in the run function:
 //   uint32_t seconds = invocation.line.NumberOr("--seconds", 10);
-//   bool follow = invocation.line.Has("--follow");
+//   bool answer = invocation.line.Has("--answer");
 //   const std::wstring& number = invocation.line.OperandText(0);
 //
 // The rules, the same for every command:
 //   - numbers are decimal or hexadecimal after 0x, never negative, never with a leading
 //     zero (so never read as octal), and at most the field's largest value;
+//   - a number option may also take the names its table gives ("--media any");
+//   - a text value or operand is never empty (an empty serial, path or number is refused
+//     here rather than passed on);
 //   - an option that takes a value takes the next word or the part after "=" (--opt=value);
 //     another option in that place is refused (a value that starts with "-" is written
 //     --opt=-value); words of a minus sign and digits ("-1") are values, not options;
@@ -58,25 +61,36 @@ struct Table {
   constexpr const T* end() const { return entries + count; }
 };
 
+// A name a number option accepts in place of its number: {"any", 1}.
+struct NamedNumber {
+  const char* name;
+  uint32_t value;
+};
+
 // One option of a command: "--name", or "--name VALUE".
 struct Option {
-  const char* name;       // with its dashes: "--seconds"
-  const char* valueName;  // as shown in the usage: "N"; null for a flag
+  const char* name;          // with its dashes: "--seconds"
+  const char* valueName;     // as shown in the usage: "N"; null for a flag
   ValueKind kind;
   bool required;
-  uint32_t max;           // largest number accepted (numbers only)
-  const char* help;       // its lines in the command's help; continuation lines start with a newline
+  uint32_t max;              // largest number accepted (numbers only)
+  const char* help;          // its lines in the command's help; continuation lines start with a newline
+  Table<NamedNumber> names;  // names accepted for numbers (numbers only), matched without regard to case
 };
 
 constexpr Option FlagOption(const char* name, const char* help) {
-  return {name, nullptr, ValueKind::kFlag, false, 0, help};
+  return {name, nullptr, ValueKind::kFlag, false, 0, help, {}};
 }
 constexpr Option TextOption(const char* name, const char* valueName, const char* help, bool required = false) {
-  return {name, valueName, ValueKind::kText, required, 0, help};
+  return {name, valueName, ValueKind::kText, required, 0, help, {}};
 }
 constexpr Option NumberOption(const char* name, const char* valueName, const char* help, uint32_t max = 0xFFFFFFFFu,
                               bool required = false) {
-  return {name, valueName, ValueKind::kNumber, required, max, help};
+  return {name, valueName, ValueKind::kNumber, required, max, help, {}};
+}
+constexpr Option NamedNumberOption(const char* name, const char* valueName, const char* help,
+                                   Table<NamedNumber> names) {
+  return {name, valueName, ValueKind::kNumber, false, 0xFFFFFFFFu, help, names};
 }
 
 // One operand of a command, in the order they are given. Optional operands come last.
@@ -127,9 +141,9 @@ class CommandLine {
   std::vector<uint32_t> operandNumbers_;
 };
 
-// Reads text as a number of at most max, by the rules above; throws UsageError whose
-// message starts with `what` ("--media", "KIND").
-uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t max);
+// Reads text as a number of at most max, or as one of `names`, by the rules above; throws
+// UsageError whose message starts with `what` ("--media", "KIND").
+uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t max, Table<NamedNumber> names = {});
 
 // Whether a word of the command line is an option (and not a value such as "-1").
 bool LooksLikeOption(const std::wstring& word);

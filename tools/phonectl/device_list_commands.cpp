@@ -17,6 +17,9 @@ namespace {
 
 constexpr wchar_t kConfigurationKey[] = L"SOFTWARE\\Tandemy\\API\\";
 constexpr wchar_t kDeviceManagementValue[] = L"OVMAPI64";
+// How a result of the listing is named without --verbose (the simulator's control
+// functions are phonectl's own business).
+constexpr char kListing[] = "listing the simulated phones";
 constexpr char kNameAPhone[] =
     "name a phone by its serial number with --serial SN (the phone shows it in its settings; the tool of "
     "the phone's maker lists it)";
@@ -179,13 +182,14 @@ void RunDevices(const Invocation& invocation) {
   }
   json += "]";
   if (rc == SIM_E_WORLD_FILE) {
-    report.Result("sim_phone_serial", rc);  // shows the simulator's text: which file, which line
+    // shows the simulator's text: which file, which line
+    report.InternalResult(kListing, "sim_phone_serial", rc);
     return;
   }
   report.Value("count", "simulated phones", count);
   report.Note("texts and values in the order the device-management library gives them; their meaning is the phone's");
   report.Block("phones", readable, json);
-  report.Result("sim_phone_serial", SIM_OK);
+  report.InternalResult(kListing, "sim_phone_serial", SIM_OK);
 }
 
 constexpr Command kCommands[] = {

@@ -11,12 +11,20 @@
 
 namespace phonectl {
 
-PHONECTL_FAMILY(EventLogFamily, ELOGAPI);
-
 namespace {
 
 // Items read before phonectl gives up on a read that does not end.
 constexpr size_t kMostItems = 1000000;
+
+// What the code that ended a read means when it is the end of the log: a Z7 phone says so
+// with RC_NO_MORE_ITEMS; a DXIF phone's library answers the request for further entries
+// with none, which the library reports as RC_UNEXPECTED_EXCEPTION. Null for other codes,
+// which are the phone's own answer.
+const char* EndOfLogMeaning(uint32_t end) {
+  if (end == RC_NO_MORE_ITEMS) return "end of log (no further item)";
+  if (end == RC_UNEXPECTED_EXCEPTION) return "end of log (the phone has no further entry)";
+  return nullptr;
+}
 
 // The six time-stamp fields as one number, for the newest-first order.
 uint64_t TimeKey(const ELOG_ITEM& item) {
@@ -90,9 +98,12 @@ void RunLog(const Invocation& invocation) {
   if (rows.size() != total) invocation.report.Value("shown", "items shown", static_cast<uint32_t>(rows.size()));
   if (end != 0) {
     const ResultCodeName name = DescribeResultCode(end);
-    char shown[128];
-    std::snprintf(shown, sizeof shown, "%s (0x%08X)", name.name, static_cast<unsigned>(end));
-    invocation.report.Text("read_end", "read ended with", shown);
+    const char* endOfLog = EndOfLogMeaning(end);
+    const std::string shown = endOfLog ? std::string(endOfLog)
+                                       : std::string(name.name) + " (" + Hex32(end) + ") " + name.meaning;
+    invocation.report.Record("read_end", {{"read ended with", shown}},
+                             "{\"code\":" + JsonQuote(Hex32(end)) + ",\"name\":" + JsonQuote(name.name) +
+                                 ",\"meaning\":" + JsonQuote(endOfLog ? endOfLog : name.meaning) + "}");
   } else {
     invocation.report.Problem("the read did not end after " + std::to_string(kMostItems) + " items");
   }
@@ -113,9 +124,10 @@ constexpr Command kCommands[] = {
      "the end, ELOGAPI_ReadEnd) and shows it newest first: time stamp, kind, category, entry\n"
      "identifier, value and the two texts; with --json also the two 64-bit values and the\n"
      "further value of every item. A value the phone did not supply shows as n/a (JSON null),\n"
-     "a missing text as - (JSON null). The code that ended the read is shown as well: Z7\n"
-     "phones end with RC_NO_MORE_ITEMS, DXIF phones with their library's answer to the\n"
-     "request for more entries.\n",
+     "a missing text as - (JSON null). How the read ended is shown as well: at the end of\n"
+     "the log (Z7 phones say so with RC_NO_MORE_ITEMS, DXIF phones with RC_UNEXPECTED_EXCEPTION\n"
+     "when the phone has no further entry; JSON gives the code beside that meaning), or\n"
+     "with the code the phone answered.\n",
      RunLog},
 };
 

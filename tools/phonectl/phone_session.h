@@ -14,6 +14,7 @@
 #include "command.h"
 #include "phone_library.h"
 #include "report.h"
+#include "simphone.h"
 
 namespace phonectl {
 
@@ -37,6 +38,8 @@ H HandleTypeOf(R (*)(A, B, C, H*));
 
 PHONECTL_FAMILY(DeviceInfoFamily, DIAPI);
 PHONECTL_FAMILY(DeviceControlFamily, DCAPI);
+PHONECTL_FAMILY(CallControlFamily, CCAPI);
+PHONECTL_FAMILY(EventLogFamily, ELOGAPI);
 
 // The interface version phonectl is written for.
 inline constexpr uint32_t kInterfaceVersion = 10;
@@ -63,6 +66,10 @@ class PhoneSession {
     open_ = rc == 0;
     invocation.report.Phone(invocation.phone.serial, invocation.phone.media, media, open_);
     if (!open_) invocation.report.Result(Family::kOpenHandle, rc);
+    // The simulated device-management library's code for a serial number it does not know.
+    if (rc == SIM_E_UNKNOWN_PHONE) {
+      invocation.report.Hint("\"phonectl devices\" lists the phones that can be named with --serial");
+    }
   }
 
   // Closes the handle and counts the client out; a failing close is reported only when

@@ -14,14 +14,13 @@ namespace {
 
 constexpr uint32_t kNotAvailable = PHONEAPI_VALUE_NOT_AVAILABLE;
 
-// "0x" and eight upper-case hexadecimal digits.
-std::string HexDigits(uint32_t value) {
+}  // namespace
+
+std::string Hex32(uint32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
   return buffer;
 }
-
-}  // namespace
 
 std::string ToUtf8(const wchar_t* text) {
   if (text == nullptr || *text == 0) return std::string();
@@ -86,7 +85,7 @@ void Report::Value(const char* key, const char* label, uint32_t value) {
 
 void Report::Hex(const char* key, const char* label, uint32_t value) {
   if (value == kNotAvailable) return Missing(key, label);
-  fields_.push_back({key, label, HexDigits(value), std::to_string(value)});
+  fields_.push_back({key, label, Hex32(value), std::to_string(value)});
 }
 
 void Report::Note(const std::string& text) { fields_.push_back({"", "", "  (" + text + ")\n", ""}); }
@@ -95,10 +94,21 @@ void Report::Block(const char* key, const std::string& readable, const std::stri
   fields_.push_back({key, "", readable, json});
 }
 
+void Report::Record(const char* key, const std::vector<LabelledText>& lines, const std::string& json) {
+  for (const LabelledText& line : lines) fields_.push_back({"", line.label, line.text, ""});
+  fields_.push_back({key, "", "", json});
+}
+
 void Report::Result(const char* call, uint32_t code) {
-  result_ = Outcome{call, code};
+  result_ = Outcome{call, call, false, code};
   // The simulator refuses a world it could not load; its text says which file and line.
   if (code == SIM_E_WORLD_FILE) simulatorError_ = SimulatorError();
+}
+
+void Report::InternalResult(const char* what, const char* call, uint32_t code) {
+  Result(call, code);
+  result_->shown = verbose_ ? call : what;
+  result_->internal = true;
 }
 
 Report::Cell Report::TextCell(const wchar_t* text) {
@@ -142,7 +152,14 @@ void Report::Print(std::FILE* out, std::FILE* err) const {
   std::fflush(err);
 }
 
-void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
+void Report::PrintHeader(std::FILE* out) {
+  if (json_) return;
+  PrintPhoneLine(out);
+  std::fflush(out);
+  headerPrinted_ = true;
+}
+
+void Report::PrintPhoneLine(std::FILE* out) const {
   if (serial_) {
     std::fprintf(out, "phone %s", serial_->c_str());
     unsigned asked = mediaRequested_;
@@ -155,6 +172,10 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
     }
     std::fprintf(out, "%s\n", handleOpened_ ? "" : ", no handle opened");
   }
+}
+
+void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
+  if (!headerPrinted_) PrintPhoneLine(out);
   size_t width = 0;
   for (const Field& field : fields_) width = std::max(width, field.label.size());
   for (const Field& field : fields_) {
@@ -189,17 +210,19 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
     printRow([&](size_t c) { return std::string(columns_[c].heading); });
     for (const auto& row : rows_) printRow([&](size_t c) { return c < row.size() ? row[c].shown : std::string(); });
   }
-  if (result_) {
+  // A successful internal call is no news to a person: its line is for --verbose only.
+  if (result_ && (result_->code != 0 || !result_->internal || verbose_)) {
     ResultCodeName name = DescribeResultCode(result_->code);
-    std::fprintf(result_->code == 0 ? out : err, "%s: %s (0x%08X) %s\n", result_->call.c_str(), name.name,
+    std::fprintf(result_->code == 0 ? out : err, "%s: %s (0x%08X) %s\n", result_->shown.c_str(), name.name,
                  static_cast<unsigned>(name.code), name.meaning);
     if (simulatorError_) std::fprintf(err, "simulator: %s\n", simulatorError_->c_str());
   }
   if (problem_) std::fprintf(err, "problem: %s\n", problem_->c_str());
+  if (hint_) std::fprintf(err, "hint: %s\n", hint_->c_str());
 }
 
 void Report::PrintJson(std::FILE* out) const {
-  std::string json = "{\"command\":" + JsonQuote(command_) + ",\"exit_status\":" + (succeeded() ? "0" : "1");
+  std::string json = "{\"command\":" + JsonQuote(command_) + ",\"exit_status\":" + std::to_string(exitStatus());
   if (serial_) {
     json += ",\"serial\":" + JsonQuote(*serial_);
     json += ",\"media_requested\":" + std::to_string(mediaRequested_);
@@ -229,12 +252,15 @@ void Report::PrintJson(std::FILE* out) const {
   }
   if (result_) {
     ResultCodeName name = DescribeResultCode(result_->code);
-    json += ",\"result\":{\"code\":" + JsonQuote(HexDigits(result_->code)) + ",\"name\":" + JsonQuote(name.name) +
-            ",\"meaning\":" + JsonQuote(name.meaning) + ",\"call\":" + JsonQuote(result_->call);
+    json += ",\"result\":{\"code\":" + JsonQuote(Hex32(result_->code)) + ",\"name\":" + JsonQuote(name.name) +
+            ",\"meaning\":" + JsonQuote(name.meaning);
+    if (!result_->internal || verbose_) json += ",\"call\":" + JsonQuote(result_->call);
     if (simulatorError_) json += ",\"simulator_error\":" + JsonQuote(*simulatorError_);
     json += "}";
   }
   if (problem_) json += ",\"problem\":" + JsonQuote(*problem_);
+  if (hint_) json += ",\"hint\":" + JsonQuote(*hint_);
+  if (interruptedBy_) json += ",\"interrupted\":" + JsonQuote(*interruptedBy_);
   json += "}\n";
   std::fputs(json.c_str(), out);
 }

@@ -8,6 +8,8 @@
 //   {"command":"battery","exit_status":0,"serial":"3501","media_requested":1,"media":4,"handle_opened":true,
 //    "values":{"first_battery_value":80,...},
 //    "result":{"code":"0x00000000","name":"RC_OK","meaning":"success","call":"DIAPI_GetBatteryInfo"}}
+// then, where they apply, "hint" (what to try next), "problem" (a failure phonectl found)
+// and "interrupted" ("Ctrl-C" or "Ctrl-Break": exit status 130).
 // A text the phone did not supply is null; a number marked "not available" by the
 // library (0xFFFFFFFF, or all bits set in 64 bits) is null as well. A command with rows
 // of records (log) adds them as an array: "items":[{"time":"...",...},...]. A run that ends before a report (a command line
@@ -21,9 +23,17 @@
 
 namespace phonectl {
 
+// A label and its text: one readable line of a record that is shown field by field.
+struct LabelledText {
+  std::string label;
+  std::string text;
+};
+
 class Report {
  public:
-  Report(std::string command, bool json) : command_(std::move(command)), json_(json) {}
+  // verbose: also name the internal functions behind results (see InternalResult).
+  Report(std::string command, bool json, bool verbose = false)
+      : command_(std::move(command)), json_(json), verbose_(verbose) {}
 
   // The phone the command talked to and the connection media: asked for, and as OpenHandle
   // left it (the device lookup writes back the media it chose, also when the open then
@@ -62,15 +72,30 @@ class Report {
   void Note(const std::string& text);
   // A block of readable lines and, under key, its JSON value (an object or an array).
   void Block(const char* key, const std::string& readable, const std::string& json);
-  // The result of the call named `call` that decided the command's outcome.
+  // A record shown as aligned label lines and, under key, its JSON value.
+  void Record(const char* key, const std::vector<LabelledText>& lines, const std::string& json);
+  // The result of the export named `call` that decided the command's outcome.
   void Result(const char* call, uint32_t code);
+  // The same for a call that is phonectl's own business (the simulator's control
+  // interface): shown as `what`, and by the function's name only with --verbose.
+  void InternalResult(const char* what, const char* call, uint32_t code);
+  // What the user may try next, shown after the result.
+  void Hint(std::string text) { hint_ = std::move(text); }
+  // The run was ended early by the user ("Ctrl-C", "Ctrl-Break"): exit status 130.
+  void Interrupted(std::string by) { interruptedBy_ = std::move(by); }
 
   // A failure found by phonectl itself, after the library reported success.
   void Problem(std::string text) { problem_ = std::move(text); }
 
   bool json() const { return json_; }
+  bool verbose() const { return verbose_; }
   bool succeeded() const { return result_.has_value() && result_->code == 0 && !problem_; }
+  // 0 success, 1 a failure, 130 ended by the user (the shells' status for an interrupt).
+  int exitStatus() const { return interruptedBy_ ? 130 : succeeded() ? 0 : 1; }
 
+  // Prints the phone line now, for a command whose output runs while it works (watch);
+  // Print then leaves it out. Nothing in JSON, whose object comes at the end.
+  void PrintHeader(std::FILE* out);
   // Writes the whole report: as JSON to out; readable, with the values on out and a
   // failed result or a problem on err.
   void Print(std::FILE* out, std::FILE* err) const;
@@ -84,15 +109,20 @@ class Report {
   };
   void Missing(const char* key, const char* label, const char* shown = "(not available)");
   struct Outcome {
-    std::string call;
+    std::string call;   // the function that returned the code
+    std::string shown;  // how the readable line names it: the call, or what was done
+    bool internal;      // the call is phonectl's own business: named only when verbose
     uint32_t code;
   };
 
+  void PrintPhoneLine(std::FILE* out) const;
   void PrintReadable(std::FILE* out, std::FILE* err) const;
   void PrintJson(std::FILE* out) const;
 
   std::string command_;
   bool json_;
+  bool verbose_;
+  bool headerPrinted_ = false;
   std::optional<std::string> serial_;
   uint32_t mediaRequested_ = 0;
   std::optional<uint32_t> mediaAfterOpen_;
@@ -103,6 +133,8 @@ class Report {
   std::vector<std::vector<Cell>> rows_;
   std::optional<Outcome> result_;
   std::optional<std::string> problem_;
+  std::optional<std::string> hint_;
+  std::optional<std::string> interruptedBy_;
   std::optional<std::string> simulatorError_;
 };
 
@@ -110,6 +142,8 @@ class Report {
 void PrintJsonFailure(std::FILE* out, const std::string& command, int exitStatus, const char* kind,
                       const std::string& message);
 
+// "0x" and eight upper-case hexadecimal digits.
+std::string Hex32(uint32_t value);
 // UTF-16 to UTF-8 for output.
 std::string ToUtf8(const wchar_t* text);
 // A JSON string literal for utf8 (quotes included).

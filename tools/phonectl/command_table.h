@@ -1,0 +1,27 @@
+#pragma once
+// Every command of phonectl, by family, and the options every command shares: the one
+// table from which main finds a command, the parser gets a command's options, and the
+// help is written.
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace phonectl {
+
+// The families in the order the help lists them.
+Table<CommandFamily> Families();
+// The command of that name, or null.
+const Command* FindCommand(const std::string& name);
+
+// --serial and --media, which every phone command takes.
+Table<Option> PhoneOptionTable();
+// --json, --verbose and --help, which every command takes (also before its name).
+Table<Option> CommonOptionTable();
+// Whether `word` is one of the common flags that may come before the command's name.
+bool IsLeadingFlag(const std::wstring& word);
+
+// Every option a command accepts: the phone's, its own, then the common ones.
+std::vector<const Option*> OptionsOf(const Command& command);
+
+}  // namespace phonectl

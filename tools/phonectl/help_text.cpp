@@ -1,0 +1,156 @@
+#include "help_text.h"
+
+#include <type_traits>
+#include <vector>
+
+#include "command_table.h"
+#include "report.h"
+
+namespace phonectl {
+namespace {
+
+constexpr char kProgramUsage[] =
+    "usage: phonectl COMMAND [options] [operands]\n"
+    "       phonectl COMMAND --help    explains one command\n"
+    "       phonectl --version         the tool's and the library's versions\n";
+
+constexpr char kProgramNotes[] =
+    "Numbers are decimal or hexadecimal after 0x. An option's value follows it or is\n"
+    "joined to it by \"=\" (--serial=SN); \"--\" ends the options. --json and --verbose may\n"
+    "also come before the command.\n"
+    "Results are shown as the library's result code: its RC_ name, its hexadecimal value\n"
+    "and a one-line explanation. Exit status: 0 success, 1 the library or the phone\n"
+    "reported a failure, 2 the command line was not understood, 3 PhoneAPI64.dll could\n"
+    "not be loaded, 130 a watch ended by Ctrl-C or Ctrl-Break.\n";
+
+// "--serial SN" or "--json", as the usage and the help name an option.
+std::string Shown(const Option& option) {
+  return option.valueName ? std::string(option.name) + " " + option.valueName : std::string(option.name);
+}
+
+// The operands as the command list shows them: " KIND PATH", optional ones in brackets.
+std::string OperandNames(const Command& command) {
+  std::string names;
+  for (const Operand& operand : command.operands) {
+    names += operand.optional ? std::string(" [") + operand.name + "]" : std::string(" ") + operand.name;
+  }
+  return names;
+}
+
+std::string UsageText(const Command& command) {
+  std::string usage = std::string("phonectl ") + command.name;
+  std::vector<const Option*> options = OptionsOf(command);
+  options.resize(options.size() - CommonOptionTable().count);  // the common ones come last; --json is named at the end
+  for (const Option* option : options) {
+    usage += option->required ? " " + Shown(*option) : " [" + Shown(*option) + "]";
+  }
+  return usage + OperandNames(command) + " [--json]";
+}
+
+// A help text with its line breaks as one paragraph, for JSON.
+std::string Joined(const char* text) {
+  std::string joined = text;
+  for (char& c : joined) {
+    if (c == '\n') c = ' ';
+  }
+  return joined;
+}
+
+// One option's lines in a help text: its name and value, then its help, continuation
+// lines indented under the first.
+void PrintOptionHelp(std::FILE* out, const Option& option) {
+  std::string help = option.help;
+  const std::string indent(18, ' ');
+  for (size_t cut = help.find('\n'); cut != std::string::npos; cut = help.find('\n', cut + 1)) {
+    help.insert(cut + 1, indent);
+  }
+  std::fprintf(out, "  %-15s %s\n", Shown(option).c_str(), help.c_str());
+}
+
+std::string OptionJson(const Option& option) {
+  return "{\"name\":" + JsonQuote(option.name) +
+         ",\"value\":" + (option.valueName ? JsonQuote(option.valueName) : std::string("null")) +
+         ",\"required\":" + (option.required ? "true" : "false") + ",\"help\":" + JsonQuote(Joined(option.help)) + "}";
+}
+
+template <typename Options>
+std::string OptionsJson(const Options& options) {
+  std::string json = "[";
+  for (const auto& option : options) {
+    if (json.size() > 1) json += ",";
+    if constexpr (std::is_pointer_v<std::decay_t<decltype(option)>>) {
+      json += OptionJson(*option);
+    } else {
+      json += OptionJson(option);
+    }
+  }
+  return json + "]";
+}
+
+// The whole JSON object of a help run.
+void PrintHelpJson(std::FILE* out, const std::string& command, const std::string& help) {
+  std::fprintf(out, "{\"command\":%s,\"exit_status\":0,\"help\":%s}\n", JsonQuote(command).c_str(), help.c_str());
+}
+
+}  // namespace
+
+void PrintUsageLine(std::FILE* out, const Command& command) {
+  std::fprintf(out, "usage: %s\n", UsageText(command).c_str());
+}
+
+void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
+  if (json) {
+    std::string families = "[";
+    for (const CommandFamily& family : Families()) {
+      if (families.size() > 1) families += ",";
+      families += "{\"title\":" + JsonQuote(family.title) + ",\"commands\":[";
+      for (const Command& command : family.commands) {
+        if (&command != family.commands.begin()) families += ",";
+        families += "{\"name\":" + JsonQuote(command.name) + ",\"usage\":" + JsonQuote(UsageText(command)) +
+                    ",\"summary\":" + JsonQuote(command.summary) + "}";
+      }
+      families += "]}";
+    }
+    PrintHelpJson(out, invokedAs,
+                  "{\"usage\":" + JsonQuote(kProgramUsage) + ",\"families\":" + families + "]" +
+                      ",\"phone_options\":" + OptionsJson(PhoneOptionTable()) +
+                      ",\"common_options\":" + OptionsJson(CommonOptionTable()) + ",\"notes\":" + JsonQuote(kProgramNotes) +
+                      "}");
+    return;
+  }
+  std::fprintf(out, "phonectl: talk to a phone through PhoneAPI64.dll\n\n%s", kProgramUsage);
+  for (const CommandFamily& family : Families()) {
+    std::fprintf(out, "\n%s commands:\n", family.title);
+    for (const Command& command : family.commands) {
+      std::string head = command.name + OperandNames(command);
+      std::fprintf(out, "  %-20s %s\n", head.c_str(), command.summary);
+    }
+  }
+  std::fprintf(out, "\noptions of the phone commands:\n");
+  for (const Option& option : PhoneOptionTable()) PrintOptionHelp(out, option);
+  std::fprintf(out, "\noptions of every command:\n");
+  for (const Option& option : CommonOptionTable()) PrintOptionHelp(out, option);
+  std::fprintf(out, "\n%s", kProgramNotes);
+}
+
+void PrintCommandHelp(std::FILE* out, bool json, const Command& command) {
+  if (json) {
+    std::string operands = "[";
+    for (const Operand& operand : command.operands) {
+      if (operands.size() > 1) operands += ",";
+      operands += "{\"name\":" + JsonQuote(operand.name) +
+                  ",\"kind\":" + JsonQuote(operand.kind == ValueKind::kNumber ? "number" : "text") +
+                  ",\"optional\":" + (operand.optional ? "true" : "false") + "}";
+    }
+    PrintHelpJson(out, command.name,
+                  "{\"usage\":" + JsonQuote(UsageText(command)) + ",\"summary\":" + JsonQuote(command.summary) +
+                      ",\"text\":" + JsonQuote(command.help) + ",\"operands\":" + operands + "]" +
+                      ",\"options\":" + OptionsJson(OptionsOf(command)) + "}");
+    return;
+  }
+  PrintUsageLine(out, command);
+  std::fprintf(out, "\n%s\noptions:\n", command.help);
+  for (const Option* option : OptionsOf(command)) PrintOptionHelp(out, *option);
+}
+
+}  // namespace phonectl
