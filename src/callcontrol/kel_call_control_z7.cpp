@@ -45,16 +45,18 @@ struct CallBlockContents {
 // Which block types a message carries its call and numbers in.
 enum class BlockSource { StatusReply, CallIndication };
 
-// Reads the block array of a reply or an incoming message: numbers into `numbers`, the
-// call and the cause into `contents`. Each descriptor and each block is copied before use:
-// the array ends where it can no longer be read (or where its heap block ends), and a
-// block whose data is null or unreadable is skipped.
-void ReadCallBlocks(const KelCallBlock* array, uint8_t count, BlockSource source, CallNumbers& numbers,
+// Reads the block array of a reply or an incoming message, descriptor by descriptor in
+// array order: numbers into `numbers`, the call and the cause into `contents`. Each
+// descriptor and each block is copied before use. A block whose data is null or unreadable
+// is skipped; an array that cannot be read as far as its count says (a null array, one
+// that runs into unreadable memory or past its heap block) is the library's fault and
+// fails the read.
+bool ReadCallBlocks(const KelCallBlock* array, uint8_t count, BlockSource source, CallNumbers& numbers,
                     CallBlockContents& contents) {
-  const size_t readable = EntriesInsideArray(array, count, sizeof(KelCallBlock));
-  for (size_t i = 0; i < readable; ++i) {
+  if (EntriesInsideArray(array, count, sizeof(KelCallBlock)) < count) return false;
+  for (size_t i = 0; i < count; ++i) {
     KelCallBlock block = {};
-    if (!ReadForeign(block, array + i)) return;
+    if (!ReadForeign(block, array + i)) return false;
     switch (block.type) {
       case kKelBlockCallStatus:
         if (source != BlockSource::StatusReply) break;
@@ -92,6 +94,7 @@ void ReadCallBlocks(const KelCallBlock* array, uint8_t count, BlockSource source
       default: break;
     }
   }
+  return true;
 }
 
 // The cause as clients see it; 0 stays 0.
@@ -220,9 +223,11 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
   const uint32_t sent = connection_.Send(kKelCallStatus, &message);
   CallNumbers numbers;  // releases what is not placed, on every way out
   uint32_t read = RC_OK;
-  if (sent == RC_OK && message.blockCount != 0) {
-    CallBlockContents contents;
-    ReadCallBlocks(message.blocks, message.blockCount, BlockSource::StatusReply, numbers, contents);
+  CallBlockContents contents;
+  if (sent == RC_OK && message.blockCount != 0 &&
+      !ReadCallBlocks(message.blocks, message.blockCount, BlockSource::StatusReply, numbers, contents)) {
+    read = RC_UNEXPECTED_EXCEPTION;  // nothing of the reply reaches the client's record
+  } else if (sent == RC_OK && message.blockCount != 0) {
     // The client's record is written under a guard, so that the reply is released even
     // when the record cannot be written.
     read = GuardedCall([&]() -> uint32_t {
@@ -275,7 +280,10 @@ uint32_t CKelCallControlZ7::MessageArrived(uint32_t messageIdentifier, void* rec
 
   CallNumbers numbers;
   CallBlockContents contents;
-  ReadCallBlocks(message.blocks, message.blockCount, BlockSource::CallIndication, numbers, contents);
+  if (!ReadCallBlocks(message.blocks, message.blockCount, BlockSource::CallIndication, numbers, contents)) {
+    ReleaseNotificationRecord(notification);
+    return RC_UNEXPECTED_EXCEPTION;
+  }
   if (contents.haveCall) {
     info->callType = contents.call.callType;
     info->callState = contents.call.callState;

@@ -39,9 +39,10 @@ void CollectSubBlocks(const KelSubBlock* blocks, uint32_t count, EntryParts& par
 }
 
 // The first pass under one fault guard: false when the array cannot be read as far as
-// its count says (EntryParts is plain data, so a fault partway leaves nothing to undo).
+// its count says, a null array with a non-zero count among them (EntryParts is plain data,
+// so a fault partway leaves nothing to undo).
 bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
-  const uint32_t count = reply.subBlocks != nullptr ? reply.subBlockCount : 0;
+  const uint32_t count = reply.subBlockCount;
   if (count == 0) return true;
   if (!IsReadablePointer(reply.subBlocks)) return false;
   return GuardedCall([&] { CollectSubBlocks(reply.subBlocks, count, parts); }) == RC_OK;

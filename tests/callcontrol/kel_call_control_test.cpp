@@ -254,10 +254,13 @@ TEST_F(KelCallControlTest, StatusFailuresAndReplyShapes) {
       {"first send fails", KelFault(kStatus, 2, SIM_FAULT_FAIL, kOtherFailure), kOtherFailure, 1, 0},
       // The second send fails: its result is the result.
       {"second send fails", KelFault(kStatus, 1, SIM_FAULT_FAIL, kOtherFailure), kOtherFailure, 2, 0},
-      // A reply whose count is larger than its array: the blocks that are there are read.
-      {"count larger than the array", KelFault(kStatus, 1, SIM_FAULT_MALFORMED, 0, 5), RC_OK, 2, 1},
-      // Blocks counted but not attached.
-      {"count without blocks", KelFault(kStatus, 1, SIM_FAULT_NULL_PAYLOAD, 0), RC_OK, 2, 0},
+      // A reply whose block array cannot be read as far as its count says (a count larger
+      // than the array, or no array at all): the read fails, nothing of it reaches the
+      // record, and the reply is still released.
+      {"count larger than the array", KelFault(kStatus, 1, SIM_FAULT_MALFORMED, 0, 5), RC_UNEXPECTED_EXCEPTION, 2, 0},
+      {"count without blocks", KelFault(kStatus, 1, SIM_FAULT_NULL_PAYLOAD, 0), RC_UNEXPECTED_EXCEPTION, 2, 0},
+      // The same on the first exchange: no second one follows.
+      {"first reply without blocks", KelFault(kStatus, 2, SIM_FAULT_NULL_PAYLOAD, 0), RC_UNEXPECTED_EXCEPTION, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,15 +353,27 @@ TEST_F(KelCallControlTest, MalformedIndicationsAreReadSafely) {
     Indication message;
     size_t numbers;
     bool firstPresent;
-  } cases[] = {
-      {"count larger than the array", {16, 2, 4, 0, shortArray}, 1, true},
-      {"array in no-access memory", {16, 2, 2, 0, shortArray + 1}, 0, false},
-      {"blocks null", {16, 2, 2, 0, nullptr}, 0, false},
+  } delivered[] = {
       {"block data cut short is skipped", {16, 2, 2, 0, cut}, 1, true},
       {"number without terminator", {16, 2, 1, 0, runawayBlock}, 1, false},
   };
+  // A descriptor array that cannot be read as far as its count says: nothing is delivered
+  // and the library hears the catch-all code.
+  const struct {
+    const char* name;
+    Indication message;
+  } refused[] = {
+      {"count larger than the array", {16, 2, 4, 0, shortArray}},
+      {"array in no-access memory", {16, 2, 2, 0, shortArray + 1}},
+      {"blocks null", {16, 2, 2, 0, nullptr}},
+  };
   ASSERT_TRUE(AllocationSpy::Instance().Start());
-  for (const auto& c : cases) {
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(HeardFrom(c.message).empty());
+    EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, LastMessageResult());
+  }
+  for (const auto& c : delivered) {
     SCOPED_TRACE(c.name);
     const std::vector<Heard> heard = HeardFrom(c.message);
     EXPECT_EQ(0u, LastMessageResult());

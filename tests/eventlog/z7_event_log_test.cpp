@@ -168,7 +168,8 @@ TEST_F(Z7EventLogTest, AFolderThatCannotBeReadLeavesTheOthers) {
   struct Case {
     const char* name;
     SIM_FAULT fault;
-    size_t items;  // of the six
+    size_t items;                 // of the six
+    size_t folderOneRequests = 0;  // folder 1's requests, bounds included (0: not counted)
   } cases[] = {
       // Folder 1's last bound fails: the folder is skipped.
       {"bounds request fails", LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_FAIL, 0x80110077, 0, 2), 3},
@@ -177,15 +178,26 @@ TEST_F(Z7EventLogTest, AFolderThatCannotBeReadLeavesTheOthers) {
       // The count says more sub-blocks than the array holds: folder 1's walk ends there.
       {"sub-block count larger than the array",
        LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_MALFORMED, 0, 3, 0), 3},
-      {"sub-blocks missing", LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 0, SIM_FAULT_NULL_PAYLOAD, 0, 0, 0), 0},
+      // A sub-block count without an array: the folder's first entry ends its walk (two
+      // bounds requests and that one), as a count the array cannot hold does.
+      {"sub-blocks counted but missing",
+       LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_NULL_PAYLOAD, 0, 0, 0), 3, 3},
+      {"sub-blocks missing everywhere",
+       LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 0, SIM_FAULT_NULL_PAYLOAD, 0, 0, 0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AddFault(c.fault);
+    Sim().journal_clear();
     ReadResult r = ReadWholeLog(handle_);
     EXPECT_EQ(RC_OK, r.begin);
     EXPECT_EQ(RC_NO_MORE_ITEMS, r.end);
     EXPECT_EQ(c.items, r.items.size());
+    if (c.folderOneRequests != 0) {
+      size_t folderOne = 0;
+      for (uint32_t index : KelSendsOf(kFolderMessage)) folderOne += RecordOf(index).at(7) == 1 ? 1 : 0;
+      EXPECT_EQ(c.folderOneRequests, folderOne);
+    }
     ASSERT_EQ(SIM_OK, Sim().fault_clear());
     const SIM_COUNTERS counters = Counters();
     EXPECT_EQ(0u, counters.outstanding_blocks + counters.outstanding_strings);
