@@ -94,18 +94,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/sdk/cmake/toolchain-mingw64.cmake DESTINATIO
 
 # The API reference, made in every build so that a Doxygen warning (anything of the
 # header left undocumented) fails the build where it was caused. Its first page is the
-# SDK's README; the output is made afresh each time, so no page of an older header stays.
+# SDK's README, its second the simulator's guide. The inputs are gathered in one folder,
+# so that the reference names no folder of this machine; the output is made afresh each
+# time, so no page of an older header stays.
 find_package(Doxygen REQUIRED)
 set(PHONEAPI_REFERENCE_DIR ${CMAKE_BINARY_DIR}/sdk/doc)
-set(PHONEAPI_REFERENCE_MAINPAGE ${CMAKE_BINARY_DIR}/sdk/README.md)
-set(referenceInputs ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${PHONEAPI_REFERENCE_MAINPAGE}
-                    ${PROJECT_SOURCE_DIR}/sdk/sim/README.md)
-string(REPLACE ";" " " PHONEAPI_REFERENCE_INPUT "${referenceInputs}")
+set(PHONEAPI_REFERENCE_SOURCES ${CMAKE_BINARY_DIR}/sdk/reference)
+set(PHONEAPI_REFERENCE_MAINPAGE ${PHONEAPI_REFERENCE_SOURCES}/README.md)
+set(PHONEAPI_REFERENCE_INPUT
+    "${PHONEAPI_REFERENCE_SOURCES}/phoneapi.h ${PHONEAPI_REFERENCE_MAINPAGE} ${PHONEAPI_REFERENCE_SOURCES}/simulator.md")
 configure_file(${PROJECT_SOURCE_DIR}/sdk/doc/Doxyfile.in ${CMAKE_BINARY_DIR}/sdk/Doxyfile @ONLY)
 add_custom_command(OUTPUT ${PHONEAPI_REFERENCE_DIR}/html/index.html
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PHONEAPI_REFERENCE_DIR}/html
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PHONEAPI_REFERENCE_DIR}/html ${PHONEAPI_REFERENCE_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PHONEAPI_REFERENCE_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md
+          ${PHONEAPI_REFERENCE_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/sdk/sim/README.md ${PHONEAPI_REFERENCE_SOURCES}/simulator.md
   COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/sdk/Doxyfile
-  DEPENDS ${referenceInputs} ${CMAKE_BINARY_DIR}/sdk/Doxyfile
+  DEPENDS ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md ${PROJECT_SOURCE_DIR}/sdk/sim/README.md
+          ${CMAKE_BINARY_DIR}/sdk/Doxyfile
   COMMENT "API reference (Doxygen): sdk/doc/html/index.html"
   VERBATIM)
 add_custom_target(phoneapi_reference ALL DEPENDS ${PHONEAPI_REFERENCE_DIR}/html/index.html)
