@@ -115,7 +115,7 @@ extern "C" {
                                                  requested media */
 #define RC_NO_MORE_ITEMS          0x80300000u /**< event log: the normal end of a Z7 phone's
                                                  read */
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /** \defgroup shared Shared values
@@ -537,7 +537,7 @@ extern "C" {
  * \par Threads
  * Any thread; binds no service library and waits for nothing. */
 PHONEAPI_API uint32_t DIAPI_Initialize(uint32_t version, void* reserved);
-/** Counts a client out of the device-information family; the last one closes its
+/** \brief Counts a client out of the device-information family; the last one closes its
  * handles. Ordinal 11.
  *
  * When no other client of the family remains (or none was counted in), it waits while
@@ -550,7 +550,7 @@ PHONEAPI_API uint32_t DIAPI_Initialize(uint32_t version, void* reserved);
  * Any thread, also a notification method (the last Terminate then closes that handle as
  * CloseHandle from its own notification does). The last Terminate waits as said above. */
 PHONEAPI_API uint32_t DIAPI_Terminate(void* reserved);
-/** Stores the library's interface version, 10. Ordinal 12; the same function as
+/** \brief Stores the library's interface version, 10. Ordinal 12; the same function as
  * CCAPI_GetAPIVersion (82), ELOGAPI_GetAPIVersion (112) and DCAPI_GetAPIVersion (52).
  *
  * \param version receives 10
@@ -559,27 +559,33 @@ PHONEAPI_API uint32_t DIAPI_Terminate(void* reserved);
  * \par Threads
  * Any thread; needs no Initialize and no handle. */
 PHONEAPI_API uint32_t DIAPI_GetAPIVersion(uint32_t* version);
-/** Counts a client into the call-control family. Ordinal 80.
+/** \brief Counts a client into the call-control family. Ordinal 80.
+ *
  * \copydetails DIAPI_Initialize */
 PHONEAPI_API uint32_t CCAPI_Initialize(uint32_t version, void* reserved);
-/** Counts a client out of the call-control family; the last one closes its handles.
+/** \brief Counts a client out of the call-control family; the last one closes its handles.
  * Ordinal 81.
+ *
  * \copydetails DIAPI_Terminate */
 PHONEAPI_API uint32_t CCAPI_Terminate(void* reserved);
-/** Stores the library's interface version, 10. Ordinal 82.
+/** \brief Stores the library's interface version, 10. Ordinal 82.
+ *
  * \copydetails DIAPI_GetAPIVersion */
 PHONEAPI_API uint32_t CCAPI_GetAPIVersion(uint32_t* version);
-/** Counts a client into the event-log family. Ordinal 110.
+/** \brief Counts a client into the event-log family. Ordinal 110.
+ *
  * \copydetails DIAPI_Initialize */
 PHONEAPI_API uint32_t ELOGAPI_Initialize(uint32_t version, void* reserved);
-/** Counts a client out of the event-log family; the last one closes its handles.
+/** \brief Counts a client out of the event-log family; the last one closes its handles.
  * Ordinal 111.
+ *
  * \copydetails DIAPI_Terminate */
 PHONEAPI_API uint32_t ELOGAPI_Terminate(void* reserved);
-/** Stores the library's interface version, 10. Ordinal 112.
+/** \brief Stores the library's interface version, 10. Ordinal 112.
+ *
  * \copydetails DIAPI_GetAPIVersion */
 PHONEAPI_API uint32_t ELOGAPI_GetAPIVersion(uint32_t* version);
-/** Counts a client into the device-control family, which also serves clients of the
+/** \brief Counts a client into the device-control family, which also serves clients of the
  * interface versions 1 to 9. Ordinal 50.
  *
  * \param version the interface version the client was written for: 1 to 10
@@ -591,14 +597,16 @@ PHONEAPI_API uint32_t ELOGAPI_GetAPIVersion(uint32_t* version);
  * \par Threads
  * Any thread; binds no service library and waits for nothing. */
 PHONEAPI_API uint32_t DCAPI_Initialize(uint32_t version, void* reserved);
-/** Counts a client out of the device-control family; the last one closes its handles.
+/** \brief Counts a client out of the device-control family; the last one closes its handles.
  * Ordinal 51.
+ *
  * \copydetails DIAPI_Terminate */
 PHONEAPI_API uint32_t DCAPI_Terminate(void* reserved);
-/** Stores the library's interface version, 10. Ordinal 52.
+/** \brief Stores the library's interface version, 10. Ordinal 52.
+ *
  * \copydetails DIAPI_GetAPIVersion */
 PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /* Handles (every family)                                                              */
@@ -644,7 +652,7 @@ PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
  * registered. */
 PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                        PHONEAPI_HANDLE* handle);
-/** Closes a device-information handle. Ordinal 14.
+/** \brief Closes a device-information handle. Ordinal 14.
  *
  * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
  * once (unregisters from the service library, closes the link), stops the handle's
@@ -666,21 +674,25 @@ PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
  * Once it has returned, no method of the handle's interfaces is called again, except one
  * still running then. */
 PHONEAPI_API uint32_t DIAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** Opens a call-control handle; DXIF and Z7 phones. Ordinal 83.
+/** \brief Opens a call-control handle; DXIF and Z7 phones. Ordinal 83.
+ *
  * \copydetails DIAPI_OpenHandle */
 PHONEAPI_API uint32_t CCAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                        PHONEAPI_HANDLE* handle);
-/** Closes a call-control handle. Ordinal 84.
+/** \brief Closes a call-control handle. Ordinal 84.
+ *
  * \copydetails DIAPI_CloseHandle */
 PHONEAPI_API uint32_t CCAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** Opens an event-log handle; DXIF and Z7 phones. Ordinal 113.
+/** \brief Opens an event-log handle; DXIF and Z7 phones. Ordinal 113.
+ *
  * \copydetails DIAPI_OpenHandle */
 PHONEAPI_API uint32_t ELOGAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                          PHONEAPI_HANDLE* handle);
-/** Closes an event-log handle, releasing the items of a read not ended. Ordinal 114.
+/** \brief Closes an event-log handle, releasing the items of a read not ended. Ordinal 114.
+ *
  * \copydetails DIAPI_CloseHandle */
 PHONEAPI_API uint32_t ELOGAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** Opens a device-control handle; DXIF phones. Ordinal 53.
+/** \brief Opens a device-control handle; DXIF phones. Ordinal 53.
  *
  * As DIAPI_OpenHandle, except that *handle is set to NULL first (so it holds NULL after
  * a failure other than a bad handle pointer) and that a device-control handle has no
@@ -694,7 +706,7 @@ PHONEAPI_API uint32_t ELOGAPI_CloseHandle(PHONEAPI_HANDLE handle);
  * Any thread. */
 PHONEAPI_API uint32_t DCAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                        PHONEAPI_HANDLE* handle);
-/** Closes a device-control handle (it has no worker and no interfaces). Ordinal 54.
+/** \brief Closes a device-control handle (it has no worker and no interfaces). Ordinal 54.
  *
  * \param handle an open device-control handle
  * \retval RC_OK closed
@@ -704,7 +716,7 @@ PHONEAPI_API uint32_t DCAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
  * \par Threads
  * Any thread; waits for calls still inside the handle on other threads to leave. */
 PHONEAPI_API uint32_t DCAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /* Device information                                                                  */
@@ -737,7 +749,7 @@ PHONEAPI_API uint32_t DCAPI_CloseHandle(PHONEAPI_HANDLE handle);
  * \par Threads
  * The caller's thread; waits for the phone's answers. */
 PHONEAPI_API uint32_t DIAPI_GetDeviceInfo(PHONEAPI_HANDLE handle, int32_t reserved, DIAPI_DEVICE_INFO* info);
-/** Releases the texts DIAPI_GetDeviceInfo attached. Ordinal 16.
+/** \brief Releases the texts DIAPI_GetDeviceInfo attached. Ordinal 16.
  *
  * Sets size to 0, then releases the four texts and sets them to NULL; the rest of the
  * record is unchanged, and the record itself stays the caller's. Set size to 40 again
@@ -749,7 +761,7 @@ PHONEAPI_API uint32_t DIAPI_GetDeviceInfo(PHONEAPI_HANDLE handle, int32_t reserv
  * \par Threads
  * Any thread; takes no handle and needs no Initialize. */
 PHONEAPI_API uint32_t DIAPI_FreeDeviceInfo(DIAPI_DEVICE_INFO* info);
-/** Reads the phone's three platform values. Ordinal 17.
+/** \brief Reads the phone's three platform values. Ordinal 17.
  *
  * \param handle an open device-information handle
  * \param reserved must be 0
@@ -763,7 +775,7 @@ PHONEAPI_API uint32_t DIAPI_FreeDeviceInfo(DIAPI_DEVICE_INFO* info);
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t DIAPI_GetPlatformInfo(PHONEAPI_HANDLE handle, int32_t reserved, DIAPI_PLATFORM_INFO* info);
-/** Clears a platform record (it holds no allocation). Ordinal 18.
+/** \brief Clears a platform record (it holds no allocation). Ordinal 18.
  *
  * \param info the record, size 16; all 16 bytes become 0
  * \retval RC_OK cleared
@@ -772,7 +784,7 @@ PHONEAPI_API uint32_t DIAPI_GetPlatformInfo(PHONEAPI_HANDLE handle, int32_t rese
  * \par Threads
  * Any thread; takes no handle. */
 PHONEAPI_API uint32_t DIAPI_FreePlatformInfo(DIAPI_PLATFORM_INFO* info);
-/** Reads the phone's two battery values. Ordinal 19.
+/** \brief Reads the phone's two battery values. Ordinal 19.
  *
  * \param handle an open device-information handle
  * \param reserved must be 0
@@ -788,7 +800,7 @@ PHONEAPI_API uint32_t DIAPI_FreePlatformInfo(DIAPI_PLATFORM_INFO* info);
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t DIAPI_GetBatteryInfo(PHONEAPI_HANDLE handle, int32_t reserved, uint32_t* battery1,
                                            uint32_t* battery2);
-/** Reads the phone's network level. Ordinal 20.
+/** \brief Reads the phone's network level. Ordinal 20.
  *
  * \param handle an open device-information handle
  * \param reserved must be 0
@@ -802,7 +814,7 @@ PHONEAPI_API uint32_t DIAPI_GetBatteryInfo(PHONEAPI_HANDLE handle, int32_t reser
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t DIAPI_GetNetworkLevel(PHONEAPI_HANDLE handle, int32_t reserved, uint32_t* level);
-/** Reads the phone's network operator: three numbers and a text. Ordinal 21.
+/** \brief Reads the phone's network operator: three numbers and a text. Ordinal 21.
  *
  * \param handle an open device-information handle
  * \param reserved must be 0
@@ -818,7 +830,7 @@ PHONEAPI_API uint32_t DIAPI_GetNetworkLevel(PHONEAPI_HANDLE handle, int32_t rese
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t DIAPI_GetOperatorInfo(PHONEAPI_HANDLE handle, int32_t reserved, DIAPI_OPERATOR_INFO* info);
-/** Releases the operator text and clears the record. Ordinal 22.
+/** \brief Releases the operator text and clears the record. Ordinal 22.
  *
  * \param info the record, size 24; the text is released and all 24 bytes become 0
  * \retval RC_OK released
@@ -827,7 +839,7 @@ PHONEAPI_API uint32_t DIAPI_GetOperatorInfo(PHONEAPI_HANDLE handle, int32_t rese
  * \par Threads
  * Any thread; takes no handle. */
 PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
-/** Registers or unregisters an IDINotify on a device-information handle. Ordinal 23.
+/** \brief Registers or unregisters an IDINotify on a device-information handle. Ordinal 23.
  *
  * The kind is tested, not kept: a registered interface hears every kind. The phones
  * served today send no device-information notification, so the interface is not called.
@@ -847,7 +859,7 @@ PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
  * returns). */
 PHONEAPI_API uint32_t DIAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flag, uint32_t kind,
                                              IDINotify* notify);
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /* Call control                                                                        */
@@ -879,7 +891,7 @@ PHONEAPI_API uint32_t DIAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t fl
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t CCAPI_CreateCall(PHONEAPI_HANDLE handle, int32_t reserved, uint8_t callType,
                                        CCAPI_NUMBER_INFO* number, uint8_t* callId, uint32_t* status);
-/** Answers a call. Ordinal 86.
+/** \brief Answers a call. Ordinal 86.
  *
  * \param handle an open call-control handle
  * \param reserved must be 0
@@ -896,7 +908,7 @@ PHONEAPI_API uint32_t CCAPI_CreateCall(PHONEAPI_HANDLE handle, int32_t reserved,
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t CCAPI_AnswerCall(PHONEAPI_HANDLE handle, int32_t reserved, uint8_t callId, uint32_t* status);
-/** Ends (releases) a call. Ordinal 87.
+/** \brief Ends (releases) a call. Ordinal 87.
  *
  * \param handle an open call-control handle
  * \param reserved must be 0
@@ -912,7 +924,7 @@ PHONEAPI_API uint32_t CCAPI_AnswerCall(PHONEAPI_HANDLE handle, int32_t reserved,
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t CCAPI_ReleaseCall(PHONEAPI_HANDLE handle, int32_t reserved, uint8_t callId, uint32_t* status);
-/** Applies one of the phone's control operations to a call. Ordinal 88.
+/** \brief Applies one of the phone's control operations to a call. Ordinal 88.
  *
  * \param handle an open call-control handle
  * \param reserved must be 0
@@ -931,7 +943,7 @@ PHONEAPI_API uint32_t CCAPI_ReleaseCall(PHONEAPI_HANDLE handle, int32_t reserved
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t CCAPI_ControlCall(PHONEAPI_HANDLE handle, int32_t reserved, uint8_t callId, uint8_t operation,
                                         uint32_t* status);
-/** Reads the status of a call. Ordinal 89.
+/** \brief Reads the status of a call. Ordinal 89.
  *
  * DXIF phones: the request names no call, so the phone reports the call it chooses and
  * info->callId says which (compare it with the one asked for); the number arrives as one
@@ -956,7 +968,7 @@ PHONEAPI_API uint32_t CCAPI_ControlCall(PHONEAPI_HANDLE handle, int32_t reserved
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t CCAPI_GetCallStatus(PHONEAPI_HANDLE handle, int32_t reserved, CCAPI_CALL_INFO* info,
                                           uint32_t* status);
-/** Releases the numbers CCAPI_GetCallStatus attached and zeroes the record (not the
+/** \brief Releases the numbers CCAPI_GetCallStatus attached and zeroes the record (not the
  * record itself). Ordinal 90.
  *
  * Set size and callId again before the next query. Never pass it the record of
@@ -969,7 +981,7 @@ PHONEAPI_API uint32_t CCAPI_GetCallStatus(PHONEAPI_HANDLE handle, int32_t reserv
  * \par Threads
  * Any thread; takes no handle and needs no Initialize. */
 PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
-/** Registers or unregisters an ICallControlNotify on a call-control handle. Ordinal 91.
+/** \brief Registers or unregisters an ICallControlNotify on a call-control handle. Ordinal 91.
  *
  * Register right after opening the handle, before creating calls: notifications reach
  * only the interfaces registered when the worker delivers them.
@@ -988,7 +1000,7 @@ PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
  * interface is never called again; from inside that interface's own notification it
  * does not wait and takes effect when the method returns. */
 PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flags, ICallControlNotify* notify);
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /* Event log                                                                           */
@@ -1021,7 +1033,7 @@ PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t fl
  * The caller's thread; waits for the phone's answers; not at the same time as another
  * read call on the same handle. */
 PHONEAPI_API uint32_t ELOGAPI_ReadBegin(PHONEAPI_HANDLE handle, int32_t reserved, PHONEAPI_HANDLE* readHandle);
-/** Delivers the next item of the read. Ordinal 116.
+/** \brief Delivers the next item of the read. Ordinal 116.
  *
  * On success the whole record is overwritten: its texts are new BSTRs the caller owns,
  * released by ELOGAPI_FreeLogItem (free them before reading the next item into the same
@@ -1042,7 +1054,7 @@ PHONEAPI_API uint32_t ELOGAPI_ReadBegin(PHONEAPI_HANDLE handle, int32_t reserved
  * \par Threads
  * The caller's thread; a DXIF phone's next batch is fetched when one is used up. */
 PHONEAPI_API uint32_t ELOGAPI_ReadNext(PHONEAPI_HANDLE handle, int32_t reserved, ELOG_ITEM* item);
-/** Ends the read: releases every item the handle still stores. Ordinal 117.
+/** \brief Ends the read: releases every item the handle still stores. Ordinal 117.
  *
  * Texts the caller received from ReadNext stay valid until ELOGAPI_FreeLogItem.
  * \param handle an open event-log handle (a read need not have begun)
@@ -1051,7 +1063,7 @@ PHONEAPI_API uint32_t ELOGAPI_ReadNext(PHONEAPI_HANDLE handle, int32_t reserved,
  * \par Threads
  * The caller's thread; sends nothing to the phone. */
 PHONEAPI_API uint32_t ELOGAPI_ReadEnd(PHONEAPI_HANDLE handle);
-/** Releases the texts of an item ELOGAPI_ReadNext filled. Ordinal 118.
+/** \brief Releases the texts of an item ELOGAPI_ReadNext filled. Ordinal 118.
  *
  * Releases text2 and text1 and sets them to NULL; size stays 80 and everything else as
  * read, so the record can go straight into the next ReadNext. The record itself stays the
@@ -1064,7 +1076,7 @@ PHONEAPI_API uint32_t ELOGAPI_ReadEnd(PHONEAPI_HANDLE handle);
  * \par Threads
  * Any thread; takes no handle and needs no Initialize. */
 PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
-/** Registers or unregisters an IELogNotify on an event-log handle. Ordinal 119.
+/** \brief Registers or unregisters an IELogNotify on an event-log handle. Ordinal 119.
  *
  * \param handle an open event-log handle
  * \param flags NOTIFY_REGISTER or NOTIFY_UNREGISTER
@@ -1079,7 +1091,7 @@ PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
  * to that interface is in progress (at most 30 s; from inside that interface's own
  * notification it does not wait). */
 PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t flags, IELogNotify* notify);
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /* Device control                                                                      */
@@ -1106,7 +1118,7 @@ PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t f
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t DCAPI_SetWallpaper(PHONEAPI_HANDLE handle, int32_t reserved, const wchar_t* path);
-/** Makes a file one of the phone's ringing tones. Ordinal 56.
+/** \brief Makes a file one of the phone's ringing tones. Ordinal 56.
  *
  * \param handle an open device-control handle
  * \param reserved must be 0
@@ -1122,7 +1134,7 @@ PHONEAPI_API uint32_t DCAPI_SetWallpaper(PHONEAPI_HANDLE handle, int32_t reserve
  * The caller's thread; waits for the phone's answer. */
 PHONEAPI_API uint32_t DCAPI_SetRingingtone(PHONEAPI_HANDLE handle, int32_t reserved, uint32_t toneKind,
                                            const wchar_t* path);
-/** @} */
+/** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
 /** \defgroup registration Self-registration
@@ -1141,7 +1153,7 @@ PHONEAPI_API uint32_t DCAPI_SetRingingtone(PHONEAPI_HANDLE handle, int32_t reser
  * \par Threads
  * Any thread. */
 long DllRegisterServer(void);
-/** Deletes the four values. Ordinal 25.
+/** \brief Deletes the four values. Ordinal 25.
  * \return always 0, also when the key or the values do not exist
  * \par Threads
  * Any thread. */
