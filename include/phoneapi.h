@@ -659,8 +659,8 @@ PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
  * worker (waiting at most 30 s for a notification method in progress), waits for calls
  * still inside the handle on other threads to leave (a call blocked in the service
  * library returns what the library gives it when its link closes), then destroys the
- * handle. The handle is gone whatever the result; registered interfaces may be freed
- * once it has returned.
+ * handle. The handle is gone whatever the result; its registered interfaces may be freed
+ * once it has returned (unless a method abandoned after the 30 s still runs).
  * \param handle an open handle of the family
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open handle of the family
@@ -694,13 +694,14 @@ PHONEAPI_API uint32_t ELOGAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* 
 PHONEAPI_API uint32_t ELOGAPI_CloseHandle(PHONEAPI_HANDLE handle);
 /** \brief Opens a device-control handle; DXIF phones. Ordinal 53.
  *
- * As DIAPI_OpenHandle, except that *handle is set to NULL first (so it holds NULL after
- * a failure other than a bad handle pointer) and that a device-control handle has no
- * worker thread and no notifications.
+ * As DIAPI_OpenHandle, except that *handle is set to NULL once the arguments have passed
+ * their checks (so it holds NULL after a failure to find the phone or open its link) and
+ * that a device-control handle has no worker thread and no notifications.
  * \param serialNumber the phone's serial number, a zero-terminated UTF-16 text; copied
  * \param media in: PHONEAPI_MEDIA_ANY or one media value; out: the media chosen
  * \param reserved must be 0
- * \param handle set to NULL, then receives the handle on success
+ * \param handle set to NULL after the argument checks, then receives the handle on
+ *        success
  * \return the codes of DIAPI_OpenHandle
  * \par Threads
  * Any thread. */

@@ -245,6 +245,13 @@ foreach(compiler clang gcc)
     endif()
   endforeach()
 endforeach()
+# A program in the SDK's bin\ finds the simulator in the sim\ beside bin\.
+file(COPY ${work}/consumer-clang/phone_report.exe DESTINATION ${sdk}/bin)
+step("phone_report in the SDK's bin, the simulator beside it" TIMEOUT 30
+     COMMAND ${WINE_RUN} ${sdk}/bin/phone_report.exe ${serial} --beside-program)
+if(NOT out MATCHES "outstanding in the simulator: 0")
+  message(FATAL_ERROR "phone_report --beside-program printed:\n${out}")
+endif()
 step("phone_level" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/consumer-clang/phone_level.exe ${serial})
 if(NOT out MATCHES "network level 3 \\(media 4\\)")
   message(FATAL_ERROR "phone_level printed:\n${out}")
