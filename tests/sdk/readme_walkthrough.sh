@@ -99,7 +99,8 @@ done
 # Each program's imports: PhoneAPI64.dll beside it, or a DLL of the prefix's system folder.
 prefix=$(cat "$out/wineprefix")
 system=$prefix/drive_c/windows/system32
-programs=$(find "$home" -name '*.exe' -newer "$home/$name.zip" -not -path "$home/$name/*" -not -path "$prefix/*")
+programs=$(find "$home" -name '*.exe' -newer "$home/$name.zip" -not -path "$home/$name/*" -not -path "$prefix/*" \
+  -not -path '*/CMakeFiles/*')
 [ -n "$programs" ] || fail "the walk-through built no program"
 for program in $programs; do
   for dll in $("$readobj" --coff-imports "$program" | sed -n 's/^ *Name: //p'); do
@@ -108,4 +109,5 @@ for program in $programs; do
     fail "${program#"$home"/} imports $dll, which is neither beside it nor a system DLL of the prefix"
   done
 done
-echo "README walk-through: $blocks blocks ran as written; programs import only PhoneAPI64.dll and system DLLs"
+echo "README walk-through: $blocks blocks ran as written; the $(wc -w <<<"$programs") programs built import only"
+echo "PhoneAPI64.dll and system DLLs"
