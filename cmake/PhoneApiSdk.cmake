@@ -8,8 +8,13 @@
 #   bin/PhoneAPI64.dll              the library
 #   bin/phonectl.exe                the command-line client
 #   sim/                            the simulated service libraries, siminstall.exe, the
-#                                   default world and the simulator's control interface:
-#                                   how a program is tested without a phone
+#                                   default world, the simulator's control interface and
+#                                   its guide (sdk/sim/README.md): how a program is tested
+#                                   without a phone
+#   cmake/toolchain-mingw64.cmake   a cross toolchain for building clients on Linux
+#   examples/                       a CMake project: the README's examples and the
+#                                   simulator guide's test example, as files
+#   doc/html/                       the API reference (Doxygen, from include/phoneapi.h)
 #   README.md                       the README's sections for users of the library
 #
 # Only targets and files named here are installed; the tests, benchmarks and the test
@@ -30,7 +35,8 @@ install(TARGETS phonectl RUNTIME DESTINATION bin)
 install(FILES $<TARGET_FILE:simphone> $<TARGET_FILE:sim_qenapi> $<TARGET_FILE:sim_dxifapi>
               $<TARGET_FILE:sim_kelapi> $<TARGET_FILE:siminstall>
         DESTINATION sim)
-install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION sim)
+# The SDK's own guide to the simulator; sim/README.md is the repository's.
+install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sdk/sim/README.md DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/include/simphone.h ${PROJECT_SOURCE_DIR}/sim/include/simphone_loader.h
         DESTINATION sim/include)
 
@@ -56,6 +62,62 @@ function(phoneapi_sdk_readme output)
 endfunction()
 phoneapi_sdk_readme(${CMAKE_BINARY_DIR}/sdk/README.md "Using the SDK" "Using the library from a client")
 install(FILES ${CMAKE_BINARY_DIR}/sdk/README.md DESTINATION .)
+
+# phoneapi_sdk_example(<file> <text> <intro> <language>)
+# Writes the first ```<language> block of the Markdown file <text> that follows the words
+# <intro> as examples/<file>: the SDK's examples are the very code its texts show.
+function(phoneapi_sdk_example file text intro language)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${text})
+  file(READ ${text} markdown)
+  string(FIND "${markdown}" "${intro}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${text}: no \"${intro}\", after which the SDK's examples/${file} is shown")
+  endif()
+  string(SUBSTRING "${markdown}" ${at} -1 markdown)
+  string(FIND "${markdown}" "```${language}\n" open)
+  if(open EQUAL -1)
+    message(FATAL_ERROR "${text}: no ```${language} block after \"${intro}\" (examples/${file})")
+  endif()
+  string(LENGTH "```${language}\n" fence)
+  math(EXPR open "${open} + ${fence}")
+  string(SUBSTRING "${markdown}" ${open} -1 markdown)
+  string(FIND "${markdown}" "```" close)
+  string(SUBSTRING "${markdown}" 0 ${close} code)
+  file(WRITE ${CMAKE_BINARY_DIR}/sdk/examples/${file} "${code}")
+  install(FILES ${CMAKE_BINARY_DIR}/sdk/examples/${file} DESTINATION examples)
+endfunction()
+phoneapi_sdk_example(device_info.cpp ${PROJECT_SOURCE_DIR}/README.md "A session of the device-information family" cpp)
+phoneapi_sdk_example(call_control.cpp ${PROJECT_SOURCE_DIR}/README.md "A session of the call-control family" cpp)
+phoneapi_sdk_example(CMakeLists.txt ${PROJECT_SOURCE_DIR}/README.md "The examples' own project" cmake)
+phoneapi_sdk_example(simulated_call_test.cpp ${PROJECT_SOURCE_DIR}/sdk/sim/README.md "A test that scripts the phone" cpp)
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/cmake/toolchain-mingw64.cmake DESTINATION cmake)
+
+# The API reference, made in every build so that a Doxygen warning (anything of the
+# header left undocumented) fails the build where it was caused. Its first page is the
+# SDK's README, its second the simulator's guide. The inputs are gathered in one folder,
+# so that the reference names no folder of this machine; the output is made afresh each
+# time, so no page of an older header stays.
+find_package(Doxygen REQUIRED)
+set(PHONEAPI_REFERENCE_DIR ${CMAKE_BINARY_DIR}/sdk/doc)
+set(PHONEAPI_REFERENCE_SOURCES ${CMAKE_BINARY_DIR}/sdk/reference)
+set(PHONEAPI_REFERENCE_MAINPAGE ${PHONEAPI_REFERENCE_SOURCES}/README.md)
+set(PHONEAPI_REFERENCE_INPUT
+    "${PHONEAPI_REFERENCE_SOURCES}/phoneapi.h ${PHONEAPI_REFERENCE_MAINPAGE} ${PHONEAPI_REFERENCE_SOURCES}/simulator.md")
+configure_file(${PROJECT_SOURCE_DIR}/sdk/doc/Doxyfile.in ${CMAKE_BINARY_DIR}/sdk/Doxyfile @ONLY)
+add_custom_command(OUTPUT ${PHONEAPI_REFERENCE_DIR}/html/index.html
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PHONEAPI_REFERENCE_DIR}/html ${PHONEAPI_REFERENCE_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PHONEAPI_REFERENCE_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md
+          ${PHONEAPI_REFERENCE_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/sdk/sim/README.md ${PHONEAPI_REFERENCE_SOURCES}/simulator.md
+  COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/sdk/Doxyfile
+  DEPENDS ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md ${PROJECT_SOURCE_DIR}/sdk/sim/README.md
+          ${CMAKE_BINARY_DIR}/sdk/Doxyfile
+  COMMENT "API reference (Doxygen): sdk/doc/html/index.html"
+  VERBATIM)
+add_custom_target(phoneapi_reference ALL DEPENDS ${PHONEAPI_REFERENCE_DIR}/html/index.html)
+install(DIRECTORY ${PHONEAPI_REFERENCE_DIR}/html DESTINATION doc)
+
 foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
     install(FILES ${PROJECT_SOURCE_DIR}/${licence} DESTINATION .)

@@ -9,7 +9,7 @@
 // the world through the functions below.
 //
 // Typical usage (a test):
-//   SimPhone sim(SimPhone::Load(binSimFolder));        // simphone_loader.h
+//   SimPhone sim = SimPhone::LoadRegistered();   // simphone_loader.h: the registered simulator
 //   sim.reset();
 //   sim.load_world_text("[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n");
 //   ... drive the library or the service DLLs ...

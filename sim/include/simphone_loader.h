@@ -1,15 +1,22 @@
 #pragma once
-// Header-only loader of simphone.dll for tests, tools and the demo.
+// Header-only loader of simphone.dll, the simulated phone world, for tests, tools and
+// programs that script the simulated phones (C++; the module is loaded at run time, so
+// nothing is linked).
 //
-// Typical usage:
-//   SimPhone sim = SimPhone::Load("C:\\...\\bin\\sim\\");   // or SimPhone::LoadBeside(exeFolder)
+// Typical usage (a test of an application):
+//   SimPhone sim = SimPhone::LoadRegistered();   // the simulator that siminstall registered
 //   if (!sim) { ... sim.error() names what failed ... }
-//   sim.reset();
-//   sim.install_registry(nullptr);   // registry values point at bin/sim's service DLLs
+//   sim.reset();                                  // an empty world, no default world later
+//   sim.load_world_text("[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n");
+//   ... run the program under test ...
+//   sim.wait_idle(5000);
+//   uint32_t left = sim.outstanding();            // 0: nothing open, registered or unfreed
 //
 // Every control function of simphone.h is a member of the same name without the "sim_"
-// prefix. The module stays loaded while the SimPhone lives; the service DLLs load the
-// same file and therefore share its world.
+// prefix. The module stays loaded while the SimPhone lives. PhoneAPI64.dll reaches the
+// world through the service libraries, which load the simphone.dll of their own folder:
+// a program drives the same world only when it loads that same file (LoadRegistered
+// does, once siminstall has pointed the registry at the folder).
 #include <windows.h>
 
 #include <cstdio>
@@ -70,9 +77,35 @@ class SimPhone {
     return sim;
   }
 
-  // Loads simphone.dll from the "sim" folder beside the running program (bin\sim\ for
-  // programs in bin\).
-  static SimPhone LoadBesideProgram() { return Load(ProgramFolder() + "sim\\"); }
+  // Loads the simphone.dll of the folder whose service libraries the registry names
+  // (HKEY_LOCAL_MACHINE\SOFTWARE\Tandemy\API\ value OVMAPI64, written by siminstall or
+  // install_registry): the world that PhoneAPI64.dll uses in this process.
+  static SimPhone LoadRegistered() {
+    char path[MAX_PATH] = {};
+    DWORD size = sizeof path;
+    if (::RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tandemy\\API\\", "OVMAPI64", RRF_RT_REG_SZ, nullptr, path,
+                       &size) != ERROR_SUCCESS) {
+      SimPhone sim;
+      sim.error_ = "the registry names no device-management library (run siminstall.exe from the simulator's folder)";
+      return sim;
+    }
+    std::string folder(path);
+    size_t cut = folder.find_last_of("\\/");
+    return Load(cut == std::string::npos ? std::string() : folder.substr(0, cut + 1));
+  }
+
+  // Loads simphone.dll from the "sim" folder beside the running program or, failing
+  // that, from the "sim" folder beside the program's folder (the SDK's layout: programs
+  // in bin\, the simulator in sim\).
+  static SimPhone LoadBesideProgram() {
+    const std::string folder = ProgramFolder();
+    SimPhone sim = Load(folder + "sim\\");
+    if (sim) return sim;
+    SimPhone above = Load(folder + "..\\sim\\");
+    if (!above && above.error_.rfind("cannot load ", 0) == 0)
+      above.error_ = "cannot load simphone.dll from " + folder + "sim\\ nor from " + folder + "..\\sim\\";
+    return above;
+  }
 
   // Folder of the running program, with a trailing backslash.
   static std::string ProgramFolder() {

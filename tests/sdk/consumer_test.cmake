@@ -1,10 +1,12 @@
 # The SDK as an application developer receives it: the zip made by CPack from this build
-# tree is unpacked into a fresh folder, checked file by file, and a client project outside
-# the source tree (consumer/) is configured against it with CMAKE_PREFIX_PATH, built with
-# the project's cross toolchain (and with MinGW's GCC) and run under Wine against the SDK's
-# own simulator; a second project (msvc_consumer/) builds clients for MSVC's ABI, its own
-# and the repository's call-control clients (tests/msvc_client/), which link PhoneAPI64.lib.
-# Any step that fails fails the test with what it printed.
+# tree is unpacked into a fresh folder and checked file by file (no shipped text names a
+# folder of the build tree; the README's tables of folders and ordinals say what the zip
+# and the DLL hold; the reference documents every export and code), and a client project
+# outside the source tree (consumer/) is configured against it with CMAKE_PREFIX_PATH,
+# built with the project's cross toolchain (and with MinGW's GCC) and run under Wine
+# against the SDK's own simulator; a second project (msvc_consumer/) builds clients for
+# MSVC's ABI, its own and the repository's call-control clients (tests/msvc_client/),
+# which link PhoneAPI64.lib. Any step that fails fails the test with what it printed.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=... -DTOOLCHAIN=... -DGENERATOR=...
 #         -DCPACK=... -DREADOBJ=... -DWINE_RUN=... -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -15,48 +17,19 @@ set(name PhoneAPI64-${VERSION}-win64)
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work}/unpacked)
 
-# Runs one step with output to a file (a Wine process's helpers cannot hold a pipe open);
-# a non-zero exit or a time-out ends the test. The output is left in `out`.
-function(step label)
-  cmake_parse_arguments(S "" "DIR;TIMEOUT" "COMMAND" ${ARGN})
-  if(NOT S_DIR)
-    set(S_DIR ${work})
-  endif()
-  if(NOT S_TIMEOUT)
-    set(S_TIMEOUT 120)
-  endif()
-  set(log ${work}/step.log)
-  execute_process(COMMAND ${S_COMMAND} WORKING_DIRECTORY ${S_DIR} TIMEOUT ${S_TIMEOUT}
-                  OUTPUT_FILE ${log} ERROR_FILE ${log}.err RESULT_VARIABLE rc)
-  file(READ ${log} text)
-  file(READ ${log}.err errors)
-  string(APPEND text "${errors}")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${label} failed (${rc}):\n${text}")
-  endif()
-  message(STATUS "${label}: ok")
-  set(out "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/sdk_steps.cmake)
 
-# Windows' name of a host path (Wine's Z: drive is the host's root).
-function(windows_path var path)
-  string(REPLACE "/" "\\" path "${path}")
-  set(${var} "Z:${path}" PARENT_SCOPE)
-endfunction()
-
-# ---- The zip, unpacked; CPack's staging folder removed so nothing can refer to it.
-step("cpack" COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}/package)
-if(NOT EXISTS ${work}/package/${name}.zip)
-  message(FATAL_ERROR "CPack did not write ${name}.zip:\n${out}")
-endif()
-file(REMOVE_RECURSE ${work}/package/_CPack_Packages)
-step("unpack" DIR ${work}/unpacked COMMAND ${CMAKE_COMMAND} -E tar xf ${work}/package/${name}.zip)
+# ---- The zip, unpacked.
+pack_sdk_zip(${name})
+step("unpack" DIR ${work}/unpacked COMMAND ${CMAKE_COMMAND} -E tar xf ${zip})
 set(sdk ${work}/unpacked/${name})
 
 # ---- Every file of the layout, and nothing else.
 set(expected
   README.md
   bin/PhoneAPI64.dll bin/phonectl.exe
+  cmake/toolchain-mingw64.cmake
+  examples/CMakeLists.txt examples/call_control.cpp examples/device_info.cpp examples/simulated_call_test.cpp
   include/phoneapi.h
   lib/PhoneAPI64.lib lib/libPhoneAPI64.dll.a
   lib/cmake/PhoneAPI64/PhoneAPI64Config.cmake lib/cmake/PhoneAPI64/PhoneAPI64ConfigVersion.cmake
@@ -68,6 +41,8 @@ foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
   endif()
 endforeach()
 file(GLOB_RECURSE found RELATIVE ${sdk} ${sdk}/*)
+# The reference is a folder of Doxygen's pages, checked below.
+list(FILTER found EXCLUDE REGEX "^doc/html/")
 list(SORT expected)
 list(SORT found)
 if(NOT found STREQUAL expected)
@@ -78,13 +53,19 @@ if(NOT top STREQUAL name)
   message(FATAL_ERROR "The zip should hold one folder ${name}, not: ${top}")
 endif()
 
-# ---- The package's own files name no folder of the machine that made it.
-foreach(file PhoneAPI64Config.cmake PhoneAPI64ConfigVersion.cmake)
-  file(READ ${sdk}/lib/cmake/PhoneAPI64/${file} text)
-  foreach(path ${BUILD_DIR} ${SOURCE_DIR} ${work})
-    string(FIND "${text}" "${path}" at)
+# ---- No shipped text names a folder of the machine that made it, or of the repository's
+# build tree (where the simulator lives in bin/sim/ and tests run by ./run): the SDK's
+# texts speak of the SDK's own folders.
+file(GLOB_RECURSE texts ${sdk}/*.md ${sdk}/*.txt ${sdk}/*.h ${sdk}/*.cpp ${sdk}/*.cmake ${sdk}/*.html ${sdk}/*.js)
+set(buildTreePaths ${BUILD_DIR} ${SOURCE_DIR} ${work} "bin/sim" "bin\\sim" "bin\\\\sim" "build/bin" "build\\bin"
+    "./run" "tests/" "sim/world/")
+foreach(text IN LISTS texts)
+  file(READ ${text} content)
+  foreach(path IN LISTS buildTreePaths)
+    string(FIND "${content}" "${path}" at)
     if(NOT at EQUAL -1)
-      message(FATAL_ERROR "${file} refers to ${path}: the package would not work where it is unpacked")
+      file(RELATIVE_PATH shipped ${sdk} ${text})
+      message(FATAL_ERROR "The SDK's ${shipped} names ${path}, a folder of the build tree or of this machine")
     endif()
   endforeach()
 endforeach()
@@ -95,6 +76,80 @@ foreach(title "Using the SDK" "Using the library from a client")
     message(FATAL_ERROR "The SDK's README.md lacks the section \"${title}\"")
   endif()
 endforeach()
+
+# ---- The README's table of the folder's contents names exactly what the zip holds.
+readme_section(usingTheSdk "${readme}" "Using the SDK")
+string(REGEX MATCHALL "\n\\| `[^`]+` \\|" rows "${usingTheSdk}")
+set(described)
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n\\| `([^`]+)` \\|$" "\\1" entry "${row}")
+  list(APPEND described ${entry})
+endforeach()
+file(GLOB entries RELATIVE ${sdk} ${sdk}/*)
+set(held)
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY ${sdk}/${entry})
+    string(APPEND entry "/")
+  endif()
+  list(APPEND held ${entry})
+endforeach()
+list(SORT described)
+list(SORT held)
+if(NOT described STREQUAL held)
+  message(FATAL_ERROR "The README's table of the SDK's folder differs from the zip.\n README: ${described}\n zip:    ${held}")
+endif()
+
+# ---- The README's ordinal table is the export table of the module-definition file.
+file(STRINGS ${SOURCE_DIR}/src/phoneapi.def definitions REGEX "@[0-9]+")
+set(defined)
+foreach(line IN LISTS definitions)
+  string(REGEX MATCH "([A-Za-z_]+)[^@]*@([0-9]+)" ignored "${line}")
+  list(APPEND defined "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+endforeach()
+string(REGEX MATCHALL "\n\\| (`[A-Z]+_`|registration) \\|[^\n]*" ordinalRows "${readme}")
+set(tabled)
+foreach(row IN LISTS ordinalRows)
+  set(prefix "")
+  if(row MATCHES "^\n\\| `([A-Z]+_)`")
+    set(prefix ${CMAKE_MATCH_1})
+  endif()
+  string(REGEX MATCHALL "`[A-Za-z]+` [0-9]+" pairs "${row}")
+  foreach(pair IN LISTS pairs)
+    string(REGEX REPLACE "`([A-Za-z]+)` ([0-9]+)" "${prefix}\\1=\\2" pair "${pair}")
+    list(APPEND tabled ${pair})
+  endforeach()
+endforeach()
+list(SORT defined)
+list(SORT tabled)
+if(NOT defined STREQUAL tabled)
+  message(FATAL_ERROR "The README's ordinal table differs from src/phoneapi.def.\n def:    ${defined}\n README: ${tabled}")
+endif()
+
+# ---- The reference documents every export and every result code, and says that a
+# service library's own codes pass through.
+if(NOT EXISTS ${sdk}/doc/html/index.html)
+  message(FATAL_ERROR "The SDK has no API reference (doc/html/index.html)")
+endif()
+file(GLOB pages ${sdk}/doc/html/*.html)
+set(reference "")
+foreach(page IN LISTS pages)
+  file(READ ${page} content)
+  string(APPEND reference "${content}")
+endforeach()
+file(READ ${sdk}/include/phoneapi.h header)
+string(REGEX MATCHALL "\n#define RC_[A-Z_]+ " codes "${header}")
+string(REGEX REPLACE "\n#define (RC_[A-Z_]+) " "\\1" codes "${codes}")
+foreach(documented IN LISTS defined codes)
+  string(REGEX REPLACE "=.*" "" documented "${documented}")
+  string(FIND "${reference}" ">${documented}<" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "The API reference does not document ${documented}")
+  endif()
+endforeach()
+file(READ ${sdk}/doc/html/group__results.html results)
+if(NOT results MATCHES "service library's own code, passed through unchanged")
+  message(FATAL_ERROR "The reference's result codes do not say that a service library's own codes pass through")
+endif()
 
 # ---- The DLL: its exports at their ordinals, imports of system DLLs only, a version resource.
 step("PE tables of the SDK's PhoneAPI64.dll" COMMAND ${CMAKE_COMMAND} -DREADOBJ=${READOBJ}
@@ -190,6 +245,13 @@ foreach(compiler clang gcc)
     endif()
   endforeach()
 endforeach()
+# A program in the SDK's bin\ finds the simulator in the sim\ beside bin\.
+file(COPY ${work}/consumer-clang/phone_report.exe DESTINATION ${sdk}/bin)
+step("phone_report in the SDK's bin, the simulator beside it" TIMEOUT 30
+     COMMAND ${WINE_RUN} ${sdk}/bin/phone_report.exe ${serial} --beside-program)
+if(NOT out MATCHES "outstanding in the simulator: 0")
+  message(FATAL_ERROR "phone_report --beside-program printed:\n${out}")
+endif()
 step("phone_level" TIMEOUT 30 COMMAND ${WINE_RUN} ${work}/consumer-clang/phone_level.exe ${serial})
 if(NOT out MATCHES "network level 3 \\(media 4\\)")
   message(FATAL_ERROR "phone_level printed:\n${out}")

@@ -1,8 +1,9 @@
 // phone_report: prints what a phone reports (device texts, battery, operator) and makes a
 // picture its wallpaper. Run against the SDK's simulated phones, it then checks through
 // the simulator's control interface that the phone holds the new wallpaper and that the
-// session left nothing open or unfreed.
-//   phone_report.exe SERIAL SIMULATOR_FOLDER
+// session left nothing open or unfreed. With --beside-program it finds the simulator as
+// SimPhone::LoadBesideProgram does, from where the program lies.
+//   phone_report.exe SERIAL SIMULATOR_FOLDER|--beside-program
 // Exit status: 0 done, 1 the library failed, 2 bad command line, 3 the simulator disagrees.
 #include <cstdio>
 #include <cwchar>
@@ -86,14 +87,15 @@ int CheckSimulator(SimPhone& sim, const char* serial) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::printf("usage: phone_report SERIAL SIMULATOR_FOLDER\n");
+    std::printf("usage: phone_report SERIAL SIMULATOR_FOLDER|--beside-program\n");
     return 2;
   }
   const std::string narrow = argv[1];  // serial numbers are digits
   const std::wstring serial(narrow.begin(), narrow.end());
   // Held from before the session to after it: the service libraries load the same
   // simphone.dll, and the world lives as long as one of them keeps it loaded.
-  SimPhone sim = SimPhone::Load(argv[2]);
+  const std::string where = argv[2];
+  SimPhone sim = where == "--beside-program" ? SimPhone::LoadBesideProgram() : SimPhone::Load(where);
   if (!sim) {
     std::printf("simulator: %s\n", sim.error().c_str());
     return 3;
