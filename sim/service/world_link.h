@@ -76,7 +76,9 @@ inline void ScriptedEntryFault(uint32_t library, const char* entry) {
       *reinterpret_cast<volatile uint32_t*>(nowhere) = 0;
       break;
     }
-    case SIM_FAULT_THROW: throw std::runtime_error(std::string(entry) + ": scripted failure");
+    // Nothing with a destructor is alive between this throw and the caller, so the unwind
+    // has no cleanup of this module's to run on its way out.
+    case SIM_FAULT_THROW: throw std::runtime_error("scripted failure of a service library");
     default: break;
   }
 }

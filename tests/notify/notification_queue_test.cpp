@@ -243,9 +243,12 @@ TEST_F(WorkerQueue, AfterAbandoningAWorkerTheObjectRegistersAndDeliversAgain) {
 
   UniqueHandle delivered(NewEvent());
   later.react = [&](uint32_t, uint32_t) { ::SetEvent(delivered.get()); };
+  const long releasedBefore = releasedRecords;
   ASSERT_EQ(handler.Start(), RC_OK);
   handler.Push(new TestRecord{0, 1});
   ASSERT_TRUE(Signalled(delivered.get()));
+  // The walk of that record is over once it is released (both sinks were called).
+  for (int i = 0; i < 5000 && releasedRecords == releasedBefore; ++i) ::Sleep(1);
   ::SetEvent(letGo.get());
   EXPECT_EQ(handler.Stop(30000), RC_OK);
   ASSERT_TRUE(Signalled(firstWorker.get()));

@@ -115,8 +115,14 @@ class SimPhoneFixture : public ::testing::Test {
     if (!setup_.checkMisuse) return;
     EXPECT_EQ(0u, c.initialized[SIM_LIB_QEN] + c.initialized[SIM_LIB_DXIF] + c.initialized[SIM_LIB_KEL])
         << DescribeOutstanding(Sim());
-    EXPECT_EQ(0u, c.closed_link_calls + c.bad_requests) << DescribeOutstanding(Sim());
+    EXPECT_EQ(0u, (closedLinkCallsAllowed_ ? 0u : c.closed_link_calls) + c.bad_requests) << DescribeOutstanding(Sim());
   }
+
+  // For a test that closes a link under a call on purpose: that call, and the release of
+  // its reply, reach the library on a closed link.
+  void AllowCallsOnClosedLinks() { closedLinkCallsAllowed_ = true; }
+
+  bool closedLinkCallsAllowed_ = false;
 
   static void LoadWorld(const char* text) { ASSERT_EQ(SIM_OK, Sim().load_world_text(text)) << Sim().last_error(); }
   static void AddFault(const SIM_FAULT& fault) { ASSERT_EQ(SIM_OK, Sim().fault_add(&fault)); }

@@ -1,0 +1,273 @@
+// The threading contract as a client of another runtime meets it: its notification
+// methods hand their work to its main thread and wait for it, while the main thread is
+// itself calling the library (registering, asking a call's status, unregistering, closing
+// the handle, terminating the family). Nothing may wait for ever: what needs no
+// notification returns at once, what must wait for one gives up after the worker's stop
+// time-out of 30 s, and the methods that were still waiting return later, safely. A close
+// beside a call that the library ends only when its link closes, and a close from inside
+// a notification beside a registration, return as well.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main_thread_queue.h"
+#include "simulated_phone_test.h"
+#include "wait.h"
+
+namespace phonetest {
+namespace {
+
+// A call-control interface whose methods count themselves and, when told to, hand each
+// notification to the main thread and wait for it there.
+class HandingOverSink : public ICallControlNotify {
+ public:
+  explicit HandingOverSink(MainThreadQueue* main = nullptr) : main_(main) {}
+  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return Heard(); }
+  uint32_t OnLinkNotify() override { return Heard(); }
+
+  std::atomic<int> calls{0};
+  std::atomic<int> returned{0};
+
+ private:
+  uint32_t Heard() {
+    ++calls;
+    if (main_ != nullptr) main_->RunOnMain([] {});
+    ++returned;
+    return 0;
+  }
+  MainThreadQueue* main_;
+};
+
+struct Platform {
+  const wchar_t* serial;
+  const char* name;
+};
+void PrintTo(const Platform& platform, std::ostream* out) { *out << platform.name; }
+const Platform kPlatforms[] = {{kDxifPhone, "DXIF"}, {kZ7Phone, "Z7"}};
+
+class ThreadingContractTest : public SimulatedPhoneTest, public ::testing::WithParamInterface<Platform> {
+ protected:
+  void SetUp() override {
+    SimulatedPhoneTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
+    uint32_t media = PHONEAPI_MEDIA_ANY;
+    ASSERT_EQ(RC_OK, CCAPI_OpenHandle(GetParam().serial, &media, 0, &handle_));
+  }
+
+  void TearDown() override {
+    if (handle_ != nullptr) CCAPI_CloseHandle(handle_);
+    EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+    Sim().wait_idle(5000);
+    SimulatedPhoneTest::TearDown();
+  }
+
+  std::string Serial() const { return std::string(GetParam().serial, GetParam().serial + wcslen(GetParam().serial)); }
+
+  // A link notice from the phone: every registered interface hears it on the worker.
+  void Notify() { ASSERT_EQ(SIM_OK, Sim().event_link_notice(Serial().c_str())); }
+
+  // Registers `sink`, has the phone notify, and waits until the sink waits for the main
+  // thread.
+  void NotificationWaitsForTheMainThread(HandingOverSink& sink) {
+    ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
+    Notify();
+    ASSERT_TRUE(main_.AwaitWaiting()) << "the notification never came";
+  }
+
+  // Lets the waiting method return and waits (bounded) until it has.
+  void MainThreadCatchesUp(HandingOverSink& sink, int returned = 1) {
+    main_.RunPending();
+    EXPECT_TRUE(WaitUntil([&] { return sink.returned.load() >= returned; }));
+    EXPECT_EQ(0, main_.GaveUp()) << "a method waited in vain for the main thread: the library waited for it";
+  }
+
+  MainThreadQueue main_;
+  PHONEAPI_HANDLE handle_ = nullptr;
+};
+
+// Registering another interface and asking a call's status need no notification: both
+// return while a notification method waits for the very thread that calls them.
+TEST_P(ThreadingContractTest, RegisterAndCallsReturnAtOnceWhileANotificationWaitsForTheCaller) {
+  HandingOverSink waiting(&main_), other;
+  NotificationWaitsForTheMainThread(waiting);
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &other));
+  CCAPI_CALL_INFO info = {sizeof info};
+  info.callId = 1;
+  uint32_t status = 0;
+  const uint32_t rc = CCAPI_GetCallStatus(handle_, 0, &info, &status);
+  EXPECT_TRUE(rc == RC_OK || rc == SIM_E_NO_CALL) << std::hex << rc;
+  if (rc == RC_OK) CCAPI_FreeCallInfoStruct(&info);
+  EXPECT_EQ(0, waiting.returned) << "the method returned before the main thread ran its work";
+  MainThreadCatchesUp(waiting);
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &other));
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &waiting));
+}
+
+// Unregistering an interface whose method waits for the unregistering thread cannot wait
+// for the method to end: it gives up after the stop time-out, and from then on the
+// interface is never called again.
+TEST_P(ThreadingContractTest, UnregisterGivesUpOnAMethodWaitingForTheCallerAndItIsNeverCalledAgain) {
+  HandingOverSink waiting(&main_), listener;
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &listener));
+  NotificationWaitsForTheMainThread(waiting);
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &waiting));
+  EXPECT_EQ(0, waiting.returned) << "the method ended before the unregistration returned";
+  MainThreadCatchesUp(waiting);
+  const int heard = listener.calls;
+  Notify();
+  EXPECT_TRUE(WaitUntil([&] { return listener.calls.load() > heard; }));
+  EXPECT_EQ(1, waiting.calls) << "called after its unregistration returned";
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &listener));
+}
+
+// CloseHandle while a notification method waits for the closing thread, and other client
+// threads register, unregister and call meanwhile: the close gives up on the worker after
+// its stop time-out and returns; the other threads' calls are refused from the close on;
+// the method, once the main thread runs its work, returns into memory that is still valid.
+TEST_P(ThreadingContractTest, CloseHandleReturnsWhileAMethodWaitsForItAndOthersKeepCalling) {
+  HandingOverSink waiting(&main_);
+  NotificationWaitsForTheMainThread(waiting);
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0}, calls{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t) {
+    others.emplace_back([&, t] {
+      HandingOverSink mine;
+      while (!stop.load()) {
+        const uint32_t registered = CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &mine);
+        const uint32_t unregistered = CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &mine);
+        CCAPI_CALL_INFO info = {sizeof info};
+        info.callId = static_cast<uint8_t>(t + 1);
+        uint32_t status = 0;
+        const uint32_t asked = CCAPI_GetCallStatus(handle_, 0, &info, &status);
+        if (asked == RC_OK) CCAPI_FreeCallInfoStruct(&info);
+        for (uint32_t rc : {registered, unregistered}) {
+          if (rc != RC_OK && rc != RC_INVALID_HANDLE) ++unexpected;
+        }
+        // A status request racing the close meets a link closed under it.
+        if (asked != RC_OK && asked != RC_INVALID_HANDLE && asked != SIM_E_NO_CALL && asked != SIM_E_CLOSED_LINK)
+          ++unexpected;
+        ++calls;
+        ::Sleep(1);
+      }
+    });
+  }
+  EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
+  const PHONEAPI_HANDLE closed = handle_;
+  handle_ = nullptr;
+  EXPECT_EQ(0, waiting.returned) << "the method ended before the close returned";
+  uint32_t status = 0;
+  EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(closed, 0, 1, &status));
+  stop = true;
+  for (std::thread& t : others) t.join();
+  EXPECT_EQ(0, unexpected);
+  EXPECT_GT(calls, 0);
+  MainThreadCatchesUp(waiting);
+  EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_CloseHandle(closed));
+}
+
+// The family's last Terminate while a notification method waits for the terminating
+// thread: it closes the handle all the same and returns within the stop time-out.
+TEST_P(ThreadingContractTest, LastTerminateReturnsWhileAMethodWaitsForIt) {
+  HandingOverSink waiting(&main_);
+  NotificationWaitsForTheMainThread(waiting);
+  EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+  EXPECT_EQ(0, waiting.returned) << "the method ended before Terminate returned";
+  uint32_t status = 0;
+  EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle_, 0, 1, &status));
+  handle_ = nullptr;
+  MainThreadCatchesUp(waiting);
+  ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));  // for TearDown's Terminate
+}
+
+// A status request that the library ends only when the link closes (held inside the
+// send): CloseHandle on another thread closes the link at once, so the request returns
+// what the library gives it, and the close returns without waiting for a time-out.
+TEST_P(ThreadingContractTest, CloseHandleEndsACallThatWaitsForItsLinkToClose) {
+  constexpr uint32_t kGate = 17;
+  SIM_FAULT hold = LibraryFault(GetParam().serial == kDxifPhone ? SIM_LIB_DXIF : SIM_LIB_KEL,
+                                GetParam().serial == kDxifPhone ? "DXIFAPI_SendMessage" : "KelSendMessage", 0, 0,
+                                SIM_FAULT_HOLD, 0, kGate, 1);
+  ASSERT_EQ(SIM_OK, Sim().fault_add(&hold));
+  std::atomic<uint32_t> asked{0xFFFFFFFF};
+  std::thread caller([&] {
+    CCAPI_CALL_INFO info = {sizeof info};
+    info.callId = 1;
+    uint32_t status = 0;
+    asked = CCAPI_GetCallStatus(handle_, 0, &info, &status);
+    if (asked == RC_OK) CCAPI_FreeCallInfoStruct(&info);
+  });
+  ASSERT_EQ(SIM_OK, Sim().gate_wait_arrived(kGate, 5000));
+  AllowCallsOnClosedLinks();
+  EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
+  handle_ = nullptr;
+  caller.join();
+  EXPECT_EQ(SIM_E_CLOSED_LINK, asked.load()) << std::hex << asked.load();
+  Sim().gate_release(kGate);
+}
+
+// A close from inside a notification while another thread unregisters that very
+// interface (and so waits for its method to end): neither waits for the other.
+TEST_P(ThreadingContractTest, CloseFromInsideANotificationBesideAnUnregistrationOfItsInterface) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    if (handle_ == nullptr) {
+      uint32_t media = PHONEAPI_MEDIA_ANY;
+      ASSERT_EQ(RC_OK, CCAPI_OpenHandle(GetParam().serial, &media, 0, &handle_));
+    }
+    std::atomic<bool> unregistering{false};
+    std::atomic<uint32_t> closed{0xFFFFFFFF}, unregistered{0xFFFFFFFF};
+    struct ClosingSink : ICallControlNotify {
+      uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
+      uint32_t OnLinkNotify() override {
+        if (++calls > 1) return 0;
+        entered = true;
+        WaitUntil([&] { return unregistering->load(); });
+        ::Sleep(20);  // the unregistration is now waiting for this method
+        *closed = CCAPI_CloseHandle(handle);
+        return 0;
+      }
+      PHONEAPI_HANDLE handle = nullptr;
+      std::atomic<bool>* unregistering = nullptr;
+      std::atomic<uint32_t>* closed = nullptr;
+      std::atomic<int> calls{0};
+      std::atomic<bool> entered{false};
+    } sink;
+    sink.handle = handle_;
+    sink.unregistering = &unregistering;
+    sink.closed = &closed;
+    ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
+    Notify();
+    ASSERT_TRUE(WaitUntil([&] { return sink.entered.load(); }));
+    std::thread unregisterer([&] {
+      unregistering = true;
+      unregistered = CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &sink);
+    });
+    EXPECT_TRUE(WaitUntil([&] { return unregistered.load() != 0xFFFFFFFF; }, std::chrono::seconds(10)))
+        << "the unregistration never returned";
+    if (unregistered.load() == 0xFFFFFFFF) {
+      unregisterer.detach();
+      FAIL();
+    }
+    unregisterer.join();
+    EXPECT_EQ(RC_OK, unregistered.load());
+    EXPECT_TRUE(WaitUntil([&] { return closed.load() != 0xFFFFFFFF; }));
+    EXPECT_EQ(RC_OK, closed.load());
+    uint32_t status = 0;
+    EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle_, 0, 1, &status));
+    handle_ = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlatforms, ThreadingContractTest, ::testing::ValuesIn(kPlatforms),
+                         [](const ::testing::TestParamInfo<Platform>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace phonetest
