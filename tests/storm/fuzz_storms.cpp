@@ -6,10 +6,12 @@
 // Columns: rounds done, exported calls checked, notifications heard, events the phones
 // pushed, and what each storm counts of its own: closes from inside a notification that
 // succeeded (close-inside), calls in flight across a last Terminate (terminate), requests
-// signalled (unload-reload), registration changes made inside notifications (registration).
+// signalled (unload-reload), registration changes made inside notifications (registration),
+// methods that gave up waiting for their client's main thread and closes past a method
+// blocked beyond the stop time-out (main-thread).
 // Prints the seed and one line per storm; exit code 0 when every invariant held, 1 when
 // one was broken, 2 on bad usage, 3 when a storm hung (its threads did not end in time).
-// Names: open-close, close-inside, terminate, unload-reload, registration. The
+// Names: open-close, close-inside, terminate, unload-reload, registration, main-thread. The
 // unload-reload storm signals system-wide events that every process of the machine (of
 // the Wine server) sees; run it alone.
 #include <windows.h>
@@ -41,6 +43,7 @@ const StormEntry kStorms[] = {
     {"terminate", &storm::LastTerminateStorm, {8, 8, 30000}, {8, 200, 180000}},
     {"unload-reload", &storm::UnloadReloadStorm, {8, 6, 20000}, {8, 300, 180000}},
     {"registration", &storm::RegistrationInsideNotificationStorm, {8, 16, 20000}, {8, 1000, 180000}},
+    {"main-thread", &storm::MainThreadStorm, {8, 10, 20000}, {8, 500, 180000}},
 };
 
 int Usage() {

@@ -16,6 +16,9 @@ bool LastTerminateStorm(const StormSize& size);
 bool UnloadReloadStorm(const StormSize& size);
 // Notifications register and unregister interfaces of their own handle.
 bool RegistrationInsideNotificationStorm(const StormSize& size);
+// Notification methods that wait for their client's main thread while it calls the
+// library, and one that blocks past the worker's stop time-out.
+bool MainThreadStorm(const StormSize& size);
 
 // Initialize and Terminate of one family, checked.
 void InitializeFamily(StormRun& run, Family family);
