@@ -656,20 +656,22 @@ PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
  *
  * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
  * once (unregisters from the service library, closes the link), stops the handle's
- * worker (waiting at most 30 s for a notification method in progress), waits for calls
- * still inside the handle on other threads to leave (a call blocked in the service
- * library returns what the library gives it when its link closes), then destroys the
- * handle. The handle is gone whatever the result; its registered interfaces may be freed
- * once it has returned (unless a method abandoned after the 30 s still runs).
+ * worker (waiting for a notification method in progress), waits for calls still inside
+ * the handle on other threads to leave (a call blocked in the service library returns
+ * what the library gives it when its link closes), then destroys the handle; the two
+ * waits together last at most 30 s, and a call still inside after them destroys the
+ * handle as it leaves. The handle is gone whatever the result; its registered interfaces
+ * may be freed once it has returned (unless a method abandoned after the 30 s still
+ * runs).
  * \param handle an open handle of the family
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open handle of the family
  * \retval other the service library's code for closing the link; the handle is gone all
  *         the same
  * \par Threads
- * Any thread, also a notification method of this very handle: then the close does not
- * wait for that method, and the handle is destroyed once the method has returned. It
- * never waits for ever: a notification method still running after the 30 s is abandoned
+ * Any thread, also a notification method of this very handle: then the close waits
+ * neither for that method nor for calls inside the handle, and no further interface of
+ * the handle hears that notification. It never waits for ever: a notification method still running after the 30 s is abandoned
  * (nothing more is delivered from the handle, and the method may return later safely).
  * Once it has returned, no method of the handle's interfaces is called again, except one
  * still running then. */

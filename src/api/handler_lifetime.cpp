@@ -29,6 +29,8 @@ uint32_t DestroyHandler(Family family, void* handle) {
 }  // namespace
 
 uint32_t CloseAndDestroyHandler(Family family, HandleSet& set, void* handle) {
+  // The worker's stop and the wait for the calls inside share one stop time-out.
+  SharedStopDeadline deadline(kWorkerStopTimeoutMs);
   const uint32_t closed = CloseHandler(family, handle);
   const bool onWorker = CurrentWorkerRun() != nullptr;
   if (!onWorker) {

@@ -11,10 +11,11 @@ namespace phoneapi {
 class HandleSet;
 
 // For a member that `set` has marked closing: runs the handler's close operation at once
-// (the link closes, the worker stops), then waits for the calls still inside it to leave,
-// at most the worker's stop time-out (not at all on a worker thread, where such a call may
-// be waiting for the very notification that is closing), then destroys the handler, or
-// leaves the destruction to the last call to leave. The close and the destruction are
+// (the link closes, the worker stops), then waits for the calls still inside it to leave
+// (not at all on a worker thread, where such a call may be waiting for the very
+// notification that is closing), then destroys the handler, or leaves the destruction to
+// the last call to leave. The worker's stop and this wait end by one deadline, the
+// worker's stop time-out from the start (or an earlier shared one, see stop_deadline.h). The close and the destruction are
 // guarded each on its own, so the handler is destroyed whatever its close gave, a fault
 // included. The result is the close's result, or the destruction's failure code.
 uint32_t CloseAndDestroyHandler(Family family, HandleSet& set, void* handle);
