@@ -25,6 +25,7 @@ namespace storm {
 namespace {
 
 constexpr int kClientSteps = 12;
+constexpr int kZ7Index = 1;  // kPhones[1], the Z7 phone
 // How long a sink waits for its client's main thread before it gives up.
 constexpr auto kHandOverLimit = std::chrono::milliseconds(100);
 // A method that blocks this long outlasts the worker's stop time-out of 30 s.
@@ -34,7 +35,7 @@ constexpr DWORD kBlockPastStopMs = 32000;
 // threads register and call on it meanwhile, and its client closes it, which must return
 // once the stop time-out has passed; the method returns later.
 void BlockPastTheStopTimeOut(StormRun& run, ClientContext& client) {
-  StormHandle handle(run, Family::CallControl, 1, {RC_INVALID_HANDLE, SIM_E_CLOSED_LINK});
+  StormHandle handle(run, Family::CallControl, kZ7Index, {RC_INVALID_HANDLE, SIM_E_CLOSED_LINK});
   if (!handle.Open()) return;
   SinkState* blocking = handle.NewSink(client);
   auto letGo = std::make_shared<HANDLE>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -45,7 +46,8 @@ void BlockPastTheStopTimeOut(StormRun& run, ClientContext& client) {
   };
   handle.Register(*blocking);
   for (int i = 0; i < 200 && !inside->load(); ++i) {
-    Sim().event_link_notice(kZ7SerialA);
+    ++run.linkNoticesPushed[kZ7Index];  // counted before it is queued, as the pusher does
+    Sim().event_link_notice(kPhones[kZ7Index].text);
     ::Sleep(10);
   }
   if (!inside->load()) {
@@ -56,7 +58,7 @@ void BlockPastTheStopTimeOut(StormRun& run, ClientContext& client) {
     for (int t = 0; t < 2; ++t) {
       others.emplace_back([&, t] {
         ClientContext mine(run, 100 + t, run.Size().seed + 77u + t);
-        StormHandle view(run, Family::CallControl, 1, {RC_INVALID_HANDLE, SIM_E_CLOSED_LINK});
+        StormHandle view(run, Family::CallControl, kZ7Index, {RC_INVALID_HANDLE, SIM_E_CLOSED_LINK});
         view.Adopt(handle.value());
         SinkState* sink = view.NewSink(mine);
         while (!closed.load()) {
