@@ -174,7 +174,7 @@ ServiceBinding& KelBinding();
 //
 // A processor fault that skips the destructor (a client record that cannot be written)
 // still ends the exchange: the guard that catches the fault does (see base/fault_undo.h).
-class [[nodiscard]] ServiceExchange : public FaultUndo {
+class [[nodiscard]] ServiceExchange final : public FaultUndo {
  public:
   explicit ServiceExchange(ServiceBinding& binding);
   ~ServiceExchange();
