@@ -1,33 +1,121 @@
 include(GoogleTest)
 
-# phoneapi_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                    [RESOURCE_LOCK <names...>] [RUN_SERIAL])
-# Builds one GoogleTest program into bin/ and registers each of its tests with CTest.
-# Tests that write the registry take RESOURCE_LOCK registry; tests that signal the
-# system-wide unload/reload events (seen by every process of the Wine server) are
-# RUN_SERIAL.
-function(phoneapi_add_gtest name)
-  cmake_parse_arguments(T "RUN_SERIAL" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  # Every test sees the shared test support and the simulator's control interface.
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests/support
+# How the tests run: every test under Wine takes a prefix of the build tree's test pool
+# (cmake/wine-test-prefix.sh, <build>/wineprefixes/): a test that writes the registry, or
+# signals every process of its Wine server, has a prefix and a server of its own for its
+# run (OWN_PREFIX); the others share a few. So tests that need different registry
+# contents run side by side instead of one after another.
+#
+# `./run test` gives CTest two slots per CPU: a slot is half a CPU, about what a test here
+# uses (it waits for Wine's server, for a second process or for a time-out the rest of
+# the time). A test that keeps more CPUs busy takes more slots (PROCESSORS). A test whose
+# suite name ends in "Slow" mostly sleeps through a long wait (the library's 30-second
+# stop time-out): it takes one slot and starts before the others, since it is the
+# longest.
+set(PHONEAPI_TEST_POOL ${CMAKE_BINARY_DIR}/wineprefixes)
+set(PHONEAPI_TEST_PREFIX_RUNNER ${PROJECT_SOURCE_DIR}/cmake/wine-test-prefix.sh)
+
+# The compile settings of every test program: no optimization of the tests' own code (it
+# compiles in half the time; the library's code they link is built as the library is),
+# and one precompiled header of what the tests include most, made once and used by all.
+set(PHONEAPI_TEST_PCH_HEADERS
+  <windows.h> <objbase.h> <oleauto.h> <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstring> <functional>
+  <memory> <mutex> <string> <thread> <vector>)
+
+# Unoptimized code keeps every inline function it uses, and libstdc++ (built by MinGW's
+# GCC) defines std::type_info::operator== out of line: the tests call that one, as GCC
+# itself does on this target, instead of a second copy of their own.
+function(phoneapi_test_compile_settings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0 -D__GXX_TYPEINFO_EQUALITY_INLINE=0>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests/support
                              ${PROJECT_SOURCE_DIR}/sim/include)
+endfunction()
+
+add_library(phoneapi_test_pch STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+phoneapi_test_compile_settings(phoneapi_test_pch)
+target_link_libraries(phoneapi_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(phoneapi_test_pch PRIVATE ${PHONEAPI_TEST_PCH_HEADERS})
+
+# phoneapi_test_program(<target>)
+# A test program's compile settings and the shared precompiled header (C++ only; a C
+# source of the program compiles without). A program with compile definitions of its own
+# (which change what the headers mean) makes its own.
+function(phoneapi_test_program target)
+  phoneapi_test_compile_settings(${target})
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  if(definitions)
+    target_precompile_headers(${target} PRIVATE ${PHONEAPI_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM phoneapi_test_pch)
+  endif()
+endfunction()
+
+# phoneapi_wine_test_properties(<out> <own prefix: TRUE/FALSE> <slots or "">)
+# Sets <out> to the CTest properties of a test that runs Windows programs: the kind of
+# prefix it takes (one value, so that it survives being passed on as a list) and its
+# slots.
+function(phoneapi_wine_test_properties out own slots)
+  set(kind shared)
+  if(own)
+    set(kind own)
+  endif()
+  set(properties ENVIRONMENT "PHONEAPI_TEST_PREFIX=${kind}:${PHONEAPI_TEST_POOL}")
+  if(slots)
+    list(APPEND properties PROCESSORS ${slots})
+  endif()
+  set(${out} ${properties} PARENT_SCOPE)
+endfunction()
+
+# phoneapi_wine_test(<test> [OWN_PREFIX] [PROCESSORS <slots>] [TIMEOUT <seconds>])
+# The properties of a test added with add_test that runs Windows programs. A test whose
+# command is a Windows program (run by the emulator) takes its prefix by itself; a host
+# command that runs several of them starts with ${PHONEAPI_TEST_PREFIX_RUNNER}, so that
+# all of them run in the one prefix it takes.
+function(phoneapi_wine_test test)
+  cmake_parse_arguments(W "OWN_PREFIX" "PROCESSORS;TIMEOUT" "" ${ARGN})
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 120)
+  endif()
+  phoneapi_wine_test_properties(properties "${W_OWN_PREFIX}" "${W_PROCESSORS}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${W_TIMEOUT} ${properties})
+endfunction()
+
+# phoneapi_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#                    [OWN_PREFIX] [PROCESSORS <slots>])
+# Builds one GoogleTest program into bin/ and registers each of its tests with CTest,
+# listed by the program itself when CTest starts. OWN_PREFIX: the tests write the
+# registry or signal every process of their Wine server.
+function(phoneapi_add_gtest name)
+  cmake_parse_arguments(T "OWN_PREFIX" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  phoneapi_test_program(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  set(props TIMEOUT 120)
+  phoneapi_wine_test_properties(properties "${T_OWN_PREFIX}" "${T_PROCESSORS}")
+  list(APPEND properties TIMEOUT 120)
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
-  endif()
-  if(T_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
-  endif()
-  if(T_RUN_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    list(APPEND properties LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-    PROPERTIES ${props})
+    TEST_LIST ${name}_TESTS
+    PROPERTIES ${properties})
+  # Read by CTest after the program has listed its tests: the slow suites start first.
+  set(slow ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_suites.cmake)
+  file(WRITE ${slow} "foreach(test IN LISTS ${name}_TESTS)
+  if(test MATCHES \"^[A-Za-z0-9_]*Slow[.]\")
+    set_tests_properties(\"\${test}\" PROPERTIES COST 1000 PROCESSORS 1)
+  endif()
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${slow})
 endfunction()
 
 # phoneapi_add_readme_example(<target> <intro>)
