@@ -89,8 +89,10 @@ endfunction()
 # phoneapi_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
 #                    [OWN_PREFIX] [PROCESSORS <slots>])
 # Builds one GoogleTest program into bin/ and registers each of its tests with CTest,
-# listed by the program itself when CTest starts. OWN_PREFIX: the tests write the
-# registry or signal every process of their Wine server.
+# listed by the program itself right after it is linked (under Wine, in the tree's own
+# prefix: the programs are listed side by side during the build, not one after another
+# when CTest starts). OWN_PREFIX: the tests write the registry or signal every process of
+# their Wine server.
 function(phoneapi_add_gtest name)
   cmake_parse_arguments(T "OWN_PREFIX" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -102,7 +104,7 @@ function(phoneapi_add_gtest name)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     TEST_LIST ${name}_TESTS
