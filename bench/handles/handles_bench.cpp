@@ -187,8 +187,8 @@ class HandlesBench {
       const Floors& f = m.floors;
       char messageLibrary[64] = "";
       if (cold) std::snprintf(messageLibrary, sizeof messageLibrary, "%s load %.1f, ", platform.name, m.messageLibraryUs);
-      std::printf("  %s floors: QEN load %.1f, %sthread %.1f, COM thread %.1f, registry %.1f, event %.1f,\n"
-                  "    ping-pong %.1f us\n",
+      std::printf("  %s floors: QEN load %.1f, %sthread %.1f, COM thread %.1f,\n"
+                  "    registry %.1f, event %.1f, ping-pong %.1f us\n",
                   row.benchmark.c_str(), f.libraryLoadUs, messageLibrary, f.threadUs, f.comThreadUs, f.registryReadUs,
                   f.eventUs, f.pingPongUs);
       break;
