@@ -6,12 +6,14 @@ include(GoogleTest)
 # run (OWN_PREFIX); the others share a few. So tests that need different registry
 # contents run side by side instead of one after another.
 #
-# `./run test` gives CTest two slots per CPU: a slot is half a CPU, about what a test here
-# uses (it waits for Wine's server, for a second process or for a time-out the rest of
-# the time). A test that keeps more CPUs busy takes more slots (PROCESSORS). A test whose
-# suite name ends in "Slow" mostly sleeps through a long wait (the library's 30-second
-# stop time-out): it takes one slot and starts before the others, since it is the
-# longest.
+# `./run test` gives CTest eight slots per CPU (PHONEAPI_TEST_SLOTS_PER_CPU), and a test
+# takes as many as the CPU it uses: half a CPU by default, about what a test here uses
+# (it waits for Wine's server, for a second process or for a time-out the rest of the
+# time); CPUS <n> for a test that keeps n CPUs busy. A test that mostly sleeps through a
+# long wait (the library's 30-second stop time-out) takes one slot and starts before the
+# others, since it is the longest: a test whose suite name ends in "Slow", or whose name
+# matches a SLOW pattern of its program.
+set(PHONEAPI_TEST_SLOTS_PER_CPU 8)
 set(PHONEAPI_TEST_POOL ${CMAKE_BINARY_DIR}/wineprefixes)
 set(PHONEAPI_TEST_PREFIX_RUNNER ${PROJECT_SOURCE_DIR}/cmake/wine-test-prefix.sh)
 
@@ -56,49 +58,67 @@ function(phoneapi_test_program target)
   endif()
 endfunction()
 
-# phoneapi_wine_test_properties(<out> <own prefix: TRUE/FALSE> <slots or "">)
+# Sets <out> to the slots of a test that keeps `cpus` CPUs busy (half a CPU when empty).
+function(phoneapi_test_slots out cpus)
+  if(cpus)
+    math(EXPR slots "${PHONEAPI_TEST_SLOTS_PER_CPU} * ${cpus}")
+  else()
+    math(EXPR slots "${PHONEAPI_TEST_SLOTS_PER_CPU} / 2")
+  endif()
+  set(${out} ${slots} PARENT_SCOPE)
+endfunction()
+
+# phoneapi_host_test(<test> [CPUS <n>] [TIMEOUT <seconds>])
+# The properties of a test that runs on the build host only (a script).
+function(phoneapi_host_test test)
+  cmake_parse_arguments(H "" "CPUS;TIMEOUT" "" ${ARGN})
+  if(NOT H_TIMEOUT)
+    set(H_TIMEOUT 60)
+  endif()
+  phoneapi_test_slots(slots "${H_CPUS}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${H_TIMEOUT} PROCESSORS ${slots})
+endfunction()
+
 # Sets <out> to the CTest properties of a test that runs Windows programs: the kind of
 # prefix it takes (one value, so that it survives being passed on as a list) and its
 # slots.
-function(phoneapi_wine_test_properties out own slots)
+function(phoneapi_wine_test_properties out own cpus)
   set(kind shared)
   if(own)
     set(kind own)
   endif()
-  set(properties ENVIRONMENT "PHONEAPI_TEST_PREFIX=${kind}:${PHONEAPI_TEST_POOL}")
-  if(slots)
-    list(APPEND properties PROCESSORS ${slots})
-  endif()
-  set(${out} ${properties} PARENT_SCOPE)
+  phoneapi_test_slots(slots "${cpus}")
+  set(${out} ENVIRONMENT "PHONEAPI_TEST_PREFIX=${kind}:${PHONEAPI_TEST_POOL}" PROCESSORS ${slots} PARENT_SCOPE)
 endfunction()
 
-# phoneapi_wine_test(<test> [OWN_PREFIX] [PROCESSORS <slots>] [TIMEOUT <seconds>])
+# phoneapi_wine_test(<test> [OWN_PREFIX] [CPUS <n>] [TIMEOUT <seconds>])
 # The properties of a test added with add_test that runs Windows programs. A test whose
 # command is a Windows program (run by the emulator) takes its prefix by itself; a host
 # command that runs several of them starts with ${PHONEAPI_TEST_PREFIX_RUNNER}, so that
 # all of them run in the one prefix it takes.
 function(phoneapi_wine_test test)
-  cmake_parse_arguments(W "OWN_PREFIX" "PROCESSORS;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(W "OWN_PREFIX" "CPUS;TIMEOUT" "" ${ARGN})
   if(NOT W_TIMEOUT)
     set(W_TIMEOUT 120)
   endif()
-  phoneapi_wine_test_properties(properties "${W_OWN_PREFIX}" "${W_PROCESSORS}")
+  phoneapi_wine_test_properties(properties "${W_OWN_PREFIX}" "${W_CPUS}")
   set_tests_properties(${test} PROPERTIES TIMEOUT ${W_TIMEOUT} ${properties})
 endfunction()
 
 # phoneapi_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                    [OWN_PREFIX] [PROCESSORS <slots>])
+#                    [OWN_PREFIX] [CPUS <n>] [SLOW <patterns...>])
 # Builds one GoogleTest program into bin/ and registers each of its tests with CTest,
 # listed by the program itself right after it is linked (under Wine, in the tree's own
 # prefix: the programs are listed side by side during the build, not one after another
 # when CTest starts). OWN_PREFIX: the tests write the registry or signal every process of
-# their Wine server.
+# their Wine server. SLOW: regular expressions of the names of tests that mostly sleep
+# through a long wait, beside the suites whose name ends in "Slow".
 function(phoneapi_add_gtest name)
-  cmake_parse_arguments(T "OWN_PREFIX" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_PREFIX" "CPUS" "SOURCES;LIBS;LABELS;SLOW" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   phoneapi_test_program(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  phoneapi_wine_test_properties(properties "${T_OWN_PREFIX}" "${T_PROCESSORS}")
+  phoneapi_wine_test_properties(properties "${T_OWN_PREFIX}" "${T_CPUS}")
   list(APPEND properties TIMEOUT 120)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
@@ -109,15 +129,17 @@ function(phoneapi_add_gtest name)
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     TEST_LIST ${name}_TESTS
     PROPERTIES ${properties})
-  # Read by CTest after the program has listed its tests: the slow suites start first.
-  set(slow ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_suites.cmake)
-  file(WRITE ${slow} "foreach(test IN LISTS ${name}_TESTS)
-  if(test MATCHES \"^[A-Za-z0-9_]*Slow[.]\")
+  # Read by CTest after the program's list of tests: the slow ones start first.
+  set(slow "^[A-Za-z0-9_]*Slow[.]" ${T_SLOW})
+  list(JOIN slow "|" slow)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_tests.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${name}_TESTS)
+  if(test MATCHES [==[${slow}]==])
     set_tests_properties(\"\${test}\" PROPERTIES COST 1000 PROCESSORS 1)
   endif()
 endforeach()
 ")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${slow})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # phoneapi_add_readme_example(<target> <intro>)

@@ -40,13 +40,6 @@ esac
 export PHONEAPI_PREFIX_TEMPLATE=$pool/template
 make_wine_prefix "$WINEPREFIX" "$PHONEAPI_PREFIX_TEMPLATE"
 serve_wine_prefix "$WINEPREFIX"
-# The test runs as a child, so that the lock lasts as long as it does; a time-out's
-# signal is passed on to it.
-"$@" 9>&- &
-child=$!
-trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
-while :; do
-  wait "$child"
-  status=$?
-  kill -0 "$child" 2>/dev/null || exit "$status"
-done
+# The test runs as a child in the foreground (its signals are its own), so that the lock
+# lasts as long as it does.
+"$@" 9>&-
