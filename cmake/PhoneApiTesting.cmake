@@ -6,14 +6,15 @@ include(GoogleTest)
 # run (OWN_PREFIX); the others share a few. So tests that need different registry
 # contents run side by side instead of one after another.
 #
-# `./run test` gives CTest eight slots per CPU (PHONEAPI_TEST_SLOTS_PER_CPU), and a test
-# takes as many as the CPU it uses: half a CPU by default, about what a test here uses
-# (it waits for Wine's server, for a second process or for a time-out the rest of the
-# time); CPUS <n> for a test that keeps n CPUs busy. A test that mostly sleeps through a
-# long wait (the library's 30-second stop time-out) takes one slot and starts before the
-# others, since it is the longest: a test whose suite name ends in "Slow", or whose name
-# matches a SLOW pattern of its program.
-set(PHONEAPI_TEST_SLOTS_PER_CPU 8)
+# `./run test` gives CTest sixteen slots per CPU (PHONEAPI_TEST_SLOTS_PER_CPU) and sixteen
+# more, and a test takes as many as the CPU it uses: half a CPU by default, about what a
+# test here uses (it waits for Wine's server, for a second process or for a time-out the
+# rest of the time); CPUS <n> for a test that keeps n CPUs busy. A test that mostly sleeps
+# through a long wait (the library's 30-second stop time-out) takes one slot, from the
+# sixteen on top of the CPUs' own, and starts before the others, since it is the longest:
+# a test whose suite name ends in "Slow", or whose name matches a SLOW pattern of its
+# program.
+set(PHONEAPI_TEST_SLOTS_PER_CPU 16)
 set(PHONEAPI_TEST_POOL ${CMAKE_BINARY_DIR}/wineprefixes)
 set(PHONEAPI_TEST_PREFIX_RUNNER ${PROJECT_SOURCE_DIR}/cmake/wine-test-prefix.sh)
 
