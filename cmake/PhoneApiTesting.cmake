@@ -69,17 +69,6 @@ function(phoneapi_test_slots out cpus)
   set(${out} ${slots} PARENT_SCOPE)
 endfunction()
 
-# phoneapi_host_test(<test> [CPUS <n>] [TIMEOUT <seconds>])
-# The properties of a test that runs on the build host only (a script).
-function(phoneapi_host_test test)
-  cmake_parse_arguments(H "" "CPUS;TIMEOUT" "" ${ARGN})
-  if(NOT H_TIMEOUT)
-    set(H_TIMEOUT 60)
-  endif()
-  phoneapi_test_slots(slots "${H_CPUS}")
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${H_TIMEOUT} PROCESSORS ${slots})
-endfunction()
-
 # Sets <out> to the CTest properties of a test that runs Windows programs: the kind of
 # prefix it takes (one value, so that it survives being passed on as a list) and its
 # slots.
@@ -92,18 +81,24 @@ function(phoneapi_wine_test_properties out own cpus)
   set(${out} ENVIRONMENT "PHONEAPI_TEST_PREFIX=${kind}:${PHONEAPI_TEST_POOL}" PROCESSORS ${slots} PARENT_SCOPE)
 endfunction()
 
-# phoneapi_wine_test(<test> [OWN_PREFIX] [CPUS <n>] [TIMEOUT <seconds>])
-# The properties of a test added with add_test that runs Windows programs. A test whose
-# command is a Windows program (run by the emulator) takes its prefix by itself; a host
-# command that runs several of them starts with ${PHONEAPI_TEST_PREFIX_RUNNER}, so that
-# all of them run in the one prefix it takes.
-function(phoneapi_wine_test test)
-  cmake_parse_arguments(W "OWN_PREFIX" "CPUS;TIMEOUT" "" ${ARGN})
-  if(NOT W_TIMEOUT)
-    set(W_TIMEOUT 120)
+# phoneapi_test_properties(<test> [HOST] [OWN_PREFIX] [CPUS <n>] [TIMEOUT <seconds>])
+# The properties of a test added with add_test. HOST: a script that runs on the build
+# host only. Otherwise it runs Windows programs: a test whose command is a Windows
+# program (run by the emulator) takes its prefix by itself; a host command that runs
+# several of them starts with ${PHONEAPI_TEST_PREFIX_RUNNER}, so that all of them run in
+# the one prefix it takes.
+function(phoneapi_test_properties test)
+  cmake_parse_arguments(P "HOST;OWN_PREFIX" "CPUS;TIMEOUT" "" ${ARGN})
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 120)
   endif()
-  phoneapi_wine_test_properties(properties "${W_OWN_PREFIX}" "${W_CPUS}")
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${W_TIMEOUT} ${properties})
+  if(P_HOST)
+    phoneapi_test_slots(slots "${P_CPUS}")
+    set(properties PROCESSORS ${slots})
+  else()
+    phoneapi_wine_test_properties(properties "${P_OWN_PREFIX}" "${P_CPUS}")
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${P_TIMEOUT} ${properties})
 endfunction()
 
 # phoneapi_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
