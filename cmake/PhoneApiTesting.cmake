@@ -81,14 +81,15 @@ function(phoneapi_wine_test_properties out own cpus)
   set(${out} ENVIRONMENT "PHONEAPI_TEST_PREFIX=${kind}:${PHONEAPI_TEST_POOL}" PROCESSORS ${slots} PARENT_SCOPE)
 endfunction()
 
-# phoneapi_test_properties(<test> [HOST] [OWN_PREFIX] [CPUS <n>] [TIMEOUT <seconds>])
-# The properties of a test added with add_test. HOST: a script that runs on the build
-# host only. Otherwise it runs Windows programs: a test whose command is a Windows
+# phoneapi_test_properties(<test> [HOST] [OWN_PREFIX] [CPUS <n> | SLOW] [TIMEOUT <seconds>])
+# The properties of a test added with add_test. SLOW: it mostly sleeps through a long
+# wait. HOST: a script that runs on the build host only. Otherwise it runs Windows
+# programs: a test whose command is a Windows
 # program (run by the emulator) takes its prefix by itself; a host command that runs
 # several of them starts with ${PHONEAPI_TEST_PREFIX_RUNNER}, so that all of them run in
 # the one prefix it takes.
 function(phoneapi_test_properties test)
-  cmake_parse_arguments(P "HOST;OWN_PREFIX" "CPUS;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(P "HOST;OWN_PREFIX;SLOW" "CPUS;TIMEOUT" "" ${ARGN})
   if(NOT P_TIMEOUT)
     set(P_TIMEOUT 120)
   endif()
@@ -97,6 +98,9 @@ function(phoneapi_test_properties test)
     set(properties PROCESSORS ${slots})
   else()
     phoneapi_wine_test_properties(properties "${P_OWN_PREFIX}" "${P_CPUS}")
+  endif()
+  if(P_SLOW)
+    list(APPEND properties COST 1000 PROCESSORS 1)
   endif()
   set_tests_properties(${test} PROPERTIES TIMEOUT ${P_TIMEOUT} ${properties})
 endfunction()
