@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the prefix of the build tree it belongs to.
-# WINEPREFIX from the environment wins; otherwise the nearest ancestor of the current
-# directory that holds CMakeCache.txt supplies <build>/wineprefix.
+# Runs a Windows program under Wine (CTest's emulator for the test programs and tools).
+#   - A CTest test (PHONEAPI_TEST_PREFIX in its environment) first takes a prefix of the
+#     test pool (wine-test-prefix.sh), which runs this again inside it.
+#   - Otherwise WINEPREFIX from the environment wins; else the nearest ancestor of the
+#     current directory that holds CMakeCache.txt supplies <build>/wineprefix.
+# The prefix is made when missing (a copy of the tree's template, see wine-prefix.sh) and
+# served by a running Wine server, so the program starts in tens of milliseconds.
 set -e
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ -n "${PHONEAPI_TEST_PREFIX:-}" ]; then
+  exec "$here/wine-test-prefix.sh" "$here/wine-run.sh" "$@"
+fi
+tree=$PWD
+while [ "$tree" != / ] && [ ! -f "$tree/CMakeCache.txt" ]; do tree=$(dirname "$tree"); done
 if [ -z "${WINEPREFIX:-}" ]; then
-  dir=$PWD
-  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
-  [ -f "$dir/CMakeCache.txt" ] || { echo "wine-run: no build tree above $PWD; set WINEPREFIX" >&2; exit 2; }
-  export WINEPREFIX=$dir/wineprefix
+  [ -f "$tree/CMakeCache.txt" ] || { echo "wine-run: no build tree above $PWD; set WINEPREFIX" >&2; exit 2; }
+  export WINEPREFIX=$tree/wineprefix
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
 # Freed system strings are not cached, so tests that count string allocations see every
 # leak and double free.
 export OANOCACHE=${OANOCACHE:-1}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-exec /usr/lib/wine/wine64 "$@"
+. "$here/wine-prefix.sh"
+template=${PHONEAPI_PREFIX_TEMPLATE:-}
+[ -n "$template" ] || [ ! -f "$tree/CMakeCache.txt" ] || template=$tree/wineprefixes/template
+make_wine_prefix "$WINEPREFIX" "$template"
+serve_wine_prefix "$WINEPREFIX"
+exec "$WINE" "$@"

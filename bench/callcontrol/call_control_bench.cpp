@@ -1,20 +1,24 @@
 // Call control through the built PhoneAPI64.dll on the simulated DXIF phone, as a client:
-//   - CCAPI_AnswerCall round trips per second against the same 12-byte exchange sent to the
-//     simulated DXIF library directly on a link of its own; the difference per call is what
-//     the exported-call frame, the handler and the binding's wrapper add;
+//   - CCAPI_AnswerCall round trips against the same 12-byte exchange sent to the simulated
+//     DXIF library directly on a link of its own; the difference per call is what the
+//     exported-call frame, the handler and the binding's wrapper add;
 //   - the latency from the simulator raising an incoming call to the client's OnCallNotify,
-//     against a bare event ping-pong between two threads measured in the same run. A record
-//     needs two cross-thread wake-ups (the message library's delivery thread, then the
-//     handle's worker) and the worker's ResetEvent, so that is the floor it is set against.
-// Prints figures; asserts nothing.
+//     against the simulator's own delivery of an incoming call to a bare interface on a
+//     second phone, handed on through a bare queue to a thread that calls a client method
+//     (bench/support/bare_delivery.h): the same two hand-offs with nothing of the library.
+// Each figure and its floor are measured in turn, five times. Prints figures; asserts
+// nothing.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bare_delivery.h"
 #include "bench_table.h"
 #include "floors.h"
 #include "phoneapi.h"
@@ -22,37 +26,17 @@
 
 namespace {
 
-constexpr int kBatches = 10;
+constexpr uint32_t kRepetitions = 5;
+constexpr int kBatches = 2;
 constexpr int kCallsPerBatch = 5000;
-constexpr int kIncomingRounds = 300;
-constexpr int kPingPongRounds = 2000;
-constexpr char kWorld[] = "[phone BENCH1]\nplatform = 0x2000020\nconnection = media=4\n";
-
-double TicksPerMicrosecond() {
-  LARGE_INTEGER frequency;
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(frequency.QuadPart) / 1e6;
-}
-
-int64_t Now() {
-  LARGE_INTEGER ticks;
-  ::QueryPerformanceCounter(&ticks);
-  return ticks.QuadPart;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-double Percentile99(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 99 / 100)];
-}
-double Mean(const std::vector<double>& values) {
-  double sum = 0;
-  for (double v : values) sum += v;
-  return values.empty() ? 0 : sum / values.size();
-}
+constexpr int kIncomingRounds = 60;
+constexpr uint32_t kIncomingCall = 0x4FF;  // the DXIF message that announces an incoming call
+constexpr uint32_t kLinkRegister = 0x10;
+// The library's phone, and the phone of the bare interface: an incoming call goes to the
+// links of its own phone only.
+constexpr char kWorld[] =
+    "[phone BENCH1]\nplatform = 0x2000020\nconnection = media=4\n"
+    "[phone BENCH2]\nplatform = 0x2000020\nconnection = media=4\n";
 
 // The 12-byte answer request as the phone receives it.
 struct AnswerMessage {
@@ -63,79 +47,165 @@ struct AnswerMessage {
   uint16_t cause;
 };
 
-// Microseconds per call of `call` over the batches (the simulator's journal is cleared
-// between batches, outside the timing); the fastest batch counts, as the least disturbed.
+// The start of an incoming call-information message, as far as the bare interface reads it.
+struct CallInfoMessageStart {
+  uint32_t size;
+  uint32_t identifier;
+  uint32_t zero;
+  uint8_t callId;
+};
+static_assert(offsetof(CallInfoMessageStart, callId) == 12, "the call's identifier follows the header");
+
+// The simulated DXIF library driven directly, on links of the benchmark's own.
+class DirectDxif {
+ public:
+  DirectDxif() : module_(::LoadLibraryA((SimPhone::ProgramFolder() + "sim\\TDMY_DXIFAPI.dll").c_str())) {
+    initialize_ = Entry<uint32_t (*)(uint32_t, uintptr_t)>("DXIFAPI_Initialize");
+    terminate_ = Entry<uint32_t (*)(uintptr_t)>("DXIFAPI_Terminate");
+    open_ = Entry<uint32_t (*)(const wchar_t*, uint32_t*, void**)>("DXIFAPI_OpenHandle");
+    close_ = Entry<uint32_t (*)(void*)>("DXIFAPI_CloseHandle");
+    send_ = Entry<uint32_t (*)(void*, void*, uint32_t)>("DXIFAPI_SendMessage");
+    register_ = Entry<uint32_t (*)(void*, uint32_t, void*)>("DXIFAPI_RegisterNotificationIF");
+    ready_ = initialize_ && terminate_ && open_ && close_ && send_ && register_ && initialize_(10, 0) == 0;
+  }
+  ~DirectDxif() {
+    for (void* link : links_) close_(link);
+    if (ready_) terminate_(0);
+    if (module_) ::FreeLibrary(module_);
+  }
+  bool Ready() const { return ready_; }
+  void* Open(const wchar_t* serial) {
+    uint32_t media = 4;
+    void* link = nullptr;
+    if (open_(serial, &media, &link) != 0) return nullptr;
+    links_.push_back(link);
+    return link;
+  }
+  uint32_t Send(void* link, void* record) { return send_(link, record, 0); }
+  uint32_t Register(void* link, void* sink) { return register_(link, kLinkRegister, sink); }
+
+ private:
+  template <typename F>
+  F Entry(const char* name) {
+    return module_ ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module_, name))) : nullptr;
+  }
+  HMODULE module_;
+  uint32_t (*initialize_)(uint32_t, uintptr_t) = nullptr;
+  uint32_t (*terminate_)(uintptr_t) = nullptr;
+  uint32_t (*open_)(const wchar_t*, uint32_t*, void**) = nullptr;
+  uint32_t (*close_)(void*) = nullptr;
+  uint32_t (*send_)(void*, void*, uint32_t) = nullptr;
+  uint32_t (*register_)(void*, uint32_t, void*) = nullptr;
+  bool ready_ = false;
+  std::vector<void*> links_;
+};
+
+// Microseconds per call of `call`, the faster of the batches (the simulator's journal is
+// cleared between batches, outside the timing).
 template <typename Call>
 double MicrosecondsPerCall(SimPhone& sim, Call&& call) {
-  const double perUs = TicksPerMicrosecond();
   double best = 1e30;
   for (int batch = 0; batch < kBatches; ++batch) {
     sim.journal_clear();
-    const int64_t start = Now();
-    for (int i = 0; i < kCallsPerBatch; ++i) call();
-    best = std::min(best, (Now() - start) / perUs / kCallsPerBatch);
+    best = std::min(best, bench::MeanUs(kCallsPerBatch, [&](uint32_t) { call(); }));
   }
   return best;
 }
 
-// Stamps the moment each incoming call reaches the client.
-class StampingSink : public ICallControlNotify {
+// Where both paths end: the client's method, which stamps the first arrival of each call
+// (the call's identifier is known only once the raise has returned, perhaps after the
+// arrival).
+class Arrivals {
  public:
-  explicit StampingSink(HANDLE arrived) : arrived_(arrived) {}
-  uint32_t OnCallNotify(uint32_t, uint32_t kind, uint32_t, CCAPI_CALL_INFO* info) override {
-    if (kind != CC_NTF_CALL_STATUS || info == nullptr) return 0;
-    stamp = Now();
-    callId = info->callId;
-    ::SetEvent(arrived_);
-    return 0;
+  Arrivals() : arrived_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~Arrivals() { ::CloseHandle(arrived_); }
+  void Clear() {
+    ::AcquireSRWLockExclusive(&lock_);
+    stamps_.clear();
+    ::ReleaseSRWLockExclusive(&lock_);
   }
-  uint32_t OnLinkNotify() override { return 0; }
-  volatile int64_t stamp = 0;
-  volatile uint8_t callId = 0;
+  void Arrived(uint32_t callId) {
+    const double now = bench::NowUs();
+    ::AcquireSRWLockExclusive(&lock_);
+    stamps_.emplace(callId, now);
+    ::ReleaseSRWLockExclusive(&lock_);
+    ::SetEvent(arrived_);
+  }
+  // Microseconds from `raisedUs` to the arrival of `callId`; negative when it did not
+  // come within 5 s.
+  double Wait(uint32_t callId, double raisedUs) {
+    for (const double deadline = raisedUs + 5e6;;) {
+      ::AcquireSRWLockExclusive(&lock_);
+      const auto found = stamps_.find(callId);
+      const double stamp = found == stamps_.end() ? -1 : found->second;
+      ::ReleaseSRWLockExclusive(&lock_);
+      if (stamp >= 0) return stamp - raisedUs;
+      const double left = deadline - bench::NowUs();
+      if (left <= 0 || ::WaitForSingleObject(arrived_, static_cast<DWORD>(left / 1000) + 1) == WAIT_FAILED) return -1;
+    }
+  }
 
  private:
   HANDLE arrived_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  std::map<uint32_t, double> stamps_;
 };
 
-// Round trips of a bare event ping-pong between two threads, in microseconds each.
-std::vector<double> PingPong() {
-  HANDLE ping = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE pong = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  struct Pair {
-    HANDLE ping, pong;
-  } pair{ping, pong};
-  HANDLE partner = ::CreateThread(
-      nullptr, 0,
-      [](void* context) -> DWORD {
-        auto* p = static_cast<Pair*>(context);
-        for (int i = 0; i < kPingPongRounds; ++i) {
-          if (::WaitForSingleObject(p->ping, 5000) != WAIT_OBJECT_0) return 1;
-          ::SetEvent(p->pong);
-        }
-        return 0;
-      },
-      &pair, 0, nullptr);
-  const double perUs = TicksPerMicrosecond();
-  std::vector<double> rounds;
-  for (int i = 0; i < kPingPongRounds; ++i) {
-    const int64_t start = Now();
-    ::SetEvent(ping);
-    if (::WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) break;
-    rounds.push_back((Now() - start) / perUs);
+class LibrarySink : public ICallControlNotify {
+ public:
+  explicit LibrarySink(Arrivals& arrivals) : arrivals_(arrivals) {}
+  uint32_t OnCallNotify(uint32_t, uint32_t kind, uint32_t, CCAPI_CALL_INFO* info) override {
+    if (kind == CC_NTF_CALL_STATUS && info != nullptr) arrivals_.Arrived(info->callId);
+    return 0;
   }
-  ::WaitForSingleObject(partner, 5000);
-  for (HANDLE h : {partner, ping, pong}) ::CloseHandle(h);
-  return rounds;
-}
+  uint32_t OnLinkNotify() override { return 0; }
 
-// Microseconds per ResetEvent of an event nobody waits for.
-double ResetEventCost() {
-  HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  const int64_t start = Now();
-  for (int i = 0; i < 2000; ++i) ::ResetEvent(event);
-  const double us = (Now() - start) / TicksPerMicrosecond() / 2000;
-  ::CloseHandle(event);
-  return us;
+ private:
+  Arrivals& arrivals_;
+};
+
+// The simulated library's callback interface (two slots), implemented bare: an incoming
+// call is handed on to the bare delivery's thread, everything else ignored.
+class IDxifNotification {
+ public:
+  virtual uint32_t MessageArrived(void* message) = 0;
+  virtual uint32_t LinkNotice() = 0;
+};
+struct IncomingRecord {
+  uint32_t callId;
+};
+class BareSink : public IDxifNotification {
+ public:
+  explicit BareSink(Arrivals& arrivals)
+      : delivery_([&arrivals](const IncomingRecord& r) { arrivals.Arrived(r.callId); }) {}
+  uint32_t MessageArrived(void* message) override {
+    const auto* start = static_cast<const CallInfoMessageStart*>(message);
+    if (start->identifier == kIncomingCall) delivery_.Push(new IncomingRecord{start->callId});
+    return 0;
+  }
+  uint32_t LinkNotice() override { return 0; }
+
+ private:
+  bench::BareDelivery<IncomingRecord> delivery_;
+};
+
+// Median microseconds from raising an incoming call on `serial` to its arrival at the
+// client; `end` ends each call afterwards, outside the timing. Negative when one was lost.
+template <class End>
+double IncomingLatencyUs(SimPhone& sim, const char* serial, Arrivals& arrivals, End end) {
+  std::vector<double> latencies;
+  for (int i = 0; i < kIncomingRounds; ++i) {
+    sim.journal_clear();
+    arrivals.Clear();
+    uint32_t callId = 0;
+    const double raised = bench::NowUs();
+    if (sim.event_incoming_call(serial, "+4930999000", 0, &callId) != SIM_OK) return -1;
+    const double latency = arrivals.Wait(callId, raised);
+    if (latency < 0) return -1;
+    latencies.push_back(latency);
+    end(callId);
+  }
+  return bench::Median(latencies);
 }
 
 int Run() {
@@ -151,83 +221,80 @@ int Run() {
   CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr);
   uint32_t media = PHONEAPI_MEDIA_ANY;
   PHONEAPI_HANDLE phone = nullptr;
-  if (CCAPI_OpenHandle(L"BENCH1", &media, 0, &phone) != RC_OK) {
-    std::printf("call control benchmark: the simulated phone does not open\n");
-    return 1;
-  }
-
-  // The same library module the DLL loaded, with a link of the benchmark's own.
-  HMODULE dxif = ::LoadLibraryA((SimPhone::ProgramFolder() + "sim\\TDMY_DXIFAPI.dll").c_str());
-  auto initialize = reinterpret_cast<uint32_t (*)(uint32_t, uintptr_t)>(::GetProcAddress(dxif, "DXIFAPI_Initialize"));
-  auto terminate = reinterpret_cast<uint32_t (*)(uintptr_t)>(::GetProcAddress(dxif, "DXIFAPI_Terminate"));
-  auto openLink = reinterpret_cast<uint32_t (*)(const wchar_t*, uint32_t*, void**)>(::GetProcAddress(dxif, "DXIFAPI_OpenHandle"));
-  auto closeLink = reinterpret_cast<uint32_t (*)(void*)>(::GetProcAddress(dxif, "DXIFAPI_CloseHandle"));
-  auto send = reinterpret_cast<uint32_t (*)(void*, void*, uint32_t)>(::GetProcAddress(dxif, "DXIFAPI_SendMessage"));
-  void* link = nullptr;
-  uint32_t linkMedia = 4;
-  if (!initialize || !send || initialize(10, 0) != 0 || openLink(L"BENCH1", &linkMedia, &link) != 0) {
-    std::printf("call control benchmark: the simulated DXIF library cannot be driven directly\n");
+  DirectDxif dxif;
+  void* link = dxif.Ready() ? dxif.Open(L"BENCH1") : nullptr;
+  void* bareLink = dxif.Ready() ? dxif.Open(L"BENCH2") : nullptr;
+  if (CCAPI_OpenHandle(L"BENCH1", &media, 0, &phone) != RC_OK || link == nullptr || bareLink == nullptr) {
+    std::printf("call control benchmark: the simulated phones do not open\n");
     return 1;
   }
 
   // Both sides answer call 9, which the phone does not have: the same exchange, rejected
-  // with its cause, every time.
-  uint32_t status = 0;
-  const double throughDll = MicrosecondsPerCall(sim, [&] { CCAPI_AnswerCall(phone, 0, 9, &status); });
-  const double direct = MicrosecondsPerCall(sim, [&] {
-    AnswerMessage m = {sizeof m, 0x402, 9, 0, 0};
-    send(link, &m, 0);
-  });
-  closeLink(link);
-  terminate(0);
-  ::FreeLibrary(dxif);
-
-  std::printf("call control benchmark (simulated DXIF phone, %d x %d calls, fastest batch)\n", kBatches, kCallsPerBatch);
-  std::printf("  CCAPI_AnswerCall through the DLL: %8.3f us per call, %9.0f round trips/s\n", throughDll, 1e6 / throughDll);
-  std::printf("  same exchange on the simulator:   %8.3f us per call, %9.0f round trips/s\n", direct, 1e6 / direct);
-  std::printf("  frame, handler and wrapper add:   %8.3f us per call (goal: under 1 us)\n", throughDll - direct);
-  // What the design adds to the exchange of its own: the handle-set lookup under the
-  // set's lock and the pointer checks of the handle and of the status pointer.
+  // with its cause, every time. What the design adds of its own: the handle-set lookup
+  // under the set's lock and the pointer checks of the handle and of the status pointer.
   const double lookup = bench::BestOf(3, [] { return bench::LockPairUs(200000); });
   const double check = bench::BestOf(3, [] { return bench::PointerCheckUs(200000); });
-  std::printf("  lock taken and released:          %8.3f us; pointer check %.3f us\n", lookup, check);
-  bench::PrintRow({"call", "CCAPI_AnswerCall round trip, DXIF", throughDll, "us",
-                   "the bare simulator call (DXIFAPI_SendMessage of the same record) + a lock + 2 pointer checks",
-                   direct + lookup + 2 * check});
-
-  // Incoming call to OnCallNotify.
-  HANDLE arrived = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  StampingSink sink(arrived);
-  CCAPI_RegisterNotifyIF(phone, NOTIFY_REGISTER, &sink);
-  const double perUs = TicksPerMicrosecond();
-  std::vector<double> latencies;
-  for (int i = 0; i < kIncomingRounds; ++i) {
-    sim.journal_clear();
-    const int64_t raised = Now();
-    uint32_t callId = 0;
-    if (sim.event_incoming_call("BENCH1", "+4930999000", 0, &callId) != SIM_OK) break;
-    if (::WaitForSingleObject(arrived, 5000) != WAIT_OBJECT_0) break;
-    latencies.push_back((sink.stamp - raised) / perUs);
-    CCAPI_ReleaseCall(phone, 0, static_cast<uint8_t>(callId), &status);  // keeps the call table from filling
+  uint32_t status = 0;
+  bench::Row roundTrip{"call", "CCAPI_AnswerCall round trip, DXIF", "us", "bare call"};
+  bench::Alternate(
+      kRepetitions, roundTrip, [&] { return MicrosecondsPerCall(sim, [&] { CCAPI_AnswerCall(phone, 0, 9, &status); }); },
+      [&] {
+        return MicrosecondsPerCall(sim, [&] {
+                 AnswerMessage m = {sizeof m, 0x402, 9, 0, 0};
+                 dxif.Send(link, &m);
+               }) + lookup + 2 * check;
+      });
+  std::printf("call control benchmark (simulated DXIF phone, %u x %d x %d calls, faster batch)\n", kRepetitions,
+              kBatches, kCallsPerBatch);
+  for (uint32_t r = 0; r < kRepetitions; ++r) {
+    const double direct = roundTrip.floors[r] - lookup - 2 * check;
+    std::printf("  CCAPI_AnswerCall %.3f us per call, the same exchange on the simulator %.3f us: the library adds %.3f us\n",
+                roundTrip.figures[r], direct, roundTrip.figures[r] - direct);
   }
-  CCAPI_RegisterNotifyIF(phone, NOTIFY_UNREGISTER, &sink);
-  ::CloseHandle(arrived);
+  std::printf("  lock taken and released %.3f us; pointer check %.3f us\n", lookup, check);
+
+  // Incoming call to OnCallNotify, and to the bare interface's client method.
+  Arrivals arrivals;
+  LibrarySink librarySink(arrivals);
+  BareSink bareSink(arrivals);
+  CCAPI_RegisterNotifyIF(phone, NOTIFY_REGISTER, &librarySink);
+  dxif.Register(bareLink, static_cast<IDxifNotification*>(&bareSink));
+  bench::Row incoming{"notification", "incoming call to OnCallNotify, DXIF", "us", "bare incoming call"};
+  bench::Alternate(
+      kRepetitions, incoming,
+      [&] {
+        // Ended through the library, which keeps the phone's call table from filling.
+        return IncomingLatencyUs(sim, "BENCH1", arrivals,
+                                 [&](uint32_t id) { CCAPI_ReleaseCall(phone, 0, static_cast<uint8_t>(id), &status); });
+      },
+      [&] {
+        return IncomingLatencyUs(sim, "BENCH2", arrivals, [&](uint32_t id) {
+          sim.event_call_state("BENCH2", id, 0, 0, 0);
+          sim.wait_idle(5000);
+        });
+      });
+  CCAPI_RegisterNotifyIF(phone, NOTIFY_UNREGISTER, &librarySink);
   CCAPI_CloseHandle(phone);
   CCAPI_Terminate(nullptr);
+  for (uint32_t r = 0; r < kRepetitions; ++r) {
+    std::printf("  incoming call to OnCallNotify: median %.1f us; to the bare interface and its thread: %.1f us\n",
+                incoming.figures[r], incoming.floors[r]);
+  }
+  if (std::find_if(incoming.figures.begin(), incoming.figures.end(), [](double v) { return v < 0; }) !=
+          incoming.figures.end() ||
+      std::find_if(incoming.floors.begin(), incoming.floors.end(), [](double v) { return v < 0; }) != incoming.floors.end()) {
+    std::printf("  an incoming call did not arrive within 5 s\n");
+    return 1;
+  }
 
-  const std::vector<double> rounds = PingPong();
-  const double resetCost = ResetEventCost();
-  const double pingPong = Median(rounds);
-  const double floor = pingPong + resetCost;  // two wake-ups and the worker's ResetEvent
-  const double latency = Median(latencies);
-  std::printf("  incoming call to OnCallNotify:    median %8.1f us, mean %8.1f us, p99 %8.1f us (%zu calls)\n", latency,
-              Mean(latencies), Percentile99(latencies), latencies.size());
-  std::printf("  bare event ping-pong:             median %8.1f us per round trip (two wake-ups)\n", pingPong);
-  std::printf("  ResetEvent:                       %8.1f us\n", resetCost);
-  std::printf("  latency / ping-pong                = %.2f\n", latency / pingPong);
-  std::printf("  latency / (ping-pong + ResetEvent) = %.2f (goal: within 1.25)\n", latency / floor);
-  bench::PrintRow({"notification", "incoming call to OnCallNotify, DXIF", latency, "us",
-                   "event ping-pong (two wake-ups) + ResetEvent", floor});
+  bench::PrintFloor("bare call",
+                    "the same 12-byte record sent straight to the simulated DXIF library (DXIFAPI_SendMessage) on a "
+                    "link of the benchmark's own, plus a lock taken and released and two pointer checks");
+  bench::PrintFloor("bare incoming call",
+                    "the simulator's delivery of an incoming call to a bare interface on a second phone, which hands "
+                    "it through a bare queue to a thread that calls a client method: the library's two hand-offs");
+  bench::PrintRow(roundTrip);
+  bench::PrintRow(incoming);
   return 0;
 }
 

@@ -4,7 +4,8 @@
 // simulator's own cost for the same replies, measured by sending exactly the requests the
 // library sends straight to the simulated service library; the difference is the
 // library's share. Printed per item, with the growth of the cost from one size to the next.
-// Every figure is the best of a few runs; compare them as ratios, not as absolutes.
+// The library's read and the simulator's are measured in turn, five times; the lines below
+// give the median of the five, the table each repetition.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -203,13 +204,6 @@ struct Figures {
   double simulator;  // µs per item
 };
 
-double Best(double a, double b) { return a < 0 ? b : (b < 0 ? a : std::min(a, b)); }
-ReadTime Best(const ReadTime& a, const ReadTime& b) {
-  if (a.total < 0) return b;
-  if (b.total < 0) return a;
-  return a.total <= b.total ? a : b;
-}
-
 void RunFamily(SimPhone& sim, bool z7) {
   const wchar_t* serial = z7 ? L"BENCHZ7" : L"BENCHDX";
   const std::string folder = SimPhone::ProgramFolder() + "sim\\";
@@ -230,29 +224,30 @@ void RunFamily(SimPhone& sim, bool z7) {
     sim.reset();
     sim.load_world_text(WorldOf(z7, size).c_str());
     sim.install_registry(nullptr);
-    ReadTime library;
-    double simulator = -1;
+    bench::Row row{"event log", std::string(z7 ? "Z7" : "DXIF") + " read per item, " + std::to_string(size) + " entries",
+                   "us", "simulator's replies"};
+    std::vector<double> begins, simulators;
     for (int run = 0; run < kRuns; ++run) {
       sim.journal_clear();
-      library = Best(library, TimeLibraryRead(serial, size));
+      const ReadTime library = TimeLibraryRead(serial, size);
       sim.journal_clear();
-      simulator = Best(simulator, z7 ? TimeSimulatorKelWalk(folder, serial) : TimeSimulatorDxifBatches(folder, serial));
+      const double simulator = z7 ? TimeSimulatorKelWalk(folder, serial) : TimeSimulatorDxifBatches(folder, serial);
+      if (library.total < 0 || simulator < 0) {
+        std::printf("  %8u  (read failed)\n", size);
+        return;
+      }
+      row.figures.push_back(library.total / size);
+      row.floors.push_back(simulator / size + perItemNeeds);
+      begins.push_back(library.begin / size);
+      simulators.push_back(simulator / size);
     }
-    if (library.total < 0 || simulator < 0) {
-      std::printf("  %8u  (read failed)\n", size);
-      return;
-    }
-    figures.push_back({library.total / size, library.begin / size, simulator / size});
+    figures.push_back({bench::Median(row.figures), bench::Median(begins), bench::Median(simulators)});
     const Figures& f = figures.back();
     char growth[16] = "";
     if (figures.size() > 1) std::snprintf(growth, sizeof growth, "x%.2f", f.library / figures[figures.size() - 2].library);
     std::printf("  %8u  %16.3f  %16.3f  %18.3f  %16.3f  %8s\n", size, f.library, f.begin, f.simulator,
                 f.library - f.simulator, growth);
-    bench::PrintRow({"event log", std::string(z7 ? "Z7" : "DXIF") + " read per item, " + std::to_string(size) + " entries",
-                     f.library, "us",
-                     "the simulator's own replies per item + what each item needs: its stored record, the stored "
-                     "and the client's copies of its 2 texts, one call's lock and pointer check",
-                     f.simulator + perItemNeeds});
+    bench::PrintRow(row);
   }
   const Figures& last = figures.back();
   const Figures& before = figures[figures.size() - 2];
@@ -269,7 +264,11 @@ int main() {
     std::fprintf(stderr, "bench_event_log: %s\n", sim.error().c_str());
     return 1;
   }
-  std::printf("Event log read: ELOGAPI_ReadBegin + ELOGAPI_ReadNext per item, best of %d runs\n", kRuns);
+  std::printf("Event log read: ELOGAPI_ReadBegin + ELOGAPI_ReadNext per item, median of %d runs\n", kRuns);
+  bench::PrintFloor("simulator's replies",
+                    "the simulator's own replies per item, to exactly the library's requests sent straight to the "
+                    "simulated library, plus what each item needs at the platform's cost: its stored record, the "
+                    "stored and the client's copies of its 2 texts, one call's lock and pointer check");
   RunFamily(sim, true);
   RunFamily(sim, false);
   sim.reset();

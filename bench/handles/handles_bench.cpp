@@ -1,9 +1,10 @@
 // OpenHandle+CloseHandle of every family on both platforms, cold (no handle open, so the
 // message library is loaded and unloaded each time) and warm (another handle of the family
 // keeps it loaded), each beside the floor of what an open and a close need, measured in
-// the same run; the imported calls an open+close makes, counted; the cost of one call and
-// of one open+close with 1, 10, 100 and 1,000 handles open on 100 phones; and the memory
-// per open handle. A client of the built DLL; the simulator serves the phones.
+// turn with it; the imported calls an open+close makes, counted; the growth of the cost of
+// one call and of one open+close from 1 to 10, 100 and 1,000 handles open on 100 phones;
+// and the memory per open handle, its worker's stack apart from the rest, beside a thread
+// that waits and a bare link. A client of the built DLL; the simulator serves the phones.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "bench_table.h"
 #include "bench_world.h"
 #include "floors.h"
+#include "handle_memory.h"
 #include "import_call_counter.h"
 #include "simphone_loader.h"
 
@@ -27,10 +29,14 @@ constexpr uint32_t kRepeats = 3;
 // floors with this share of their full rounds each time.
 constexpr uint32_t kAlternations = 5;
 constexpr double kFloorShare = 0.2;
-constexpr uint32_t kCallRounds = 20000;
-constexpr uint32_t kCallRepeats = 5;
+constexpr uint32_t kCallRounds = 10000;
+constexpr uint32_t kCallRepeats = 10;
 constexpr uint32_t kScaledOpenCloseRounds = 20;
 constexpr uint32_t kHandleCounts[] = {1, 10, 100, 1000};
+constexpr size_t kSteps = sizeof kHandleCounts / sizeof kHandleCounts[0];
+// Sweeps of the handle counts, up, down and up again: each is one repetition of every
+// scaling row, and a drift of the machine's load weighs on both ends of a row alike.
+constexpr uint32_t kSweeps = 5;
 
 struct Platform {
   const char* name;
@@ -45,9 +51,14 @@ const Platform kDxif{"DXIF", &DxifSerial, "TDMY_DXIFAPI.dll", "DXIFAPI_Initializ
 const Platform kZ7{"Z7", &Z7Serial, "KelAPI64.dll", "KelAPI_Initialize", "KelAPI_Terminate", "KelAPI64"};
 
 // Opens one handle; null (and the code printed) when the open failed.
+// Every open of the benchmark, counted: each loads and unloads the device-management
+// library, and the platform keeps some memory of every such load (see handle_memory.h).
+uint64_t opensMade = 0;
+
 PHONEAPI_HANDLE Open(const FamilyUnderTest& family, const std::wstring& serial) {
   uint32_t media = PHONEAPI_MEDIA_ANY;
   PHONEAPI_HANDLE handle = nullptr;
+  ++opensMade;
   const uint32_t opened = family.open(serial.c_str(), &media, 0, &handle);
   if (opened != 0) {
     std::printf("  %s_OpenHandle(%ls) failed: 0x%08X\n", family.name, serial.c_str(), opened);
@@ -68,42 +79,6 @@ double OpenCloseUs(const FamilyUnderTest& family, const std::wstring& serial, ui
   return BestOf(kRepeats, [&] { return OpenCloseOnceUs(family, serial, rounds); });
 }
 
-// Committed private memory of the process (heaps, thread stacks, the simulator's share),
-// by a walk of the address space: the process counters of the platform are not filled in
-// everywhere.
-size_t CommittedPrivateBytes() {
-  size_t total = 0;
-  MEMORY_BASIC_INFORMATION region;
-  for (const char* address = nullptr; ::VirtualQuery(address, &region, sizeof region) == sizeof region;
-       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-  }
-  return total;
-}
-
-DWORD WINAPI WaitingThread(void* release) {
-  ::WaitForSingleObject(release, INFINITE);
-  return 0;
-}
-
-// The committed memory of one thread that waits, as a worker does between records: its
-// stack and what the platform keeps per thread. Measured over 100 threads at once.
-double WaitingThreadBytes() {
-  constexpr uint32_t kThreads = 100;
-  HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  const size_t before = CommittedPrivateBytes();
-  std::vector<HANDLE> threads;
-  for (uint32_t i = 0; i < kThreads; ++i) threads.push_back(::CreateThread(nullptr, 0, &WaitingThread, release, 0, nullptr));
-  const double perThread = static_cast<double>(CommittedPrivateBytes() - before) / kThreads;
-  ::SetEvent(release);
-  for (HANDLE thread : threads) {
-    ::WaitForSingleObject(thread, INFINITE);
-    ::CloseHandle(thread);
-  }
-  ::CloseHandle(release);
-  return perThread;
-}
-
 class HandlesBench {
  public:
   HandlesBench(SimPhone& sim, ImportCallCounter& counter, const std::string& simFolder)
@@ -114,7 +89,35 @@ class HandlesBench {
       OpenCloseRows(family, kDxif);
       if (family.servesZ7) OpenCloseRows(family, kZ7);
     }
-    for (const FamilyUnderTest& family : Families()) ScalingRows(family);
+    PrintOpenCloseFloors();
+    const CommittedMemory thread = WaitingThreadMemory();
+    std::vector<std::wstring> dxif, z7;
+    for (uint32_t i = 0; i < kPhonesPerPlatform; ++i) {
+      dxif.push_back(DxifSerial(i));
+      z7.push_back(Z7Serial(i));
+    }
+    const double dxifLink = BareLinkBytes(simFolder_, false, dxif, 1000);
+    const double kelLink = BareLinkBytes(simFolder_, true, z7, 1000);
+    const double loadKept = LoadKeptBytes(simFolder_ + "QenAPI64.dll", 100);
+    std::printf("  a thread that waits: stack %.1f KB, the rest %.1f KB; a bare link: DXIF %.1f KB, Kel %.1f KB;\n"
+                "  kept of a load and unload of the device-management library: %.1f KB\n",
+                thread.stackBytes / 1024, thread.otherBytes / 1024, dxifLink / 1024, kelLink / 1024, loadKept / 1024);
+    for (const FamilyUnderTest& family : Families()) {
+      // The handles alternate between the platforms a family serves.
+      const double link = family.servesZ7 ? (dxifLink + kelLink) / 2 : dxifLink;
+      ScalingRows(family, thread, link, loadKept);
+    }
+    PrintFloor("1 open", "the same measurement with 1 handle of the family open, in the same sweep of the handle counts "
+                         "(1, 10, 100, 1,000, and back in the next sweep): the row is the growth of the cost");
+    PrintFloor("waiting thread's stack",
+               "the stack of a thread that waits, as a handle's worker does between records (Wine commits a thread's "
+               "whole stack, the program's reserve of 1 MB)");
+    const std::string loads = ", and what the platform keeps of a load and unload of the device-management library "
+                              "(each open makes one) for every open made between the sweep's two measurements";
+    PrintFloor("thread's rest + link",
+               "what a thread that waits commits beside its stack (Wine's own block per thread: its kernel-side stack "
+               "and thread environment block), what the simulator keeps for a link opened straight on it" + loads);
+    PrintFloor("link", "what the simulator keeps for a link opened straight on it (device control has no worker)" + loads);
   }
 
  private:
@@ -122,7 +125,6 @@ class HandlesBench {
   struct PlatformFloors {
     Floors floors;
     double messageLibraryUs = 0;  // the message library's load, initialize, terminate, unload
-
   };
 
   PlatformFloors MeasureBeside(const Platform& platform) const {
@@ -135,37 +137,6 @@ class HandlesBench {
     return measured;
   }
 
-  // Runs `figure` and the floors in turn a few times and keeps the median of each: the
-  // load of the machine changes from one second to the next, and a figure and its floor
-  // must be measured under the same load to be compared; the median also leaves out a
-  // run that a burst of the other programs slowed, or a floor caught in a lucky moment.
-  template <class Figure>
-  double Alternating(const Platform& platform, Figure figure, PlatformFloors& floors) const {
-    std::vector<double> figures;
-    std::vector<PlatformFloors> measured;
-    for (uint32_t i = 0; i < kAlternations; ++i) {
-      measured.push_back(MeasureBeside(platform));
-      figures.push_back(figure());
-    }
-    auto median = [](std::vector<double> values) {
-      std::sort(values.begin(), values.end());
-      return values[values.size() / 2];
-    };
-    auto component = [&](auto field) {
-      std::vector<double> values;
-      for (const PlatformFloors& m : measured) values.push_back(field(m));
-      return median(values);
-    };
-    floors.floors.pingPongUs = component([](const PlatformFloors& m) { return m.floors.pingPongUs; });
-    floors.floors.libraryLoadUs = component([](const PlatformFloors& m) { return m.floors.libraryLoadUs; });
-    floors.floors.threadUs = component([](const PlatformFloors& m) { return m.floors.threadUs; });
-    floors.floors.comThreadUs = component([](const PlatformFloors& m) { return m.floors.comThreadUs; });
-    floors.floors.registryReadUs = component([](const PlatformFloors& m) { return m.floors.registryReadUs; });
-    floors.floors.eventUs = component([](const PlatformFloors& m) { return m.floors.eventUs; });
-    floors.messageLibraryUs = component([](const PlatformFloors& m) { return m.messageLibraryUs; });
-    return median(figures);
-  }
-
   // The platform's share of one open+close when the message library stays loaded: the
   // device lookup loads, initializes, terminates and unloads the device-management library
   // (its path read from the registry); a family with notifications starts a worker thread
@@ -176,9 +147,6 @@ class HandlesBench {
     if (family.hasWorker) floor += f.comThreadUs + f.WakeUpUs() + 2 * f.eventUs;
     return floor;
   }
-  static std::string WarmFloorName(const FamilyUnderTest& family) {
-    return family.hasWorker ? "QEN load + registry read + COM thread + wake-up + 2 events" : "QEN load + registry read";
-  }
   // Cold adds the message library's load with its path read, and the process's watcher
   // that the message library's binding starts: the "Options" read, a thread with its stop
   // event, woken once to stop.
@@ -186,93 +154,187 @@ class HandlesBench {
     const Floors& f = p.floors;
     return WarmFloor(family, p) + p.messageLibraryUs + 2 * f.registryReadUs + f.threadUs + f.WakeUpUs() + f.eventUs;
   }
+  static std::string FloorKey(const FamilyUnderTest& family, bool cold) {
+    return std::string(cold ? "cold" : "warm") + (family.hasWorker ? " open, worker" : " open, no worker");
+  }
+  static void PrintOpenCloseFloors() {
+    const std::string warm = "a load, Initialize, Terminate and unload of the device-management library, one registry read";
+    const std::string worker = ", a thread started and joined in the multithreaded apartment, a wake-up and two events "
+                               "created, set and closed";
+    const std::string cold = ", and of the message library: its load, Initialize, Terminate and unload, two registry "
+                             "reads, the watcher's thread, a wake-up and an event";
+    PrintFloor("warm open, worker", warm + worker);
+    PrintFloor("warm open, no worker", warm);
+    PrintFloor("cold open, worker", warm + worker + cold);
+    PrintFloor("cold open, no worker", warm + cold);
+  }
+
+  // Measures the floors and then `figure`, in turn, kAlternations times: the load of the
+  // machine changes from one second to the next, and a figure and its floor must be
+  // measured under the same load to be compared. Prints the floors of the median run.
+  template <class Figure>
+  Row Alternating(const FamilyUnderTest& family, const Platform& platform, bool cold, Figure figure) const {
+    Row row{"open+close", std::string(family.name) + " " + platform.name + (cold ? " cold" : " warm"), "us",
+            FloorKey(family, cold)};
+    std::vector<PlatformFloors> measured;
+    Alternate(kAlternations, row, figure, [&] {
+      measured.push_back(MeasureBeside(platform));
+      return cold ? ColdFloor(family, measured.back()) : WarmFloor(family, measured.back());
+    });
+    const double medianFloor = Median(row.floors);
+    for (const PlatformFloors& m : measured) {
+      if ((cold ? ColdFloor(family, m) : WarmFloor(family, m)) != medianFloor) continue;
+      const Floors& f = m.floors;
+      char messageLibrary[64] = "";
+      if (cold) std::snprintf(messageLibrary, sizeof messageLibrary, "%s load %.1f, ", platform.name, m.messageLibraryUs);
+      std::printf("  %s floors: QEN load %.1f, %sthread %.1f, COM thread %.1f,\n"
+                  "    registry %.1f, event %.1f, ping-pong %.1f us\n",
+                  row.benchmark.c_str(), f.libraryLoadUs, messageLibrary, f.threadUs, f.comThreadUs, f.registryReadUs,
+                  f.eventUs, f.pingPongUs);
+      break;
+    }
+    return row;
+  }
 
   void OpenCloseRows(const FamilyUnderTest& family, const Platform& platform) {
     const std::wstring serial = platform.serial(0);
     const std::string label = std::string(family.name) + " " + platform.name;
-    PlatformFloors floors;
     // Cold: nothing of any family is open, so the message library comes and goes.
     auto before = counter_.Snapshot();
-    const double coldUs = Alternating(platform, [&] { return OpenCloseOnceUs(family, serial, kColdRounds); }, floors);
+    const Row coldRow = Alternating(family, platform, true, [&] { return OpenCloseOnceUs(family, serial, kColdRounds); });
     PrintPerOperation((label + " cold open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
                       kAlternations * kColdRounds);
-    std::printf("  %s cold floors: QEN load %.1f, %s load %.1f, thread %.1f, COM thread %.1f, registry %.1f, event %.1f, "
-                "ping-pong %.1f us\n",
-                label.c_str(), floors.floors.libraryLoadUs, platform.name, floors.messageLibraryUs, floors.floors.threadUs,
-                floors.floors.comThreadUs, floors.floors.registryReadUs, floors.floors.eventUs, floors.floors.pingPongUs);
-    PrintRow({"open+close", label + " cold", coldUs, "us",
-              WarmFloorName(family) + " + " + platform.name + " load + 2 registry reads + watcher thread + wake-up + event",
-              ColdFloor(family, floors)});
+    PrintRow(coldRow);
     // Warm: a handle of the family on another phone keeps the message library loaded.
     PHONEAPI_HANDLE keeper = Open(family, platform.serial(1));
     if (keeper == nullptr) return;
     before = counter_.Snapshot();
-    const double warmUs = Alternating(platform, [&] { return OpenCloseOnceUs(family, serial, kWarmRounds); }, floors);
+    const Row warmRow = Alternating(family, platform, false, [&] { return OpenCloseOnceUs(family, serial, kWarmRounds); });
     PrintPerOperation((label + " warm open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
                       kAlternations * kWarmRounds);
     family.close(keeper);
-    PrintRow({"open+close", label + " warm", warmUs, "us", WarmFloorName(family), WarmFloor(family, floors)});
+    PrintRow(warmRow);
     sim_.journal_clear();
   }
 
-  // With n handles of the family open (spread over the phones it serves): the mean cost
-  // of its typical call on those handles in turn, of one more open+close, and the memory
-  // each open handle takes.
-  void ScalingRows(const FamilyUnderTest& family) {
-    double callUs[4] = {1e300, 1e300, 1e300, 1e300};
-    double openCloseUs[4] = {1e300, 1e300, 1e300, 1e300};
-    double bytesPerHandle[4] = {};
-    // Two sweeps, up and then down, each figure the lower of its two: the machine's load
-    // drifts over the seconds a sweep takes, and a drift then weighs on both ends alike.
-    for (size_t pass = 0; pass < 2 * 4; ++pass) {
-      const size_t step = pass < 4 ? pass : 7 - pass;
-      const uint32_t n = kHandleCounts[step];
-      sim_.journal_clear();
-      const size_t bytesBefore = CommittedPrivateBytes();
-      std::vector<PHONEAPI_HANDLE> open;
-      std::vector<PHONEAPI_HANDLE> dxifHandles;
-      for (uint32_t i = 0; i < n; ++i) {
-        const bool z7 = family.servesZ7 && (i % 2 == 1);
+  // The handles of one family, opened and closed one at a time, spread over the phones it
+  // serves (alternating between the platforms when it serves both).
+  class OpenHandles {
+   public:
+    OpenHandles(const FamilyUnderTest& family, SimPhone& sim) : family_(family), sim_(sim) {}
+    ~OpenHandles() { CloseTo(0); }
+    bool OpenTo(uint32_t n) {
+      while (handles_.size() < n) {
+        const uint32_t i = static_cast<uint32_t>(handles_.size());
+        const bool z7 = family_.servesZ7 && (i % 2 == 1);
         const std::wstring serial = z7 ? Z7Serial((i / 2) % kPhonesPerPlatform)
-                                       : DxifSerial((family.servesZ7 ? i / 2 : i) % kPhonesPerPlatform);
-        PHONEAPI_HANDLE handle = Open(family, serial);
-        if (handle == nullptr) break;
-        open.push_back(handle);
-        if (!z7) dxifHandles.push_back(handle);
-      }
-      sim_.journal_clear();
-      if (pass < 4) bytesPerHandle[step] = static_cast<double>(CommittedPrivateBytes() - bytesBefore) / n;
-      if (!dxifHandles.empty()) {
-        callUs[step] = std::min(callUs[step], BestOf(kCallRepeats, [&] {
-          return MeanUs(kCallRounds, [&](uint32_t i) { family.callOnce(dxifHandles[i % dxifHandles.size()]); });
-        }));
+                                       : DxifSerial((family_.servesZ7 ? i / 2 : i) % kPhonesPerPlatform);
+        PHONEAPI_HANDLE handle = Open(family_, serial);
+        // The simulator's journal of the open's calls would grow with every handle.
         sim_.journal_clear();
-        openCloseUs[step] = std::min(openCloseUs[step],
-                                     OpenCloseUs(family, DxifSerial(kPhonesPerPlatform - 1), kScaledOpenCloseRounds));
+        if (handle == nullptr) return false;
+        handles_.push_back({handle, z7});
       }
-      for (PHONEAPI_HANDLE handle : open) family.close(handle);
-      sim_.journal_clear();
-      std::printf("  %s with %u handles open: %s %.1f us, open+close %.1f us, %.0f bytes per handle\n", family.name,
-                  n, family.callName, callUs[step], openCloseUs[step], bytesPerHandle[step]);
+      return true;
     }
+    void CloseTo(uint32_t n) {
+      while (handles_.size() > n) {
+        family_.close(handles_.back().handle);
+        sim_.journal_clear();
+        handles_.pop_back();
+      }
+    }
+    // The DXIF handles, on which the family's typical call is made.
+    std::vector<PHONEAPI_HANDLE> Dxif() const {
+      std::vector<PHONEAPI_HANDLE> dxif;
+      for (const auto& h : handles_) {
+        if (!h.z7) dxif.push_back(h.handle);
+      }
+      return dxif;
+    }
+
+   private:
+    struct Opened {
+      PHONEAPI_HANDLE handle;
+      bool z7;
+    };
+    const FamilyUnderTest& family_;
+    SimPhone& sim_;
+    std::vector<Opened> handles_;
+  };
+
+  // Sweeps of 1, 10, 100 and 1,000 handles of the family open: at each count the mean
+  // cost of its typical call on those handles in turn and of one more open+close; each row
+  // is the growth from 1 handle, one repetition per sweep. In the sweeps up, the memory per
+  // handle from 1 to 1,000 open, its worker's stack apart from the rest, taken before the
+  // measurements at each end.
+  void ScalingRows(const FamilyUnderTest& family, const CommittedMemory& thread, double linkBytes, double loadKept) {
     const std::string name = family.name;
-    for (size_t step : {0, 2, 3}) {
-      const std::string open = std::to_string(kHandleCounts[step]) + " open";
-      PrintRow({"scaling", name + " " + family.callName + ", " + open, callUs[step], "us",
-                "the same with 10 open", callUs[1]});
-      PrintRow({"scaling", name + " open+close, " + open, openCloseUs[step], "us", "the same with 10 open",
-                openCloseUs[1]});
+    std::vector<Row> calls, openCloses;
+    for (size_t step = 1; step < kSteps; ++step) {
+      const std::string open = ", " + std::to_string(kHandleCounts[step]) + " open";
+      calls.push_back({"scaling", name + " " + family.callName + open, "us", "1 open"});
+      openCloses.push_back({"scaling", name + " open+close" + open, "us", "1 open"});
     }
-    for (size_t step : {2, 3}) {
-      PrintRow({"memory", name + " per open handle, " + std::to_string(kHandleCounts[step]) + " open",
-                bytesPerHandle[step] / 1024, "KB", "the same with 10 open", bytesPerHandle[1] / 1024});
+    Row stack{"memory", name + " per handle: worker stack", "KB", "waiting thread's stack"};
+    Row rest{"memory", name + " per handle: the rest", "KB", family.hasWorker ? "thread's rest + link" : "link"};
+    const double restFloor = family.hasWorker ? thread.otherBytes + linkBytes : linkBytes;
+
+    OpenHandles handles(family, sim_);
+    for (uint32_t sweep = 0; sweep < kSweeps; ++sweep) {
+      const bool up = sweep % 2 == 0;
+      double oneCall = 0, oneOpenClose = 0;
+      CommittedMemory atOne, atAll;
+      uint64_t opensAtOne = 0;
+      for (size_t visit = 0; visit < kSteps; ++visit) {
+        const size_t step = up ? visit : kSteps - 1 - visit;
+        const uint32_t n = kHandleCounts[step];
+        sim_.journal_clear();
+        if (!handles.OpenTo(n)) return;
+        handles.CloseTo(n);
+        sim_.journal_clear();
+        if (up && step == 0) {
+          atOne = CommittedPrivateMemory();
+          opensAtOne = opensMade;
+        }
+        if (up && step == kSteps - 1) {
+          atAll = CommittedPrivateMemory();
+          const uint32_t added = kHandleCounts[kSteps - 1] - kHandleCounts[0];
+          const CommittedMemory perHandle = (atAll - atOne) / added;
+          stack.figures.push_back(perHandle.stackBytes / 1024);
+          stack.floors.push_back(thread.stackBytes / 1024);
+          rest.figures.push_back(perHandle.otherBytes / 1024);
+          rest.floors.push_back((restFloor + loadKept * static_cast<double>(opensMade - opensAtOne) / added) / 1024);
+          std::printf("  %s per handle from 1 to 1,000 open: %.1f KB = stacks %.1f KB + the rest %.1f KB (%llu opens)\n",
+                      family.name, (perHandle.stackBytes + perHandle.otherBytes) / 1024, perHandle.stackBytes / 1024,
+                      perHandle.otherBytes / 1024, static_cast<unsigned long long>(opensMade - opensAtOne));
+        }
+        const std::vector<PHONEAPI_HANDLE> dxif = handles.Dxif();
+        const double callUs = BestOf(kCallRepeats, [&] {
+          return MeanUs(kCallRounds, [&](uint32_t i) { family.callOnce(dxif[i % dxif.size()]); });
+        });
+        sim_.journal_clear();
+        const double openCloseUs = OpenCloseUs(family, DxifSerial(kPhonesPerPlatform - 1), kScaledOpenCloseRounds);
+        sim_.journal_clear();
+        std::printf("  %s with %u handles open: %s %.3f us, open+close %.1f us\n", family.name, n, family.callName,
+                    callUs, openCloseUs);
+        if (step == 0) {
+          oneCall = callUs;
+          oneOpenClose = openCloseUs;
+        } else {
+          calls[step - 1].figures.push_back(callUs);
+          openCloses[step - 1].figures.push_back(openCloseUs);
+        }
+      }
+      for (size_t step = 1; step < kSteps; ++step) {
+        calls[step - 1].floors.push_back(oneCall);
+        openCloses[step - 1].floors.push_back(oneOpenClose);
+      }
     }
-    // What a handle needs at the least: a family with notifications has its worker thread.
-    if (family.hasWorker) {
-      const double threadBytes = WaitingThreadBytes();
-      PrintRow({"memory", name + " per open handle, 1000 open, beside its worker", bytesPerHandle[3] / 1024, "KB",
-                "a thread that waits", threadBytes / 1024});
-    }
+    for (const Row& row : calls) PrintRow(row);
+    for (const Row& row : openCloses) PrintRow(row);
+    if (family.hasWorker) PrintRow(stack);
+    PrintRow(rest);
   }
 
   SimPhone& sim_;

@@ -1,8 +1,9 @@
-// Delivery of notification records from several producer threads through one handler's
-// worker to a registered client interface: records per second, Push-to-client latency
-// (mean and 99th percentile), and the cost of a bare event ping-pong between two threads
-// measured in the same run, so the figures read as multiples of the platform's wake-up.
-// The kernel-object operations made per delivered record are counted as well.
+// Delivery of notification records through one handler's worker to a registered client
+// interface: a burst from several producer threads (microseconds per record) and one
+// record in flight at a time (Push-to-client latency). The floor of both is the same
+// records through a bare queue to a thread and back into the same client method
+// (bench/support/bare_delivery.h), measured in turn with the library's figures. The
+// kernel-object operations made per delivered record are counted as well.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "bare_delivery.h"
 #include "base/win_handles.h"
 #include "bench_table.h"
-#include "floors.h"
 #include "kernel_call_counter.h"
 #include "notify/notification_base.h"
 #include "notify/notification_queue.h"
@@ -26,8 +27,9 @@ using phoneapi::UniqueHandle;
 
 constexpr uint32_t kProducers = 4;
 constexpr uint32_t kPerProducer = 2500;
-constexpr uint32_t kPacedRecords = 2000;
+constexpr uint32_t kPacedRecords = 400;
 constexpr uint32_t kPingPongRounds = 2000;
+constexpr uint32_t kRepetitions = 5;
 
 double TicksPerMicrosecond() {
   LARGE_INTEGER frequency;
@@ -66,7 +68,7 @@ class LatencySink : public ITimedNotify {
     latencies_[index] = Now() - pushedAt;
     if (++delivered_ == expected_) RealSetEvent(done_);
   }
-  std::vector<int64_t>& Latencies() { return latencies_; }
+  const std::vector<int64_t>& Latencies() const { return latencies_; }
   uint32_t Delivered() const { return delivered_; }
 
  private:
@@ -87,16 +89,15 @@ class BenchHandler : public phoneapi::CNotificationBase, public phoneapi::CKelNo
 };
 
 struct Summary {
-  double meanUs;
+  double medianUs;
   double p99Us;
 };
 
 Summary Summarize(std::vector<int64_t> latencies, double ticksPerUs) {
   std::sort(latencies.begin(), latencies.end());
-  double sum = 0;
-  for (int64_t l : latencies) sum += static_cast<double>(l);
   const size_t p99 = std::min(latencies.size() - 1, latencies.size() * 99 / 100);
-  return {sum / static_cast<double>(latencies.size()) / ticksPerUs, static_cast<double>(latencies[p99]) / ticksPerUs};
+  return {static_cast<double>(latencies[(latencies.size() - 1) / 2]) / ticksPerUs,
+          static_cast<double>(latencies[p99]) / ticksPerUs};
 }
 
 // Two threads, two auto-reset events: one round trip is two wake-ups.
@@ -127,6 +128,37 @@ void PrintOperations(const char* label, const KernelCallCounts& before, const Ke
               (after.resetEvent - before.resetEvent) / n, (after.waits - before.waits) / n);
 }
 
+// Every producer pushes its share as fast as it can; microseconds per record from the
+// first push to the last record's arrival at the client.
+template <class Push>
+double BurstPerRecordUs(LatencySink& sink, HANDLE done, double ticksPerUs, Push push) {
+  const uint32_t total = kProducers * kPerProducer;
+  ::ResetEvent(done);
+  sink.Expect(total, done);
+  const int64_t start = Now();
+  std::vector<std::thread> producers;
+  for (uint32_t p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&push, p] {
+      for (uint32_t i = 0; i < kPerProducer; ++i) push(new TimedRecord{p * kPerProducer + i, Now()});
+    });
+  }
+  for (auto& t : producers) t.join();
+  RealWaitForSingleObject(done, INFINITE);
+  return static_cast<double>(Now() - start) / ticksPerUs / total;
+}
+
+// One record in flight at a time: the Push-to-client latency of a wake-up and a delivery.
+template <class Push>
+Summary PacedLatency(LatencySink& sink, HANDLE done, double ticksPerUs, Push push) {
+  sink.Expect(kPacedRecords, done);
+  for (uint32_t i = 0; i < kPacedRecords; ++i) {
+    push(new TimedRecord{i, Now()});
+    // Spinning, not waiting: the benchmark's own waiting would add to the counts.
+    while (sink.Delivered() != i + 1) std::this_thread::yield();
+  }
+  return Summarize(sink.Latencies(), ticksPerUs);
+}
+
 int Main() {
   const bool counting = InstallKernelCallCounter();
   const double ticksPerUs = TicksPerMicrosecond();
@@ -144,52 +176,40 @@ int Main() {
     return 1;
   }
   UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  auto library = [&handler](TimedRecord* record) { handler.Push(record); };
+  BareDelivery<TimedRecord> bareDelivery([&sink](const TimedRecord& r) { sink.OnRecord(r.index, r.pushedAt); });
+  auto bare = [&bareDelivery](TimedRecord* record) { bareDelivery.Push(record); };
 
-  // Burst: every producer pushes as fast as it can.
-  const uint32_t total = kProducers * kPerProducer;
-  sink.Expect(total, done.get());
-  KernelCallCounts before = ReadKernelCallCounts();
-  const int64_t start = Now();
-  std::vector<std::thread> producers;
-  for (uint32_t p = 0; p < kProducers; ++p) {
-    producers.emplace_back([&handler, p] {
-      for (uint32_t i = 0; i < kPerProducer; ++i) handler.Push(new TimedRecord{p * kPerProducer + i, Now()});
-    });
-  }
-  for (auto& t : producers) t.join();
-  RealWaitForSingleObject(done.get(), INFINITE);
-  const int64_t elapsed = Now() - start;
-  KernelCallCounts after = ReadKernelCallCounts();
-  const Summary burst = Summarize(sink.Latencies(), ticksPerUs);
-  const double perSecond = total / (static_cast<double>(elapsed) / ticksPerUs / 1e6);
-  std::printf("  burst: %u records from %u producers in %.1f ms: %.0f records/s\n", total, kProducers,
-              elapsed / ticksPerUs / 1000, perSecond);
-  std::printf("    Push-to-client latency: mean %.1f us, p99 %.1f us (queueing included)\n", burst.meanUs, burst.p99Us);
-  std::printf("    per record: %.1f us = %.2f wake-ups\n", 1e6 / perSecond, (1e6 / perSecond) / (roundTrip / 2));
-  if (counting) PrintOperations("burst", before, after, total);
+  Row burst{"notification", "burst of 4 producers, per record", "us", "bare queue"};
+  Row paced{"notification", "record to client, one in flight", "us", "bare queue"};
+  for (uint32_t r = 0; r < kRepetitions; ++r) {
+    const KernelCallCounts before = ReadKernelCallCounts();
+    burst.figures.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, library));
+    const KernelCallCounts afterBurst = ReadKernelCallCounts();
+    burst.floors.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, bare));
 
-  // Paced: one record in flight, so the latency is the worker's wake-up and delivery alone.
-  sink.Expect(kPacedRecords, done.get());
-  before = ReadKernelCallCounts();
-  for (uint32_t i = 0; i < kPacedRecords; ++i) {
-    handler.Push(new TimedRecord{i, Now()});
-    // Spinning, not waiting: the benchmark's own waiting would add to the counts.
-    while (sink.Delivered() != i + 1) std::this_thread::yield();
+    const KernelCallCounts beforePaced = ReadKernelCallCounts();
+    const Summary single = PacedLatency(sink, done.get(), ticksPerUs, library);
+    const KernelCallCounts afterPaced = ReadKernelCallCounts();
+    const Summary bareSingle = PacedLatency(sink, done.get(), ticksPerUs, bare);
+    paced.figures.push_back(single.medianUs);
+    paced.floors.push_back(bareSingle.medianUs);
+    std::printf("  repetition %u: burst %.3f us a record (bare queue %.3f); one in flight: median %.1f us, "
+                "p99 %.1f (bare %.1f, %.1f)\n",
+                r + 1, burst.figures.back(), burst.floors.back(), single.medianUs, single.p99Us, bareSingle.medianUs,
+                bareSingle.p99Us);
+    if (counting && r == 0) {
+      PrintOperations("burst", before, afterBurst, kProducers * kPerProducer);
+      PrintOperations("one in flight", beforePaced, afterPaced, kPacedRecords);
+    }
   }
-  after = ReadKernelCallCounts();
-  const Summary single = Summarize(sink.Latencies(), ticksPerUs);
-  std::printf("  paced, one record in flight: Push-to-client latency mean %.1f us (%.2f wake-ups), p99 %.1f us\n",
-              single.meanUs, single.meanUs / (roundTrip / 2), single.p99Us);
-  if (counting) PrintOperations("paced", before, after, kPacedRecords);
   if (!counting) std::printf("  (kernel-object operations not counted: import entries not found)\n");
   handler.Stop(30000);
-  // What one delivery needs of the platform: the producer's signal waking the worker (one
-  // wake-up, half a ping-pong round trip) and the worker's reset of its work event.
-  const double floorUs = roundTrip / 2 + bench::ResetEventUs(2000);
-  bench::PrintRow({"notification", "record pushed to client, one in flight", single.meanUs, "us",
-                   "one wake-up + ResetEvent", floorUs});
-  bench::PrintRow({"notification", "record pushed to client, burst of 4 producers, per record", 1e6 / perSecond, "us",
-                   "one wake-up + ResetEvent", floorUs});
+  PrintFloor("bare queue",
+             "the same records pushed into a bare queue (a vector under a slim lock, an event set when it turns "
+             "non-empty) to a thread that waits, resets the event and calls the same client method");
+  PrintRow(paced);
+  PrintRow(burst);
   return 0;
 }
 

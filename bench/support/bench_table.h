@@ -1,36 +1,60 @@
 #pragma once
-// The rows of the one table that `./run bench` prints from every benchmark program.
+// The rows of the one table that `./run bench` prints from every benchmark program
+// (bench/support/table.awk renders it).
 //
-// A program prints what it likes as it goes (details, counts) and one ROW line per figure:
-//   ROW <tab> group <tab> benchmark <tab> figure <tab> unit <tab> floor <tab> floor figure <tab> goal
-// `figure` is what the benchmark measured, `floor figure` the platform's own cost of what
-// the design needs for the same work, measured in the same run (see floors.h), so the
-// ratio figure / floor means the same on any machine; `goal` is the ratio aimed at.
-// ./run bench gathers the ROW lines of every program into the table and computes the
-// ratios. A program written in another language only has to print the same line.
+// A program prints what it likes as it goes (details, counts) and, tab-separated:
+//   ROW    group  benchmark  unit  goal  floor key  figures  floors
+//   FLOOR  floor key  description
+//   NOTE   benchmark  text
+// `figures` and `floors` are comma-separated, one of each per repetition: a figure and
+// its floor, the least the same work needs on this platform, are measured in turn, so
+// that both see the same load of the machine. The table shows the repetition whose ratio
+// figure / floor is the median, and a row is over its goal only when it is over in most
+// of its repetitions. The legend under the table explains each floor key once (FLOOR);
+// a ratio under 0.5 needs a NOTE that says why. A program written in another language
+// only has to print the same lines.
 //
 // Typical usage:
-//   const double floorUs = floors.libraryLoadUs + floors.comThreadUs + 2 * floors.eventUs;
-//   bench::PrintRow({"open+close", "DIAPI warm", openCloseUs, "us", "library load + COM thread + 2 events", floorUs});
+//   bench::Row row{"call", "CCAPI_AnswerCall round trip, DXIF", "us", "bare call"};
+//   bench::Alternate(5, row, [&] { return ThroughTheDll(); }, [&] { return StraightToTheSimulator(); });
+//   bench::PrintFloor("bare call", "the same exchange sent straight to the simulated library");
+//   bench::PrintRow(row);
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 struct Row {
+  Row(std::string group, std::string benchmark, std::string unit, std::string floorKey)
+      : group(std::move(group)), benchmark(std::move(benchmark)), unit(std::move(unit)), floorKey(std::move(floorKey)) {}
+
   std::string group;      // which benchmark program or area the row belongs to
-  std::string benchmark;  // what was measured
-  double figure = 0;
+  std::string benchmark;  // what was measured, at most 40 characters
   std::string unit;       // "us", "KB", ...
-  std::string floorName;  // what the floor is made of
-  double floor = 0;
-  double goal = 1.25;     // figure / floor aimed at
+  std::string floorKey;   // the legend entry that says what the floor is made of
+  std::vector<double> figures;  // one per repetition
+  std::vector<double> floors;   // the floor measured beside each figure
+  double goal = 1.25;           // figure / floor aimed at
 };
 
 // Prints one ROW line (and flushes, so rows survive a later crash of the program).
 void PrintRow(const Row& row);
+// Prints the legend entry of a floor key.
+void PrintFloor(const std::string& key, const std::string& description);
+// Prints the explanation that goes with a row's ratio.
+void PrintNote(const std::string& benchmark, const std::string& text);
+
+// Measures `figure` and then `floor`, `repetitions` times, into the row.
+template <class Figure, class Floor>
+void Alternate(uint32_t repetitions, Row& row, Figure figure, Floor floor) {
+  for (uint32_t i = 0; i < repetitions; ++i) {
+    row.figures.push_back(figure());
+    row.floors.push_back(floor());
+  }
+}
 
 // Microseconds on the performance counter.
 double NowUs();
@@ -43,6 +67,9 @@ double MeanUs(uint32_t rounds, Body body) {
   return (NowUs() - start) / rounds;
 }
 
+// The median of `values` (the lower of the middle two for an even count).
+double Median(std::vector<double> values);
+
 // Median microseconds of one call of `body` over `rounds` calls, each timed alone: on a
 // loaded machine the median is the figure least moved by the other programs' bursts, and
 // floors and figures taken the same way compare under the same load.
@@ -54,18 +81,14 @@ double MedianUs(uint32_t rounds, Body body) {
     body(i);
     samples[i] = NowUs() - start;
   }
-  std::nth_element(samples.begin(), samples.begin() + rounds / 2, samples.end());
-  return samples[rounds / 2];
+  return Median(std::move(samples));
 }
 
 // The best of `repeats` means: the figure least disturbed by the rest of the machine.
 template <class Measure>
 double BestOf(uint32_t repeats, Measure measure) {
   double best = measure();
-  for (uint32_t i = 1; i < repeats; ++i) {
-    const double next = measure();
-    if (next < best) best = next;
-  }
+  for (uint32_t i = 1; i < repeats; ++i) best = std::min(best, measure());
   return best;
 }
 

@@ -145,8 +145,8 @@ Floors MeasureFloors(const std::string& serviceLibrary, const char* initializeEn
 }
 
 void PrintFloors(const Floors& f) {
-  std::printf("  floors: event ping-pong %.1f us, library load %.1f us, thread %.1f us, COM thread %.1f us, "
-              "registry read %.1f us, event created+set+closed %.1f us\n",
+  std::printf("  floors: event ping-pong %.1f us, library load %.1f us, thread %.1f us, COM thread %.1f us,\n"
+              "    registry read %.1f us, event created+set+closed %.1f us\n",
               f.pingPongUs, f.libraryLoadUs, f.threadUs, f.comThreadUs, f.registryReadUs, f.eventUs);
 }
 

@@ -76,13 +76,21 @@ void PrintPerOperation(const char* label, std::vector<ImportCount> counts, uint3
   });
   double total = 0;
   for (const ImportCount& c : counts) total += static_cast<double>(c.calls);
-  std::printf("  %s: %.1f imported calls per operation:", label, total / operations);
+  char text[160];
+  std::snprintf(text, sizeof text, "  %s: %.1f imported calls per operation:", label, total / operations);
+  // Lines of at most 120 characters, the later ones indented.
+  std::string line = text;
   for (const ImportCount& c : counts) {
     const size_t bang = c.name.find('!');
-    std::printf(" %s %.2g", c.name.substr(bang == std::string::npos ? 0 : bang + 1).c_str(),
-                static_cast<double>(c.calls) / operations);
+    std::snprintf(text, sizeof text, " %s %.2g", c.name.substr(bang == std::string::npos ? 0 : bang + 1).c_str(),
+                  static_cast<double>(c.calls) / operations);
+    if (line.size() + std::strlen(text) > 120) {
+      std::printf("%s\n", line.c_str());
+      line = "   ";
+    }
+    line += text;
   }
-  std::printf("\n");
+  std::printf("%s\n", line.c_str());
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 // in which a handle sets its link up and takes it down.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -79,7 +80,7 @@ TEST_P(CallDeliveryTest, AClientThatThrowsOrFaultsDoesNotStopTheOthers) {
 TEST_P(CallDeliveryTest, AClientMayCloseItsHandleInsideANotification) {
   OpenPhone(GetParam().serial);
   RecordingSink sink(transcript_);
-  uint32_t closed = 0xDEAD;
+  std::atomic<uint32_t> closed{0xDEAD};
   PHONEAPI_HANDLE handle = handle_;
   sink.then = [&] {
     if (closed == 0xDEAD) closed = CCAPI_CloseHandle(handle);
@@ -89,8 +90,9 @@ TEST_P(CallDeliveryTest, AClientMayCloseItsHandleInsideANotification) {
   handle_ = nullptr;  // closed by the client's notification
   ASSERT_EQ(SIM_OK, Sim().event_link_notice(GetParam().serialText));
   ASSERT_EQ(1u, transcript_.Await(1).size());
-  for (int i = 0; i < 500 && Sim().outstanding() != 0; ++i) ::Sleep(10);  // at most 5 s
-  EXPECT_EQ(RC_OK, closed);
+  // The notification is recorded before the client's close: wait for both, at most 5 s.
+  for (int i = 0; i < 500 && (closed == 0xDEAD || Sim().outstanding() != 0); ++i) ::Sleep(10);
+  EXPECT_EQ(RC_OK, closed.load());
   EXPECT_EQ(0u, Sim().outstanding());
   uint32_t status = 0;
   EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle, 0, 1, &status));

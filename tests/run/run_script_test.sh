@@ -34,14 +34,14 @@ server_running() {
 
 # A server the user started is used and left running.
 "$WINESERVER" -p
-(. "$ROOT/cmake/wine-server.sh"; start_wine_server; [ "$WINE_SERVER_STARTED" = 0 ] || exit 1) ||
+(. "$ROOT/cmake/wine-prefix.sh"; start_wine_server; [ "$WINE_SERVER_STARTED" = 0 ] || exit 1) ||
   fail "start_wine_server claimed a server it did not start"
 server_running || fail "the run stopped a Wine server it had not started"
 "$WINESERVER" -k >/dev/null 2>&1
 "$WINESERVER" -w
 
 # A server the run started is stopped when it ends.
-(. "$ROOT/cmake/wine-server.sh"; start_wine_server; [ "$WINE_SERVER_STARTED" = 1 ] || exit 1) ||
+(. "$ROOT/cmake/wine-prefix.sh"; start_wine_server; [ "$WINE_SERVER_STARTED" = 1 ] || exit 1) ||
   fail "start_wine_server did not start a server"
 "$WINESERVER" -w
 server_running && fail "the run left the Wine server it had started running"

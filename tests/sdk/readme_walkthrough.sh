@@ -105,7 +105,8 @@ programs=$(find "$home" -name '*.exe' -newer "$home/$name.zip" -not -path "$home
 for program in $programs; do
   for dll in $("$readobj" --coff-imports "$program" | sed -n 's/^ *Name: //p'); do
     [ -e "$(dirname "$program")/$dll" ] && continue
-    ls "$system" | grep -qix "$dll" && continue
+    # Not "ls | grep -q": grep leaving early would fail ls, and the pipeline with it.
+    grep -qix "$dll" < <(ls "$system") && continue
     fail "${program#"$home"/} imports $dll, which is neither beside it nor a system DLL of the prefix"
   done
 done
