@@ -27,4 +27,24 @@ template=${PHONEAPI_PREFIX_TEMPLATE:-}
 [ -n "$template" ] || [ ! -f "$tree/CMakeCache.txt" ] || template=$tree/wineprefixes/template
 make_wine_prefix "$WINEPREFIX" "$template"
 serve_wine_prefix "$WINEPREFIX"
-exec "$WINE" "$@"
+if [ -z "${PHONEAPI_RESTART_SILENT_FAILURE:-}" ]; then
+  exec "$WINE" "$@"
+fi
+# Under heavy load Wine now and then fails to start a process: it ends at once with an
+# error and has printed nothing. Every program CTest runs prints before it can fail (a
+# test program its first line, a tool its usage), so such an end is started again, twice at
+# most; its output is passed on when it ends.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2 3; do
+  rc=0
+  "$WINE" "$@" >"$out" 2>"$err" || rc=$?
+  if [ "$rc" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ] && [ "$attempt" -lt 3 ]; then
+    echo "wine-run: $1 ended with $rc before printing anything; starting it again" >&2
+    continue
+  fi
+  break
+done
+cat "$out"
+cat "$err" >&2
+exit "$rc"

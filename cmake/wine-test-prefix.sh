@@ -38,6 +38,8 @@ case "$kind" in
     ;;
 esac
 export PHONEAPI_PREFIX_TEMPLATE=$pool/template
+# The test's Windows programs are started again when Wine fails to start them (wine-run.sh).
+export PHONEAPI_RESTART_SILENT_FAILURE=1
 make_wine_prefix "$WINEPREFIX" "$PHONEAPI_PREFIX_TEMPLATE"
 serve_wine_prefix "$WINEPREFIX"
 # The test runs as a child in the foreground (its signals are its own), so that the lock
