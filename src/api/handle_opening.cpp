@@ -93,11 +93,15 @@ template <class Handler>
 uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serialNumber, uint32_t* media,
                           void** handle) {
   CDeviceHandlerBase device;
-  const uint32_t found = device.FindDevice(serialNumber, media);
-  if (IsFailure(found)) return found;
+  RETURN_IF_FAILED(device.FindDevice(serialNumber, media));
   const HandlerFactory<Handler> build = FindFactory(rows, device.platform);
   if (build == nullptr) return RC_DEVICE_NOT_SUPPORTED;
-  UnopenedHandler<Handler> handler(build());
+  // A handler whose memory (its own, or that of its parts: the handle set's entry, the
+  // interface registry, the queue) cannot be obtained fails the open with the catch-all
+  // code, which the open's contract names for it, rather than the frame's RC_NO_MEMORY.
+  Handler* built = nullptr;
+  if (GuardedCall([&] { built = build(); }) != RC_OK) return RC_UNEXPECTED_EXCEPTION;
+  UnopenedHandler<Handler> handler(built);
   // Nothing escapes the handler's Open: a thrown code is its result, a processor fault
   // inside it (in the handler or its message library) 0x80100010.
   Handler* opening = handler.get();

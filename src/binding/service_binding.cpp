@@ -144,6 +144,29 @@ bool ServiceBinding::WaitForCallsToLeave(DWORD timeoutMs) {
   return callsInside_.load() == 0;
 }
 
+// Unload request: terminate and unload the library, keeping the reference count. Calls
+// and exchanges inside the library are waited for, up to the drain time-out; a request
+// that they outlast is given up and the library stays loaded.
+void ServiceBinding::WatcherUnload() {
+  auto guard = lock_.Acquire();
+  if (!servedByWatcher_) return;
+  HMODULE module = module_.load();
+  if (module == nullptr) return;
+  FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
+  if (terminate == nullptr) return;
+  UnloadModule(terminate, 0, kUnloadDrainTimeoutMs);
+}
+
+// Reload request: load and initialize the library again with the stored version, as an
+// acquisition does (published only once initialized; unloaded again when Initialize
+// fails). Only while the binding is held: a watcher that is being stopped by the last
+// release must not load a library that nobody would unload.
+void ServiceBinding::WatcherReload() {
+  auto guard = lock_.Acquire();
+  if (!servedByWatcher_ || module_.load() != nullptr || referenceCount_ == 0) return;
+  LoadAndInitialize(initializeVersion_, 0);
+}
+
 // Admits a wrapper call: counted first, then the module read, so an unload that clears
 // the module either is seen here or waits for this call. A call made inside an exchange
 // of this thread reaches the library that exchange started with.

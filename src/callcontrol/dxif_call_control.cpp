@@ -99,28 +99,6 @@ uint32_t ReadCallInfoMessage(const DxifMessageHeader* message, _CALL_CONTROL_NTF
 
 }  // namespace
 
-// Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifCallControl::CDxifCallControl() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the DXIF library before the bases stop the worker and leave the handle set.
-CDxifCallControl::~CDxifCallControl() { DxifBinding().ReleaseBinding(0); }
-
-// Opens the link, starts the worker, and registers this handler's callback interface.
-uint32_t CDxifCallControl::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  return link_.RegisterNotification(this);
-}
-
-// Unregisters, closes the link (kept when the close fails) and stops the worker.
-uint32_t CDxifCallControl::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.UnregisterNotification(this);
-  const uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
-
 // 0x401 with a number block of our own, which the library's free call releases.
 uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* number, uint8_t* callId, uint32_t* status) {
   uint8_t phoneType = 0;

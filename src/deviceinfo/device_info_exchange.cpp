@@ -11,7 +11,9 @@
 
 namespace phoneapi {
 
-uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context) {
+uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context,
+                                bool& replyMalformed) {
+  replyMalformed = false;
   DeviceInfoMessage message = {};
   message.header.size = sizeof message;
   message.header.identifier = kMsgDeviceInfo;
@@ -23,9 +25,9 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
   const bool read = GuardedCall([&] { reader(message, context); }) == RC_OK;
   // The payload is the DXIF library's allocation, so it is released even when reading it
   // faulted: the library knows what it attached, and keeping it would leak it.
-  uint32_t freed = link.Free(&message.header);
-  if (!read) throw static_cast<uint32_t>(RC_UNEXPECTED_EXCEPTION);
-  return freed;
+  const uint32_t freed = link.Free(&message.header);
+  replyMalformed = !read;
+  return read ? freed : RC_UNEXPECTED_EXCEPTION;
 }
 
 BSTR CopyPayloadText(const wchar_t* text) {

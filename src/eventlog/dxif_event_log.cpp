@@ -50,28 +50,6 @@ uint32_t StoreEntries(const DxifLogReadMessage& reply, StoredLogItems& stored) {
 
 }  // namespace
 
-// Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifEventLog::CDxifEventLog() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the DXIF library before the core releases the items and stops the worker.
-CDxifEventLog::~CDxifEventLog() { DxifBinding().ReleaseBinding(0); }
-
-// Opens the link, starts the worker, and registers this handler's callback interface.
-uint32_t CDxifEventLog::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  return link_.RegisterNotification(this);
-}
-
-// Unregisters, closes the link (kept when the close fails) and stops the worker.
-uint32_t CDxifEventLog::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.UnregisterNotification(this);
-  const uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
-
 // The first batch; items an earlier read left stored stay before it.
 uint32_t CDxifEventLog::ReadBegin() {
   auto guard = LockReadState();

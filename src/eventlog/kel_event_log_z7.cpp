@@ -57,31 +57,8 @@ class VisitedPositions {
 
 }  // namespace
 
-// Joins the handle set (base) and holds the Kel library for the handler's life.
-CKelEventLogZ7::CKelEventLogZ7() { KelBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the Kel library before the core releases the items and stops the worker.
-CKelEventLogZ7::~CKelEventLogZ7() { KelBinding().ReleaseBinding(0); }
-
-// Opens the connection, starts the worker, registers the callback and subscribes to the
-// change message.
-uint32_t CKelEventLogZ7::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  if (uint32_t registered = link_.RegisterNotification(this); registered != RC_OK) return registered;
-  return link_.Subscribe(kKelElogChanged);
-}
-
-// Unsubscribes before unregistering, closes the connection (kept when the close fails)
-// and stops the worker.
-uint32_t CKelEventLogZ7::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.Unsubscribe(kKelElogChanged);
-  link_.UnregisterNotification(this);
-  const uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
+// The connection subscribes to the change message.
+CKelEventLogZ7::CKelEventLogZ7() : LinkedHandler(kKelElogChanged) {}
 
 // The three folders, each whatever the one before gave, then the time order settled
 // once over everything they stored. Only when no folder could be read at all (every

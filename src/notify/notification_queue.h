@@ -52,15 +52,18 @@ class CKelNotification : public CKelThread {
   }
 
   // Queues a record for delivery; a null or unreadable record is ignored. When the queue's
-  // storage cannot be obtained the record is not queued and 0x80100010 is returned.
+  // storage cannot be obtained the record is not queued (it stays the caller's) and
+  // 0x80100010 is returned, the code the queue's contract names for it (not the frame's
+  // RC_NO_MEMORY: a producer is a message library's callback, which hears this code).
   uint32_t Push(T* record) {
     if (!IsReadablePointer(record)) return RC_OK;
     bool wasEmpty = false;
-    const uint32_t queued = CatchCodes([&] {
-      wasEmpty = queue_->Append(record);
-      return RC_OK;
-    });
-    if (queued != RC_OK) return queued;
+    if (CatchAsResult([&] {
+          wasEmpty = queue_->Append(record);
+          return RC_OK;
+        }) != RC_OK) {
+      return RC_UNEXPECTED_EXCEPTION;
+    }
     if (wasEmpty) SignalWork();
     return RC_OK;
   }

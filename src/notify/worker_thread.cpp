@@ -63,7 +63,7 @@ CKelThread::~CKelThread() { Stop(kWorkerDestructorStopTimeoutMs); }
 
 // Stops any previous worker without waiting, then creates the events and a new thread.
 uint32_t CKelThread::Start() {
-  return CatchCodes([&]() -> uint32_t {
+  const uint32_t started = CatchAsResult([&]() -> uint32_t {
     Stop(0);
     auto* run = new WorkerRun;
     run->task = task_;
@@ -91,12 +91,15 @@ uint32_t CKelThread::Start() {
     }
     return running ? RC_OK : RC_UNEXPECTED_EXCEPTION;
   });
+  // Whatever kept the thread from starting (its storage among it), the result is the
+  // catch-all code: StartWorker does not pass it on, and the handle opens without a worker.
+  return started == RC_OK ? RC_OK : RC_UNEXPECTED_EXCEPTION;
 }
 
 // Signals the worker and waits as asked (never on the worker itself); a worker still
 // inside a client's method when the time runs out is abandoned, never terminated.
 uint32_t CKelThread::Stop(uint32_t timeoutMs) {
-  return CatchCodes([&]() -> uint32_t {
+  return CatchAsResult([&]() -> uint32_t {
     WorkerThread stopping;
     std::vector<WorkerThread> retired;
     {
