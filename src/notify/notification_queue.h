@@ -68,14 +68,19 @@ class CKelNotification : public CKelThread {
     return RC_OK;
   }
 
-  // Delivers one record to the registered interfaces and releases it, on the calling
-  // thread, as the worker does for each queued record.
-  virtual uint32_t Process(T* record) = 0;
+  // Delivers one record to the registered interfaces in ascending address order, then
+  // releases it, on the calling thread, as the worker does for each queued record.
+  // Implemented here, not by each handler: the delivery is the queue's (the family's call
+  // of one interface comes with the queue), and an override in the handler would take a
+  // slot of the handler's primary table under this compiler's ABI, moving the family's
+  // operations off their slots.
+  virtual uint32_t Process(T* record) { return queue_->DeliverAndRelease(record); }
 
   // Number of records waiting (for diagnostics and tests).
   size_t QueuedCount() { return queue_->Size(); }
 
  protected:
+  // The queue, for a handler that delivers a record in its own way around it.
   RecordQueue<T>& Queue() { return *queue_; }
 
  private:

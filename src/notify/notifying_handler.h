@@ -52,10 +52,6 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
   virtual uint32_t Open(const wchar_t* serialNumber, uint32_t* media) = 0;
   virtual uint32_t Close() = 0;
 
-  // Delivers one record to the registered interfaces in ascending address order, then
-  // releases it, on the calling thread (the worker does the same for each queued record).
-  uint32_t Process(Record* record) override { return this->Queue().DeliverAndRelease(record); }
-
  private:
   // The family's call of one interface, for the worker's queue.
   static void DeliverTo(void* clientInterface, const Record& record) {
