@@ -83,32 +83,14 @@ class CallControlAllocationTest : public CallControlClientTest {
   size_t mark_ = 0;
 };
 
-// One allocation site: the allocation failed, the operation, its expected result, and
-// what else must hold afterwards.
-struct Site {
-  const char* name;
-  const wchar_t* phone;
-  Allocation kind;
-  AllocationMatch match;
-  int nth;
-  std::function<uint32_t()> act;
-  uint32_t expected;
-  std::function<void()> afterwards;
-};
-
 class CallControlAllocationTable : public CallControlAllocationTest {
  protected:
-  void RunSite(const Site& site) {
+  void RunSite(const AllocationSite& site) {
     SCOPED_TRACE(site.name);
     serial_ = site.phone == kDxifPhone ? kDxifSerial : kZ7Serial;
     OpenWithSink(site.phone);
     MarkTranscript();
-    failing_.FailNth(site.kind, site.nth, site.match);
-    const uint32_t result = site.act();
-    EXPECT_EQ(1, failing_.Failed()) << "the allocation was never made";
-    failing_.Clear();
-    EXPECT_EQ(site.expected, result) << std::hex << "got 0x" << result;
-    if (site.afterwards) site.afterwards();
+    ExpectSiteAnswers(failing_, site);
     for (ICallControlNotify* sink : registered_) CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, sink);
     registered_.clear();
     EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
@@ -145,7 +127,7 @@ class CallControlAllocationTable : public CallControlAllocationTest {
 };
 
 TEST_F(CallControlAllocationTable, EachSiteAnswersWithItsCode) {
-  const Site sites[] = {
+  const AllocationSite sites[] = {
       {"DXIF CreateCall: the number block", kDxifPhone, Allocation::kHeapBlock, {16, kThisThread}, 1,
        [this] { return CreateCall(); }, RC_UNEXPECTED_EXCEPTION,
        [this] {
@@ -211,7 +193,7 @@ TEST_F(CallControlAllocationTable, EachSiteAnswersWithItsCode) {
          for (const Heard& h : transcript_.Now()) EXPECT_NE("late", h.sink) << "an interface that is not registered";
        }},
   };
-  for (const Site& site : sites) RunSite(site);
+  for (const AllocationSite& site : sites) RunSite(site);
 }
 
 // A block of a Kel call creation whose data cannot be allocated goes out without data, and

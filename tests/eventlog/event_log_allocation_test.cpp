@@ -20,24 +20,6 @@ namespace {
 constexpr char kDxifSerial[] = "DX100";
 constexpr char kZ7Serial[] = "Z7100";
 
-std::vector<uint32_t> IdsOf(const std::vector<ReadItem>& items) {
-  std::vector<uint32_t> ids;
-  for (const ReadItem& item : items) ids.push_back(item.raw.entryId);
-  return ids;
-}
-
-struct Site {
-  const char* name;
-  const wchar_t* phone;
-  Allocation kind;
-  AllocationMatch match;
-  int nth;
-  // The operation under the failing allocation; its result.
-  std::function<uint32_t()> act;
-  uint32_t expected;
-  std::function<void()> afterwards;
-};
-
 class EventLogAllocationTest : public EventLogTest {
  protected:
   void SetUp() override {
@@ -52,19 +34,14 @@ class EventLogAllocationTest : public EventLogTest {
     EventLogTest::TearDown();
   }
 
-  void RunSite(const Site& site) {
+  void RunSite(const AllocationSite& site) {
     SCOPED_TRACE(site.name);
     serial_ = site.phone == kDxifPhone ? kDxifSerial : kZ7Serial;
     handle_ = Open(site.phone);
     ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink_));
     notices_ = sink_.Notices().size();
     Sim().journal_clear();
-    failing_.FailNth(site.kind, site.nth, site.match);
-    const uint32_t result = site.act();
-    EXPECT_EQ(1, failing_.Failed()) << "the allocation was never made";
-    failing_.Clear();
-    EXPECT_EQ(site.expected, result) << std::hex << "got 0x" << result;
-    if (site.afterwards) site.afterwards();
+    ExpectSiteAnswers(failing_, site);
     ELOGAPI_ReadEnd(handle_);
     EXPECT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &sink_));
     Close(handle_);
@@ -75,12 +52,13 @@ class EventLogAllocationTest : public EventLogTest {
     PHONEAPI_HANDLE read = nullptr;
     return ELOGAPI_ReadBegin(handle_, 0, &read);
   }
-  // The items the rest of the read delivers, and how it ends.
+  // The entries of the items the rest of the read delivers, and how it ends.
   std::vector<uint32_t> RestOfTheRead(uint32_t expectedEnd) {
     uint32_t end = 0;
-    const std::vector<ReadItem> items = ReadRest(handle_, &end);
+    std::vector<uint32_t> entries;
+    for (const ReadItem& item : ReadRest(handle_, &end)) entries.push_back(item.raw.entryId);
     EXPECT_EQ(expectedEnd, end) << std::hex << "ended with 0x" << end;
-    return IdsOf(items);
+    return entries;
   }
   uint32_t ChangeNotice() {
     EXPECT_EQ(SIM_OK, Sim().event_log_change(serial_, 31, 1, 2));
@@ -118,7 +96,7 @@ class EventLogAllocationTest : public EventLogTest {
 };
 
 TEST_F(EventLogAllocationTest, EachSiteAnswersWithItsCode) {
-  const Site sites[] = {
+  const AllocationSite sites[] = {
       {"DXIF read: a stored item", kDxifPhone, Allocation::kHeapBlock, {sizeof(ELOG_ITEM), kThisThread}, 2,
        [this] { return ReadBegin(); }, RC_NO_MEMORY,
        [this] {
@@ -163,7 +141,7 @@ TEST_F(EventLogAllocationTest, EachSiteAnswersWithItsCode) {
       {"Z7 link notice: the record", kZ7Phone, Allocation::kObject, {16}, 1, [this] { return LinkNotice(); }, RC_OK,
        [this] { ExpectNothingHeard(); }},
   };
-  for (const Site& site : sites) RunSite(site);
+  for (const AllocationSite& site : sites) RunSite(site);
 }
 
 }  // namespace

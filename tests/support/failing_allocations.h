@@ -22,10 +22,14 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace phonetest {
 
@@ -194,5 +198,30 @@ class FailingAllocations {
 
   bool installed_ = false;
 };
+
+// One row of a table of allocation sites: the allocation to fail (the `nth` of `kind` that
+// matches), the operation run under it on the handle of `phone`, the result it must give,
+// and what must hold afterwards.
+struct AllocationSite {
+  const char* name;
+  const wchar_t* phone;
+  Allocation kind;
+  AllocationMatch match;
+  int nth;
+  std::function<uint32_t()> act;
+  uint32_t expected;
+  std::function<void()> afterwards;
+};
+
+// Runs the site's operation with its allocation failing: the allocation must have been
+// made and failed once, the result must be the site's; then `afterwards`.
+inline void ExpectSiteAnswers(FailingAllocations& failing, const AllocationSite& site) {
+  failing.FailNth(site.kind, site.nth, site.match);
+  const uint32_t result = site.act();
+  EXPECT_EQ(1, failing.Failed()) << "the allocation was never made";
+  failing.Clear();
+  EXPECT_EQ(site.expected, result) << std::hex << "got 0x" << result;
+  if (site.afterwards) site.afterwards();
+}
 
 }  // namespace phonetest
