@@ -102,16 +102,14 @@ uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serial
   Handler* built = nullptr;
   if (GuardedCall([&] { built = build(); }) != RC_OK) return RC_UNEXPECTED_EXCEPTION;
   UnopenedHandler<Handler> handler(built);
-  // Nothing escapes the handler's Open: a thrown code is its result, a processor fault
-  // inside it (in the handler or its message library) 0x80100010.
+  // Nothing escapes the handler's Open: a processor fault inside it (in the handler or
+  // its message library) gives 0x80100010.
   Handler* opening = handler.get();
-  const uint32_t opened = GuardedCall([&] { return opening->Open(serialNumber, media); });
-  if (opened != RC_OK) return opened;
+  RETURN_IF_NOT_OK(GuardedCall([&] { return opening->Open(serialNumber, media); }));
   // The handle variable passed the pointer check, yet storing into it can still fault
   // (only its first bytes readable). Store while the handler is still owned here, so that
   // a fault closes and destroys it instead of leaving an open handler nobody holds.
-  const uint32_t stored = GuardedCall([&] { *handle = HandleOf<Handler::kFamily>(opening); });
-  if (stored != RC_OK) return stored;
+  RETURN_IF_NOT_OK(GuardedCall([&] { *handle = HandleOf<Handler::kFamily>(opening); }));
   handler.HandOut();
   return RC_OK;
 }

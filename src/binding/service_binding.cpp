@@ -60,7 +60,7 @@ uint32_t ServiceBinding::LoadServiceModule(UniqueModule& loaded) {
 // stays loaded and is published as it is. Runs under the binding's lock.
 uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved) {
   UniqueModule loaded;
-  if (uint32_t result = LoadServiceModule(loaded); result != RC_OK) return result;
+  RETURN_IF_NOT_OK(LoadServiceModule(loaded));
   FARPROC initialize = ::GetProcAddress(loaded.get(), description_.initializeEntry);
   if (initialize == nullptr) {
     module_.store(loaded.release());
@@ -68,7 +68,7 @@ uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved)
   }
   auto call = [&](EntryInvoker entry) { return entry(version, reserved); };
   const uint32_t initialized = InvokeGuarded(call, initialize);
-  if (IsFailure(initialized)) return initialized;  // `loaded` frees the library
+  RETURN_IF_FAILED(initialized);  // `loaded` frees the library
   module_.store(loaded.release());
   return RC_OK;
 }
@@ -82,7 +82,7 @@ uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
   ++referenceCount_;
   if (module_.load() != nullptr) return RC_OK;
   initializeVersion_ = version;
-  if (uint32_t loaded = LoadAndInitialize(version, reserved); loaded != RC_OK) return loaded;
+  RETURN_IF_NOT_OK(LoadAndInitialize(version, reserved));
   if (!servedByWatcher_) {
     servedByWatcher_ = ProcessRequestWatcher().Hold(description_.startsWatcher ? &WatcherAllowed : &WatcherNotStarted);
   }

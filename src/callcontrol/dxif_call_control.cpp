@@ -6,6 +6,7 @@
 #include "base/fault_guard.h"
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/dxif_call_messages.h"
@@ -176,7 +177,7 @@ uint32_t CDxifCallControl::GetCallStatus(uint8_t, CCAPI_CALL_INFO* info, uint32_
   ServiceExchange exchange(DxifBinding());
   const uint32_t sent = link_.Send(&message.header);
   if (sent == RC_REJECTED_BY_DEVICE) *status = message.noCall;
-  if (sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(sent);
 
   // The client's record is filled under a guard, so that the reply is released even when
   // the record cannot be written.

@@ -6,6 +6,7 @@
 #include "base/fault_guard.h"
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/call_numbers.h"
@@ -225,7 +226,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
     });
   }
   const uint32_t freed = link_.Free(kKelCallStatus, &message);
-  if (sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(sent);
   return read != RC_OK ? read : freed;
 }
 

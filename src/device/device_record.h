@@ -8,8 +8,7 @@
 //
 // Typical usage (handle opening):
 //   CDeviceHandlerBase device;
-//   uint32_t rc = device.FindDevice(serialNumber, media);   // writes the chosen media
-//   if (IsFailure(rc)) return rc;
+//   RETURN_IF_FAILED(device.FindDevice(serialNumber, media));   // writes the chosen media
 //   ... the handler class for device.platform ...
 #include <cstdint>
 

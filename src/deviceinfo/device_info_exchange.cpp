@@ -6,6 +6,7 @@
 
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "phoneapi.h"
 
@@ -19,7 +20,7 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
   message.header.identifier = kMsgDeviceInfo;
   message.infoType = type;
   ServiceExchange exchange(DxifBinding());
-  if (uint32_t sent = link.Send(&message.header); sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(link.Send(&message.header));
   if (!IsReadablePointer(message.payload)) return RC_OK;
   // The reader runs under the library's guard, which catches its faults wherever they arise.
   const bool read = GuardedCall([&] { reader(message, context); }) == RC_OK;

@@ -63,11 +63,11 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
   uint32_t result = RC_OK;
   if (!stored_.HasItemAtReadPosition()) {
     result = FetchItems(kDxifElogReadMore);
-    if (IsFailure(result)) return result;
+    RETURN_IF_FAILED(result);
   }
   if (!IsReadablePointer(item)) return result;
   if (!stored_.HasItemAtReadPosition()) return RC_UNEXPECTED_EXCEPTION;
-  if (uint32_t copied = stored_.CopyOut(item); copied != RC_OK) return copied;
+  RETURN_IF_NOT_OK(stored_.CopyOut(item));
   return result;
 }
 
@@ -82,7 +82,7 @@ uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   record.header.size = sizeof record;
   record.header.identifier = identifier;
   ServiceExchange exchange(DxifBinding());
-  if (uint32_t sent = link_.Send(&record.header); sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(link_.Send(&record.header));
   const uint32_t converted = GuardedCall([&] { return StoreEntries(record, stored_); });
   const uint32_t freed = link_.Free(&record.header);
   return converted != RC_OK ? converted : freed;

@@ -5,6 +5,7 @@
 #include "base/fault_guard.h"
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "eventlog/kel_folder_entry.h"
 
@@ -96,7 +97,7 @@ uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
     link_.Free(kKelElogFolder, &record);
   }
   SetRequest(record, kFolderOpLast, folder);
-  if (uint32_t sent = link_.Send(kKelElogFolder, &record); sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(link_.Send(kKelElogFolder, &record));
   bounds.last = record.position;
   return link_.Free(kKelElogFolder, &record);
 }
@@ -111,7 +112,7 @@ uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
   // Every reply of the walk goes back to the library that made it.
   ServiceExchange exchange(KelBinding());
   FolderBounds bounds;
-  if (uint32_t found = GetFolderBounds(folder, bounds); found != RC_OK) return found;
+  RETURN_IF_NOT_OK(GetFolderBounds(folder, bounds));
   bool firstSeen = false;
   bool lastSeen = false;
   VisitedPositions visited;
