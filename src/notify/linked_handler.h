@@ -32,8 +32,8 @@
 //
 // Threading: Open and Close run on the thread that opens or closes the handle (a close
 // from inside a notification runs on the worker); the operations of the concrete handler
-// may use `link_` on any client thread beside them (link_.h says what a close under a
-// call gives).
+// may use `link_` on any client thread beside them (dxif_link.h and kel_link.h say what
+// a close under a call gives).
 #include <cstdint>
 
 #include "base/result.h"
