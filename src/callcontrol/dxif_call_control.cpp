@@ -231,6 +231,8 @@ uint32_t CDxifCallControl::MessageArrived(DxifMessageHeader* message) {
     case kMsgCallIncoming: minimum = kCallInfoMinSize; break;
     default: return RC_OK;
   }
+  // A message that finds no record to become is answered RC_NO_MEMORY, the DXIF
+  // library's code for it; a record without room for its call information still goes.
   auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), 0, 0, nullptr};
   if (record == nullptr) return RC_NO_MEMORY;
   // A record shorter than its fields is the library's fault: nothing is read past it.

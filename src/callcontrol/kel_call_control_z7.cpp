@@ -247,6 +247,8 @@ uint32_t CKelCallControlZ7::MessageArrived(uint32_t messageIdentifier, void* rec
   // A record shorter than its fields is the library's fault: nothing is read past it.
   if (message.size < kKelCallIndicationMinSize) return RC_UNEXPECTED_EXCEPTION;
 
+  // Neither the record nor its call information can be left out: the Kel library hears
+  // 0x80100010 when either cannot be allocated, and nothing is queued.
   auto* notification = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_CALL_STATUS, 0, nullptr};
   if (notification == nullptr) return RC_UNEXPECTED_EXCEPTION;
   auto* info = static_cast<CCAPI_CALL_INFO*>(HeapAllocZero(sizeof(CCAPI_CALL_INFO)));
