@@ -23,16 +23,6 @@ constexpr char kKelCallWithNumber[] = "id=2 type=3 state=3 number=+35850123";
 
 class CallControlAllocationTest : public CallControlClientTest {
  protected:
-  void SetUp() override {
-    CallControlClientTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(failing_.Installed());
-  }
-  void TearDown() override {
-    failing_.Clear();
-    CallControlClientTest::TearDown();
-  }
-
   // Opens `phone` with `sink_` registered, the journal cleared.
   void OpenWithSink(const wchar_t* phone) {
     OpenPhone(phone);
@@ -77,7 +67,7 @@ class CallControlAllocationTest : public CallControlClientTest {
     return std::vector<Heard>(all.begin() + before, all.end() - 1);
   }
 
-  FailingAllocations& failing_ = FailingAllocations::OfLibrary();
+  FailingAllocationsOfTest failing_;
   RecordingSink sink_{transcript_};
   const char* serial_ = nullptr;
   size_t mark_ = 0;
@@ -90,7 +80,7 @@ class CallControlAllocationTable : public CallControlAllocationTest {
     serial_ = site.phone == kDxifPhone ? kDxifSerial : kZ7Serial;
     OpenWithSink(site.phone);
     MarkTranscript();
-    ExpectSiteAnswers(failing_, site);
+    ExpectSiteAnswers(*failing_, site);
     for (ICallControlNotify* sink : registered_) CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, sink);
     registered_.clear();
     EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
@@ -259,11 +249,11 @@ TEST_F(CallControlAllocationTest, ARecordTheQueueCannotTakeIsRefusedAndNoOtherIs
     if (first.exchange(false)) ::WaitForSingleObject(release, 10000);
   };
   // The queue's storage grows in blocks of 512 bytes (64 records).
-  failing_.FailEvery(Allocation::kObject, {512});
+  failing_->FailEvery(Allocation::kObject, {512});
   constexpr int kNotices = 200;
   for (int i = 0; i < kNotices; ++i) ASSERT_EQ(SIM_OK, Sim().event_link_notice(kDxifSerial));
   ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
-  failing_.Clear();
+  failing_->Clear();
   ::SetEvent(release);
   int accepted = 0, refused = 0;
   for (const SIM_JOURNAL_ENTRY& delivery : DeliveriesTo("LinkNotice")) {
@@ -298,10 +288,10 @@ TEST_F(CallControlAllocationTest, ADeliveryThatCannotListItsInterfacesReachesNon
     sinks.push_back(std::make_unique<RecordingSink>(transcript_, "sink " + std::to_string(i)));
     Register(*sinks.back());
   }
-  failing_.FailNth(Allocation::kObject, 1, {8 * sizeof(void*)});
+  failing_->FailNth(Allocation::kObject, 1, {8 * sizeof(void*)});
   EXPECT_EQ(RC_OK, LinkNotice());
-  EXPECT_TRUE(WaitUntil([&] { return failing_.Failed() == 1; })) << "the delivery never listed its interfaces";
-  failing_.Clear();
+  EXPECT_TRUE(WaitUntil([&] { return failing_->Failed() == 1; })) << "the delivery never listed its interfaces";
+  failing_->Clear();
   EXPECT_EQ(RC_OK, LinkNotice());
   const std::vector<Heard> heard = transcript_.Await(9);
   EXPECT_EQ(9u, heard.size()) << "only the second notice, by each interface once";

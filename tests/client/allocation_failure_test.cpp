@@ -40,16 +40,6 @@ PHONEAPI_HANDLE const kUntouched = reinterpret_cast<PHONEAPI_HANDLE>(uintptr_t{0
 
 class AllocationFailureTest : public SimulatedPhoneTest {
  protected:
-  void SetUp() override {
-    SimulatedPhoneTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(failing_.Installed());
-  }
-  void TearDown() override {
-    failing_.Clear();
-    SimulatedPhoneTest::TearDown();
-  }
-
   // Nothing of the phone open, registered or handed out, no library initialized.
   void ExpectNothingOpen() const {
     ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
@@ -61,7 +51,7 @@ class AllocationFailureTest : public SimulatedPhoneTest {
         << DescribeOutstanding(Sim());
   }
 
-  FailingAllocations& failing_ = FailingAllocations::OfLibrary();
+  FailingAllocationsOfTest failing_;
 };
 
 // Each allocation an open makes on the client's thread, failed in turn. A text of the
@@ -78,12 +68,12 @@ TEST_F(AllocationFailureTest, EveryAllocationOfAnOpenFailedInTurn) {
       // first open of the process sets up once is not made again).
       int allocations = 0;
       for (int round = 0; round < 2; ++round) {
-        failing_.Count(kind, {0, kThisThread});
+        failing_->Count(kind, {0, kThisThread});
         uint32_t media = PHONEAPI_MEDIA_ANY;
         PHONEAPI_HANDLE handle = nullptr;
         ASSERT_EQ(RC_OK, f.open(f.phone, &media, 0, &handle));
-        allocations = failing_.Seen();
-        failing_.Clear();
+        allocations = failing_->Seen();
+        failing_->Clear();
         ASSERT_EQ(RC_OK, f.close(handle));
       }
       if (kind == Allocation::kObject) EXPECT_GT(allocations, 0) << "the handler is allocated";
@@ -92,10 +82,10 @@ TEST_F(AllocationFailureTest, EveryAllocationOfAnOpenFailedInTurn) {
         SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(allocations));
         uint32_t media = PHONEAPI_MEDIA_ANY;
         PHONEAPI_HANDLE handle = kUntouched;
-        failing_.FailNth(kind, nth, {0, kThisThread});
+        failing_->FailNth(kind, nth, {0, kThisThread});
         const uint32_t rc = f.open(f.phone, &media, 0, &handle);
-        EXPECT_EQ(1, failing_.Failed());
-        failing_.Clear();
+        EXPECT_EQ(1, failing_->Failed());
+        failing_->Clear();
         if (rc == RC_OK) {
           EXPECT_NE(Allocation::kSystemString, kind) << "every text of the lookup is needed";
           EXPECT_EQ(RC_OK, f.close(handle));
@@ -109,9 +99,9 @@ TEST_F(AllocationFailureTest, EveryAllocationOfAnOpenFailedInTurn) {
       if (kind == Allocation::kObject) {
         uint32_t media = PHONEAPI_MEDIA_ANY;
         PHONEAPI_HANDLE handle = kUntouched;
-        failing_.FailNth(kind, 1, {0, kThisThread});
+        failing_->FailNth(kind, 1, {0, kThisThread});
         EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, f.open(f.phone, &media, 0, &handle)) << "the handler's own memory";
-        failing_.Clear();
+        failing_->Clear();
       }
       if (kind == Allocation::kSystemString) EXPECT_EQ(allocations, refused);
     }
@@ -126,10 +116,10 @@ TEST_F(AllocationFailureTest, ACloseAllThatCannotListTheHandlesSwallowsIt) {
   uint32_t media = PHONEAPI_MEDIA_ANY;
   PHONEAPI_HANDLE handle = nullptr;
   ASSERT_EQ(RC_OK, CCAPI_OpenHandle(kDxifPhone, &media, 0, &handle));
-  failing_.FailNth(Allocation::kObject, 1, {0, kThisThread});
+  failing_->FailNth(Allocation::kObject, 1, {0, kThisThread});
   EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
-  EXPECT_EQ(1, failing_.Failed());
-  failing_.Clear();
+  EXPECT_EQ(1, failing_->Failed());
+  failing_->Clear();
   CCAPI_CALL_INFO info = {sizeof info};
   info.callId = 1;
   uint32_t status = 0;
@@ -142,10 +132,10 @@ TEST_F(AllocationFailureTest, ACloseAllThatCannotListTheHandlesSwallowsIt) {
 // failure) and writes nothing.
 TEST_F(AllocationFailureTest, RegistrationWithoutMemoryReturnsZeroAndWritesNothing) {
   ASSERT_EQ(0, DllUnregisterServer());
-  failing_.FailNth(Allocation::kObject, 1, {0, kThisThread});
+  failing_->FailNth(Allocation::kObject, 1, {0, kThisThread});
   EXPECT_EQ(0, DllRegisterServer());
-  EXPECT_EQ(1, failing_.Failed());
-  failing_.Clear();
+  EXPECT_EQ(1, failing_->Failed());
+  failing_->Clear();
   HKEY key = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tandemy\\API\\", 0, KEY_READ, &key));
   for (const wchar_t* name : {L"DIAPI64", L"DCAPI64", L"ELOGAPI64", L"CCAPI64"}) {

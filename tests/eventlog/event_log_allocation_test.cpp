@@ -25,13 +25,8 @@ class EventLogAllocationTest : public EventLogTest {
   void SetUp() override {
     EventLogTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(failing_.Installed());
     ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
     initialized_ = true;
-  }
-  void TearDown() override {
-    failing_.Clear();
-    EventLogTest::TearDown();
   }
 
   void RunSite(const AllocationSite& site) {
@@ -41,7 +36,7 @@ class EventLogAllocationTest : public EventLogTest {
     ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink_));
     notices_ = sink_.Notices().size();
     Sim().journal_clear();
-    ExpectSiteAnswers(failing_, site);
+    ExpectSiteAnswers(*failing_, site);
     ELOGAPI_ReadEnd(handle_);
     EXPECT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &sink_));
     Close(handle_);
@@ -88,7 +83,7 @@ class EventLogAllocationTest : public EventLogTest {
     EXPECT_TRUE(notices.back().link);
   }
 
-  FailingAllocations& failing_ = FailingAllocations::OfLibrary();
+  FailingAllocationsOfTest failing_;
   RecordingLogSink sink_;
   PHONEAPI_HANDLE handle_ = nullptr;
   const char* serial_ = nullptr;

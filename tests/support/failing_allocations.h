@@ -199,6 +199,22 @@ class FailingAllocations {
   bool installed_ = false;
 };
 
+// The library's stand-ins as a fixture holds them: checked to be installed, and the plan
+// cleared when the fixture goes, so that a test that stops halfway leaves nothing failing
+// for the next.
+class FailingAllocationsOfTest {
+ public:
+  FailingAllocationsOfTest() { EXPECT_TRUE(failing_.Installed()) << "the library's imports were not redirected"; }
+  ~FailingAllocationsOfTest() { failing_.Clear(); }
+  FailingAllocationsOfTest(const FailingAllocationsOfTest&) = delete;
+  FailingAllocationsOfTest& operator=(const FailingAllocationsOfTest&) = delete;
+  FailingAllocations* operator->() const { return &failing_; }
+  FailingAllocations& operator*() const { return failing_; }
+
+ private:
+  FailingAllocations& failing_ = FailingAllocations::OfLibrary();
+};
+
 // One row of a table of allocation sites: the allocation to fail (the `nth` of `kind` that
 // matches), the operation run under it on the handle of `phone`, the result it must give,
 // and what must hold afterwards.
