@@ -37,7 +37,7 @@ void RaiseCallsInProgress(FrameUndo& undo, Family family) {
 
 // Handle-operation steps: test the handle, enter the handler, raise the counter, run.
 uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, HandlerBody body, void* context) {
-  uint32_t result = CatchCodes([&] {
+  uint32_t result = CatchAsResult([&] {
     if (!IsReadablePointer(handle)) return RC_INVALID_HANDLE;
     HandleSet& set = HandleSetOf(family);
     const HandleSet::EnteredCall entered = set.AcquireCall(handle);
@@ -55,7 +55,7 @@ uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, Handler
 // left (see CloseAndDestroyHandler). The handler is destroyed whatever its close
 // operation gave, a fault too.
 uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
-  uint32_t result = CatchCodes([&] {
+  uint32_t result = CatchAsResult([&] {
     if (!IsReadablePointer(handle)) return RC_INVALID_HANDLE;
     HandleSet& set = HandleSetOf(family);
     if (!set.BeginClose(handle)) return RC_INVALID_HANDLE;
@@ -74,8 +74,7 @@ uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body,
   FaultUndo* const mark = FaultUndo::Innermost();
   __try {
     return OutOfLine(&EnterAndRun)(undo, family, handle, body, context);
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    FaultUndo::UndoAbove(mark);
+  } __except (FaultUndo::UndoAboveAndHandle(mark)) {
     LeaveFrame(undo);
     return RC_UNEXPECTED_EXCEPTION;
   }
@@ -88,8 +87,7 @@ uint32_t RunCloseOperation(Family family, const void* handle) {
   FaultUndo* const mark = FaultUndo::Innermost();
   __try {
     return OutOfLine(&CloseAndDestroy)(undo, family, handle);
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    FaultUndo::UndoAbove(mark);
+  } __except (FaultUndo::UndoAboveAndHandle(mark)) {
     LeaveFrame(undo);
     return RC_UNEXPECTED_EXCEPTION;
   }

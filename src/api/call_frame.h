@@ -1,9 +1,32 @@
 #pragma once
-// The frame every exported function wraps around its work, one helper per frame kind.
-// Inside the library a failure is thrown as the 32-bit result code itself; the frame
-// returns a thrown code and turns anything else (another exception, a processor fault,
-// a foreign exception raised by client code) into RC_UNEXPECTED_EXCEPTION. Nothing
-// crosses the library's boundary.
+// The frame every exported function wraps around its work, one helper per frame kind,
+// and the library's one error model.
+//
+// Error model:
+// - A failure travels inside the library as a returned 32-bit result code, handed up with
+//   RETURN_IF_NOT_OK / RETURN_IF_FAILED (base/result.h). The library throws nothing.
+// - Exceptions still arise from the standard library (an allocation that fails, as
+//   std::bad_alloc) and from code the library does not control; processor faults arise
+//   from memory it does not own. The one guard (GuardedCall, base/fault_guard.h) turns
+//   them into codes: std::bad_alloc gives RC_NO_MEMORY, anything else (another C++
+//   exception, a foreign exception, a processor fault) RC_UNEXPECTED_EXCEPTION. It runs
+//   in every frame below and around what the library does not control: client
+//   notification interfaces, the readers of the service libraries' replies and records,
+//   the calls into those libraries (their wrappers), the worker's task. Where a step of
+//   the notification machinery must let nothing out (a library's callback pushing a
+//   record, the worker's walk over the interfaces of one record, a worker being stopped,
+//   from a destructor too), the guard's C++ half (CatchAsResult) gives the same mapping.
+//   That is the library's only catch.
+// - An allocation the library makes itself uses a form that reports failure (HeapAllocZero
+//   gives null, a nothrow new, a system string copy gives null) and is answered where it
+//   happens with the code the operation's contract names for it: 0x80100010 for the
+//   blocks of a call creation and a status entry, for a device lookup's texts and for a
+//   handler that cannot be built (its construction, whose parts hold containers, is
+//   guarded where OpenHandle builds it); 0x80100015 for a DXIF notification record or a
+//   DXIF log item; a null field or a skipped item where the contract says so;
+//   RC_NO_MEMORY where it names none. An allocation failure that reaches the frame as
+//   std::bad_alloc (a container's storage) is RC_NO_MEMORY.
+// Nothing crosses the library's boundary.
 //
 // Typical usage (an export reads as its argument checks plus one forwarding call):
 //   return HandleOperation<CCallControlHandler>(handle, [&](CCallControlHandler& h) {

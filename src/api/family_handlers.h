@@ -7,6 +7,7 @@
 //     using Handler = HandlerOf<decltype(tag)::value>;
 //     return HandlerAt<Handler>(handle)->Close();
 //   });
+#include <cstdint>
 #include <type_traits>
 
 #include "api/family.h"
@@ -43,17 +44,17 @@ using HandlerOf = typename FamilyHandler<F>::type;
 template <Family F>
 using FamilyTag = std::integral_constant<Family, F>;
 
-// Calls visit(FamilyTag<F>{}) for the family `family` and gives its result. A value
-// outside the enumeration cannot come from the exports; it throws the catch-all code.
+// Calls visit(FamilyTag<F>{}) for the family `family` and gives its result code. A value
+// outside the enumeration cannot come from the exports; it gives the catch-all code.
 template <class Visit>
-decltype(auto) VisitFamily(Family family, Visit&& visit) {
+uint32_t VisitFamily(Family family, Visit&& visit) {
   switch (family) {
     case Family::DeviceInfo: return visit(FamilyTag<Family::DeviceInfo>{});
     case Family::CallControl: return visit(FamilyTag<Family::CallControl>{});
     case Family::EventLog: return visit(FamilyTag<Family::EventLog>{});
     case Family::DeviceControl: return visit(FamilyTag<Family::DeviceControl>{});
   }
-  throw static_cast<uint32_t>(RC_UNEXPECTED_EXCEPTION);
+  return RC_UNEXPECTED_EXCEPTION;
 }
 
 }  // namespace phoneapi

@@ -93,21 +93,23 @@ template <class Handler>
 uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serialNumber, uint32_t* media,
                           void** handle) {
   CDeviceHandlerBase device;
-  const uint32_t found = device.FindDevice(serialNumber, media);
-  if (IsFailure(found)) return found;
+  RETURN_IF_FAILED(device.FindDevice(serialNumber, media));
   const HandlerFactory<Handler> build = FindFactory(rows, device.platform);
   if (build == nullptr) return RC_DEVICE_NOT_SUPPORTED;
-  UnopenedHandler<Handler> handler(build());
-  // Nothing escapes the handler's Open: a thrown code is its result, a processor fault
-  // inside it (in the handler or its message library) 0x80100010.
+  // A handler whose memory (its own, or that of its parts: the handle set's entry, the
+  // interface registry, the queue) cannot be obtained fails the open with the catch-all
+  // code, which the open's contract names for it, rather than the frame's RC_NO_MEMORY.
+  Handler* built = nullptr;
+  if (GuardedCall([&] { built = build(); }) != RC_OK) return RC_UNEXPECTED_EXCEPTION;
+  UnopenedHandler<Handler> handler(built);
+  // Nothing escapes the handler's Open: a processor fault inside it (in the handler or
+  // its message library) gives 0x80100010.
   Handler* opening = handler.get();
-  const uint32_t opened = GuardedCall([&] { return opening->Open(serialNumber, media); });
-  if (opened != RC_OK) return opened;
+  RETURN_IF_NOT_OK(GuardedCall([&] { return opening->Open(serialNumber, media); }));
   // The handle variable passed the pointer check, yet storing into it can still fault
   // (only its first bytes readable). Store while the handler is still owned here, so that
   // a fault closes and destroys it instead of leaving an open handler nobody holds.
-  const uint32_t stored = GuardedCall([&] { *handle = HandleOf<Handler::kFamily>(opening); });
-  if (stored != RC_OK) return stored;
+  RETURN_IF_NOT_OK(GuardedCall([&] { *handle = HandleOf<Handler::kFamily>(opening); }));
   handler.HandOut();
   return RC_OK;
 }

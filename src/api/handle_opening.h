@@ -6,7 +6,7 @@
 // The dispatch table (handle_opening.cpp) has one row per handler class: the family's
 // abstract handler, the platform it serves and a function that builds it. A phone whose
 // platform has no row in the family fails with 0x80100023, after the lookup has
-// released everything it bound and opened. A handler issue adds its row like this:
+// released everything it bound and opened. A new handler class adds its row like this:
 //   {kPlatformDxif, &BuildHandler<CDxifCallControl, CCallControlHandler>},
 //
 // A handler built here is handed to the client only when its Open returned 0; otherwise

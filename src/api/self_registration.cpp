@@ -3,7 +3,8 @@
 // functions. Both always report success and touch nothing else in the registry.
 #include <windows.h>
 
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "api/module_handle.h"
 #include "base/win_handles.h"
@@ -21,15 +22,22 @@ constexpr const wchar_t* kFamilyValueNames[] = {L"DIAPI64", L"DCAPI64", L"ELOGAP
 constexpr DWORD kFirstPathCapacity = 500;
 constexpr DWORD kLongestPathCapacity = 32768;
 
-// The module's full path; empty when it cannot be had. A path longer than the usual
-// buffer is read again into a larger one rather than written truncated.
-std::vector<wchar_t> ModulePath(HMODULE module) {
+// The module's full path with its terminating zero, in a buffer of the process heap.
+struct ModulePath {
+  std::unique_ptr<wchar_t[]> text;
+  DWORD characters = 0;  // the terminator included; 0 when the path cannot be had
+};
+
+// A path longer than the usual buffer is read again into a larger one rather than
+// written truncated. Nothing is thrown: a buffer that cannot be allocated gives no path.
+ModulePath ReadModulePath(HMODULE module) {
   for (DWORD capacity = kFirstPathCapacity; capacity <= kLongestPathCapacity; capacity *= 2) {
-    std::vector<wchar_t> path(capacity, L'\0');
-    const DWORD length = ::GetModuleFileNameW(module, path.data(), capacity);
+    ModulePath path{std::unique_ptr<wchar_t[]>(new (std::nothrow) wchar_t[capacity]()), 0};
+    if (!path.text) return {};
+    const DWORD length = ::GetModuleFileNameW(module, path.text.get(), capacity);
     if (length == 0) return {};
     if (length < capacity) {
-      path.resize(length + 1);
+      path.characters = length + 1;
       return path;
     }
   }
@@ -39,7 +47,8 @@ std::vector<wchar_t> ModulePath(HMODULE module) {
 }  // namespace
 
 // Writes the library's full path under DIAPI64, DCAPI64, ELOGAPI64 and CCAPI64.
-// Returns 0 in every case, also when the key cannot be created or a write fails.
+// Returns 0 in every case, also when the key cannot be created, the path cannot be read
+// (or its buffer allocated) or a write fails.
 extern "C" long DllRegisterServer(void) {
   phoneapi::UniqueRegKey key;
   if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, phoneapi::kConfigurationKeyW, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -48,11 +57,11 @@ extern "C" long DllRegisterServer(void) {
   }
   HMODULE module = phoneapi::LibraryModule();
   if (module == nullptr) return S_OK;
-  const std::vector<wchar_t> path = ModulePath(module);
-  if (path.empty()) return S_OK;
-  const DWORD bytes = static_cast<DWORD>(path.size() * sizeof(wchar_t));
+  const ModulePath path = ReadModulePath(module);
+  if (path.characters == 0) return S_OK;
+  const DWORD bytes = path.characters * static_cast<DWORD>(sizeof(wchar_t));
   for (const wchar_t* name : kFamilyValueNames) {
-    ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.data()), bytes);
+    ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.text.get()), bytes);
   }
   return S_OK;
 }

@@ -10,20 +10,20 @@ namespace {
 
 // The inner steps: the body under the C++ catch.
 uint32_t RunCatching(GuardedBody body, void* context) {
-  return CatchCodes([&] { return body(context); });
+  return CatchAsResult([&] { return body(context); });
 }
 
 }  // namespace
 
 // The outer shell: processor faults and foreign exceptions become the catch-all code,
-// after the releases that the fault skipped. The __try guards one call made through
-// OutOfLine, so that a fault anywhere in the steps is inside its scope.
+// after the releases that the fault skipped (made by the filter, see fault_undo.h). The
+// __try guards one call made through OutOfLine, so that a fault anywhere in the steps is
+// inside its scope.
 uint32_t RunGuarded(GuardedBody body, void* context) {
   FaultUndo* const mark = FaultUndo::Innermost();
   __try {
     return OutOfLine(&RunCatching)(body, context);
-  } __except (EXCEPTION_EXECUTE_HANDLER) {
-    FaultUndo::UndoAbove(mark);
+  } __except (FaultUndo::UndoAboveAndHandle(mark)) {
     return RC_UNEXPECTED_EXCEPTION;
   }
 }

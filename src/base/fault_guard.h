@@ -8,19 +8,23 @@
 //   uint32_t rc = GuardedCall([&] { return handler->Open(serial, media); });
 //   GuardedCall([&] { sink->OnLinkNotify(); });      // a void body gives RC_OK
 //
-// The result is the body's result (RC_OK for a body without one), the 32-bit result code
-// that was thrown, or RC_UNEXPECTED_EXCEPTION (0x80100010) for any other C++ exception, a
-// foreign exception (such as 0xE06D7363 from another compiler's run time) or a processor
-// fault. On the last two, destructors of the frames inside the guard do not run: keep the
-// guarded body free of state that must be restored, keep that state in a plain record
-// the caller can see (as the exported-call frame does), or hold it in a FaultUndo
-// (base/fault_undo.h), whose release the guard makes before it returns.
+// The result is the body's result (RC_OK for a body without one), RC_NO_MEMORY
+// (0x80100015) for a std::bad_alloc, or RC_UNEXPECTED_EXCEPTION (0x80100010) for any
+// other C++ exception, a foreign exception (such as 0xE06D7363 from another compiler's
+// run time) or a processor fault. The library itself throws nothing: its failures are
+// returned codes (api/call_frame.h); what a guard catches comes from the standard library
+// (an allocation), from code the library does not control, or from a fault. On a fault
+// or a foreign exception, destructors of the frames inside the guard do not run: keep
+// the guarded body free of state that must be restored, keep that state in a plain
+// record the caller can see (as the exported-call frame does), or hold it in a FaultUndo
+// (base/fault_undo.h), whose release the guard makes while those frames still exist.
 //
 // Processor faults are caught with __try/__except in a thin outer function; C++
-// exceptions with try/catch in an inner one (CatchCodes), where destructors do run. The
-// outer function reaches the inner one through OutOfLine, so that no step is inlined
+// exceptions with try/catch in an inner one (CatchAsResult), where destructors do run.
+// The outer function reaches the inner one through OutOfLine, so that no step is inlined
 // where its faults would escape the __try scope.
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #include "phoneapi.h"
@@ -32,14 +36,15 @@ using GuardedBody = uint32_t (*)(void* context);
 // Runs body(context) under both guards; see above for the result.
 uint32_t RunGuarded(GuardedBody body, void* context);
 
-// The inner C++ catch alone: a thrown code is the result, any other C++ exception
-// RC_UNEXPECTED_EXCEPTION. For code that must run destructors and cannot fault.
+// The inner C++ catch alone, the one mapping of an exception to a result code: a
+// std::bad_alloc gives RC_NO_MEMORY, any other C++ exception RC_UNEXPECTED_EXCEPTION.
+// For the frames and guards, around steps that must run destructors and cannot fault.
 template <class Steps>
-uint32_t CatchCodes(Steps&& steps) {
+uint32_t CatchAsResult(Steps&& steps) {
   try {
     return steps();
-  } catch (uint32_t code) {
-    return code;
+  } catch (const std::bad_alloc&) {
+    return RC_NO_MEMORY;
   } catch (...) {
     return RC_UNEXPECTED_EXCEPTION;
   }

@@ -1,5 +1,7 @@
 #include "base/fault_undo.h"
 
+#include <windows.h>
+
 namespace phoneapi {
 namespace {
 
@@ -16,13 +18,14 @@ FaultUndo::~FaultUndo() {
 
 FaultUndo* FaultUndo::Innermost() { return tlsInnermost; }
 
-void FaultUndo::UndoAbove(FaultUndo* mark) {
+int FaultUndo::UndoAboveAndHandle(FaultUndo* mark) {
   while (tlsInnermost != nullptr && tlsInnermost != mark) {
     FaultUndo* undo = tlsInnermost;
     tlsInnermost = undo->outer_;
     undo->undone_ = true;
     undo->Undo();
   }
+  return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace phoneapi

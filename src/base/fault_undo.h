@@ -5,9 +5,12 @@
 // between without running their destructors. An object whose release must happen on
 // every way out (a call counted inside a service library, say) derives from FaultUndo:
 // while it lives it is listed on its thread, and each guard that catches such a fault
-// (GuardedCall, the exported-call frame) first runs Undo() of every object listed since the
-// guard was entered, innermost first. On the normal way out, and when a C++ exception
-// passes, the object's destructor makes the release as usual.
+// (GuardedCall, the exported-call frame) runs Undo() of every object listed since the
+// guard was entered, innermost first. It does so in its exception filter, which runs
+// before the faulting frames are unwound: the objects still exist then, where by the
+// time the __except block runs their stack has been given up and may be overwritten by
+// the very calls that undo them. On the normal way out, and when a C++ exception passes,
+// the object's destructor makes the release as usual.
 //
 // Typical usage:
 //   class CountedCall : public FaultUndo {
@@ -17,7 +20,7 @@
 //     void Undo() override { Release(); }
 //   };
 //   // A guard:  FaultUndo* mark = FaultUndo::Innermost();  __try { ... }
-//   //           __except (...) { FaultUndo::UndoAbove(mark); ... }
+//   //           __except (FaultUndo::UndoAboveAndHandle(mark)) { ... }
 //
 // An object may outlive the guard that undid it (one held in a frame outside the guard):
 // its destructor then finds it Undone() and must not release again.
@@ -33,8 +36,8 @@ class FaultUndo {
   // The innermost object listed on this thread, for a guard to keep as its mark.
   static FaultUndo* Innermost();
   // Runs Undo() of every object listed above `mark` on this thread, innermost first, and
-  // unlists them; for the fault path of a guard.
-  static void UndoAbove(FaultUndo* mark);
+  // unlists them; gives EXCEPTION_EXECUTE_HANDLER. The exception filter of a guard.
+  static int UndoAboveAndHandle(FaultUndo* mark);
 
  protected:
   FaultUndo();

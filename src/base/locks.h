@@ -1,88 +1,57 @@
 #pragma once
-// The library's two kinds of lock and their one idiom: a lock is taken by asking it for
-// a guard, which holds it until the guard leaves scope (on every way out). Locks and
-// guards can be neither copied nor moved.
+// The library's lock and its one idiom: a lock is taken by asking it for a guard, a
+// CAutoLock, which holds it until the guard leaves scope (on every way out, a C++
+// exception included). Locks and guards can be neither copied nor moved, and a guard
+// always holds its lock: there is no null or unreadable lock to skip.
 //
 // Typical usage:
 //   SrwLock lock_;                          // constant-initialized: safe in process-wide objects
-//   { auto guard = lock_.Acquire(); ... }
-//   CriticalSection queueLock_;             // re-entrant; owns its platform object
-//   { auto guard = queueLock_.Acquire(); ... }   // a CAutoLock
+//   { auto guard = lock_.Acquire(); ... }   // a CAutoLock
+//   guard.WaitFor(condition_, 100);         // sleeps with the lock let go, holds it again after
 //
-// - SrwLock: exclusive, not re-entrant, needs no run-time construction. For the bindings
-//   and the handle sets, whose process-wide objects must work before any constructor runs.
-// - CriticalSection: re-entrant, which the notification machinery relies on (a client
-//   may register from inside a notification, while the dispatch walk holds the lock).
-//   CAutoLock is its scoped owner.
+// The lock is exclusive and not re-entrant. No lock of the library is ever taken twice on
+// one thread: none is held while client code or a service library runs (a client may call
+// any export from inside a notification), so a slim reader/writer lock, which needs no
+// run-time construction and no deletion, serves every one of them.
 #include <windows.h>
-
-#include <cstdint>
-
-#include "base/pointer_check.h"
 
 namespace phoneapi {
 
+class SrwLock;
+
+// Holds an SrwLock exclusively for its lifetime; the scoped owner of every lock.
+class [[nodiscard]] CAutoLock {
+ public:
+  explicit CAutoLock(SrwLock& lock);
+  ~CAutoLock();
+  CAutoLock(const CAutoLock&) = delete;
+  CAutoLock& operator=(const CAutoLock&) = delete;
+
+  // Lets the lock go while sleeping on `condition` for at most `milliseconds`, and holds
+  // it again on return; false when the time ran out without a wake-up.
+  bool WaitFor(CONDITION_VARIABLE& condition, DWORD milliseconds);
+
+ private:
+  SrwLock& lock_;
+};
+
 class SrwLock {
  public:
-  // Holds the lock exclusively for its lifetime.
-  class [[nodiscard]] Guard {
-   public:
-    explicit Guard(SrwLock& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_.lock_); }
-    ~Guard() { ::ReleaseSRWLockExclusive(&lock_.lock_); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-    // Releases the lock while sleeping on `condition`, and holds it again on return.
-    void Wait(CONDITION_VARIABLE& condition) { ::SleepConditionVariableSRW(&condition, &lock_.lock_, INFINITE, 0); }
-    // The same for at most `milliseconds`; false when the time ran out without a wake-up.
-    bool WaitFor(CONDITION_VARIABLE& condition, DWORD milliseconds) {
-      return ::SleepConditionVariableSRW(&condition, &lock_.lock_, milliseconds, 0) != FALSE;
-    }
-
-   private:
-    SrwLock& lock_;
-  };
-
   constexpr SrwLock() = default;
   SrwLock(const SrwLock&) = delete;
   SrwLock& operator=(const SrwLock&) = delete;
 
-  Guard Acquire() { return Guard(*this); }
+  CAutoLock Acquire() { return CAutoLock(*this); }
 
  private:
+  friend class CAutoLock;
   SRWLOCK lock_ = SRWLOCK_INIT;
 };
 
-// Enters the given critical section for the lifetime of the object; a null or unreadable
-// pointer is skipped on both ends.
-class [[nodiscard]] CAutoLock {
- public:
-  explicit CAutoLock(CRITICAL_SECTION* section) : section_(IsReadablePointer(section) ? section : nullptr) {
-    if (section_ != nullptr) ::EnterCriticalSection(section_);
-  }
-  virtual ~CAutoLock() {
-    if (section_ != nullptr) ::LeaveCriticalSection(section_);
-  }
-  CAutoLock(const CAutoLock&) = delete;
-  CAutoLock& operator=(const CAutoLock&) = delete;
-
- private:
-  CRITICAL_SECTION* section_;
-};
-
-// A critical section that owns its platform object.
-class CriticalSection {
- public:
-  CriticalSection() { ::InitializeCriticalSection(&section_); }
-  ~CriticalSection() { ::DeleteCriticalSection(&section_); }
-  CriticalSection(const CriticalSection&) = delete;
-  CriticalSection& operator=(const CriticalSection&) = delete;
-
-  CAutoLock Acquire() { return CAutoLock(&section_); }
-  CRITICAL_SECTION* get() { return &section_; }
-
- private:
-  CRITICAL_SECTION section_;
-};
+inline CAutoLock::CAutoLock(SrwLock& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_.lock_); }
+inline CAutoLock::~CAutoLock() { ::ReleaseSRWLockExclusive(&lock_.lock_); }
+inline bool CAutoLock::WaitFor(CONDITION_VARIABLE& condition, DWORD milliseconds) {
+  return ::SleepConditionVariableSRW(&condition, &lock_.lock_, milliseconds, 0) != FALSE;
+}
 
 }  // namespace phoneapi

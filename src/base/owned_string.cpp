@@ -3,54 +3,52 @@
 #include <cstring>
 #include <limits>
 
+#include "phoneapi.h"
+
 namespace phoneapi {
 
-namespace {
-
-constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000E);
-
-}  // namespace
-
 // Copies a raw text (null gives null); the old value goes only once the copy exists.
-void OwnedString::Assign(const wchar_t* text) {
+uint32_t OwnedString::Assign(const wchar_t* text) {
   BSTR copy = nullptr;
   if (text != nullptr) {
     copy = ::SysAllocString(text);
-    if (copy == nullptr) throw StringOperationFailure{kOutOfMemory};
+    if (copy == nullptr) return RC_NO_MEMORY;
   }
   Clear();
   value_ = copy;
+  return RC_OK;
 }
 
 // Copies another owned string byte for byte, unless both hold the same string.
-void OwnedString::Assign(const OwnedString& other) {
-  if (value_ == other.value_) return;
+uint32_t OwnedString::Assign(const OwnedString& other) {
+  if (value_ == other.value_) return RC_OK;
   BSTR copy = nullptr;
   if (other.value_ != nullptr) {
     copy = ::SysAllocStringByteLen(reinterpret_cast<const char*>(other.value_), ::SysStringByteLen(other.value_));
-    if (copy == nullptr) throw StringOperationFailure{kOutOfMemory};
+    if (copy == nullptr) return RC_NO_MEMORY;
   }
   Clear();
   value_ = copy;
+  return RC_OK;
 }
 
 // Replaces the string by itself followed by `length` characters of `text`.
-HRESULT OwnedString::Append(const wchar_t* text, uint32_t length) {
-  if (text == nullptr) return S_OK;
-  if (value_ != nullptr && length == 0) return S_OK;
+uint32_t OwnedString::Append(const wchar_t* text, uint32_t length) {
+  if (text == nullptr) return RC_OK;
+  if (value_ != nullptr && length == 0) return RC_OK;
   const uint32_t oldLength = ::SysStringLen(value_);
   // SysAllocStringLen takes an unsigned count but the string's byte length must stay
   // representable in its 32-bit prefix.
   constexpr uint32_t kMaxLength = std::numeric_limits<uint32_t>::max() / sizeof(wchar_t) - 1;
-  if (length > kMaxLength || oldLength > kMaxLength - length) return kOutOfMemory;
+  if (length > kMaxLength || oldLength > kMaxLength - length) return RC_NO_MEMORY;
   BSTR joined = ::SysAllocStringLen(nullptr, oldLength + length);
-  if (joined == nullptr) return kOutOfMemory;
+  if (joined == nullptr) return RC_NO_MEMORY;
   if (oldLength != 0) std::memcpy(joined, value_, oldLength * sizeof(wchar_t));
   if (length != 0) std::memcpy(joined + oldLength, text, length * sizeof(wchar_t));
   joined[oldLength + length] = L'\0';
   Clear();
   value_ = joined;
-  return S_OK;
+  return RC_OK;
 }
 
 // Releases the string; the owner holds null afterwards.

@@ -4,23 +4,19 @@
 //
 // Typical usage:
 //   OwnedString folder;
-//   folder.Assign(L"\\\\");                 // a copy; throws on allocation failure
-//   folder.Append(value, SysStringLen(value));
-//   BSTR borrowed = folder.get();          // still owned by `folder`
+//   RETURN_IF_NOT_OK(folder.Assign(L"\\\\"));           // a copy; RC_NO_MEMORY when none can be made
+//   RETURN_IF_NOT_OK(folder.Append(value, SysStringLen(value)));
+//   BSTR borrowed = folder.get();                      // still owned by `folder`
 //
 // Do not pass a BSTR to Assign expecting ownership to be transferred: Assign copies.
+// Every change that needs a new string either makes it whole or leaves the old value as
+// it was and returns RC_NO_MEMORY.
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cstdint>
 
 namespace phoneapi {
-
-// Thrown by the string routines when a copy cannot be made; carries the HRESULT
-// (0x8007000E out of memory, 0x80070057 bad argument, 0x80004005 anything else).
-struct StringOperationFailure {
-  HRESULT hresult;
-};
 
 class OwnedString {
  public:
@@ -30,13 +26,13 @@ class OwnedString {
   OwnedString& operator=(const OwnedString&) = delete;
 
   // A null source gives a null string; otherwise a new copy of the text.
-  void Assign(const wchar_t* text);
+  [[nodiscard]] uint32_t Assign(const wchar_t* text);
   // Nothing when both hold the same string; otherwise a byte-exact copy of `other`.
-  void Assign(const OwnedString& other);
+  [[nodiscard]] uint32_t Assign(const OwnedString& other);
   // Appends `length` characters of `text`. Nothing when `text` is null, or when this
-  // string is non-null and `length` is 0. Returns 0, or 0x8007000E (string unchanged)
-  // when the summed length overflows or the new string cannot be allocated.
-  HRESULT Append(const wchar_t* text, uint32_t length);
+  // string is non-null and `length` is 0. RC_NO_MEMORY (string unchanged) when the summed
+  // length overflows or the new string cannot be allocated.
+  [[nodiscard]] uint32_t Append(const wchar_t* text, uint32_t length);
   void Clear();
 
   BSTR get() const { return value_; }

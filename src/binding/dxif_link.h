@@ -1,13 +1,13 @@
 #pragma once
-// The DXIF message link of one handler: one link handle to one phone, and the six calls
+// The DXIF message link of one handler: one link handle to one phone, and the calls
 // every DXIF handler makes on it. The handler owns the DxifLink; the link does not close
 // itself on destruction, because closing is the handler's Close operation with its own
-// order of steps (unregister first, then close).
+// order of steps (detach first, then close; linked_handler.h).
 //
-// Typical usage (a handler's Open and Close):
-//   if (uint32_t rc = link_.Open(serial, media)) return rc;
-//   ... link_.RegisterNotification(this) ...
-//   link_.UnregisterNotification(this); return link_.Close();
+// Typical usage (LinkedHandler's Open and Close):
+//   RETURN_IF_NOT_OK(link_.Open(serial, media));
+//   ... return link_.Attach(this);      // the handler's IDXIFAPINotification
+//   link_.Detach(this); return link_.Close();
 //
 // Threading: calls may come from any client thread; the link handle is written only by
 // Open and a successful Close, and Close may run beside the other calls (a handle closed
@@ -17,13 +17,22 @@
 
 #include "binding/dxif_message.h"
 #include "binding/dxif_notification.h"
+#include "binding/service_binding.h"
 
 namespace phoneapi {
 
 class DxifLink {
  public:
+  // The callback interface a handler attaches, and the binding that holds the library.
+  using Callback = IDXIFAPINotification;
+  static ServiceBinding& Binding() { return DxifBinding(); }
+
   // Opens the link to the phone; 0 means open. The media value is the lookup's choice.
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
+  // The handler's callback interface, from its registration to its unregistration; the
+  // library calls it on threads of its own in between.
+  uint32_t Attach(IDXIFAPINotification* notification) { return RegisterNotification(notification); }
+  void Detach(IDXIFAPINotification* notification) { UnregisterNotification(notification); }
   // Registers the handler's callback interface; the library calls it from then on.
   uint32_t RegisterNotification(IDXIFAPINotification* notification);
   // One request; returns when the reply has been written into the same record.

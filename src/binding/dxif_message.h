@@ -16,12 +16,6 @@ struct DxifMessageHeader {
 static_assert(sizeof(DxifMessageHeader) == 8);
 static_assert(offsetof(DxifMessageHeader, identifier) == 4);
 
-// Services named by the identifier's high byte.
-inline constexpr uint32_t kDxifServiceCallControl = 0x04;
-inline constexpr uint32_t kDxifServiceDeviceInformation = 0x0B;
-inline constexpr uint32_t kDxifServiceDeviceControl = 0x0C;
-inline constexpr uint32_t kDxifServiceEventLog = 0x10;
-
 // Kinds of "DXIFAPI_RegisterNotificationIF" and "KelRegisterNotification(IF)".
 inline constexpr uint32_t kLinkRegister = 0x10;
 inline constexpr uint32_t kLinkUnregister = 0x20;

@@ -1,5 +1,6 @@
 #include "binding/kel_link.h"
 
+#include "base/result.h"
 #include "binding/entry_points.h"
 
 namespace phoneapi {
@@ -15,6 +16,16 @@ uint32_t KelLink::Open(const wchar_t* serialNumber, uint32_t* media) {
 // Lets the library call the handler from now on.
 uint32_t KelLink::RegisterNotification(IKelNotify* notification) {
   return kel::KelRegisterNotificationIF(connection_, kLinkRegister, notification);
+}
+
+uint32_t KelLink::Attach(IKelNotify* notification) {
+  RETURN_IF_NOT_OK(RegisterNotification(notification));
+  return subscription_ != 0 ? Subscribe(subscription_) : RC_OK;
+}
+
+void KelLink::Detach(IKelNotify* notification) {
+  if (subscription_ != 0) Unsubscribe(subscription_);
+  UnregisterNotification(notification);
 }
 
 // Asks for incoming messages of one identifier.

@@ -1,26 +1,43 @@
 #pragma once
 // The Kel connection of one handler: one connection to one Z7 phone, and the calls every
 // Kel handler makes on it. Message identifiers travel beside the record, never in it.
-// Like DxifLink, the connection is closed only by the handler's Close, which unsubscribes
-// and unregisters first.
+// Like DxifLink, the connection is closed only by the handler's Close, which detaches
+// first (unsubscribes, then unregisters).
 //
-// Typical usage (a handler's Open):
-//   if (uint32_t rc = connection_.Open(serial, media)) return rc;
-//   StartWorker();
-//   if (uint32_t rc = connection_.RegisterNotification(this)) return rc;
-//   return connection_.Subscribe(0x10C);
+// Typical usage (a handler whose connection subscribes to one incoming message):
+//   KelLink connection_{0x10C};
+//   RETURN_IF_NOT_OK(connection_.Open(serial, media));
+//   ... return connection_.Attach(this);   // registers, then subscribes to 0x10C
+//   connection_.Detach(this); return connection_.Close();
 #include <atomic>
 #include <cstdint>
 
 #include "binding/kel_message.h"
 #include "binding/kel_notify.h"
+#include "binding/service_binding.h"
 
 namespace phoneapi {
 
 class KelLink {
  public:
+  // The callback interface a handler attaches, and the binding that holds the library.
+  using Callback = IKelNotify;
+  static ServiceBinding& Binding() { return KelBinding(); }
+
+  // A connection that subscribes to nothing by itself.
+  KelLink() = default;
+  // A connection whose Attach subscribes to the incoming message `subscription`.
+  explicit KelLink(uint32_t subscription) : subscription_(subscription) {}
+
   // Opens the connection to the phone; 0 means open.
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
+  // Registers the handler's callback interface, then subscribes to the connection's
+  // message: nothing can arrive before there is an interface to arrive at. The first
+  // failure is the result.
+  uint32_t Attach(IKelNotify* notification);
+  // The reverse: the subscription goes before the interface it is delivered to. The
+  // results are not looked at.
+  void Detach(IKelNotify* notification);
   // Registers the handler's callback interface; the library calls it from then on.
   uint32_t RegisterNotification(IKelNotify* notification);
   // After this, incoming messages with the identifier reach MessageArrived.
@@ -38,11 +55,12 @@ class KelLink {
   uint32_t Close();
 
   bool IsOpen() const { return connection_.load() != nullptr; }
-  KelConnectionHandle handle() const { return connection_.load(); }
 
  private:
   // Written by Open and a successful Close; Close may run beside the other calls.
   std::atomic<KelConnectionHandle> connection_{nullptr};
+  // The incoming message Attach subscribes to; 0 for none.
+  const uint32_t subscription_ = 0;
 };
 
 }  // namespace phoneapi

@@ -3,6 +3,7 @@
 #include "binding/request_watcher.h"
 
 #include <memory>
+#include <new>
 
 #include "binding/service_binding.h"
 #include "binding/service_requests.h"
@@ -105,8 +106,10 @@ bool RequestWatcher::Start() {
   }
   HMODULE pinned = nullptr;
   ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&BindingWatcher), &pinned);
-  auto start = std::make_unique<WatcherStart>(WatcherStart{threadStopEvent, pinned});
-  UniqueHandle thread(::CreateThread(nullptr, 0, &BindingWatcher, start.get(), 0, nullptr));
+  // Not thrown: a watcher that cannot be started leaves the binding working without one.
+  std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{threadStopEvent, pinned});
+  UniqueHandle thread;
+  if (start) thread.reset(::CreateThread(nullptr, 0, &BindingWatcher, start.get(), 0, nullptr));
   if (!thread) {
     UniqueHandle unusedStopEvent(threadStopEvent);
     UniqueModule unusedPin(pinned);
@@ -123,28 +126,5 @@ RequestWatcher gWatcher;  // constant-initialized at load, like the bindings
 }  // namespace
 
 RequestWatcher& ProcessRequestWatcher() { return gWatcher; }
-
-// Unload request: terminate and unload the library, keeping the reference count. Calls
-// and exchanges inside the library are waited for, up to the drain time-out; a request
-// that they outlast is given up and the library stays loaded.
-void ServiceBinding::WatcherUnload() {
-  auto guard = lock_.Acquire();
-  if (!servedByWatcher_) return;
-  HMODULE module = module_.load();
-  if (module == nullptr) return;
-  FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
-  if (terminate == nullptr) return;
-  UnloadModule(terminate, 0, kUnloadDrainTimeoutMs);
-}
-
-// Reload request: load and initialize the library again with the stored version, as an
-// acquisition does (published only once initialized; unloaded again when Initialize
-// fails). Only while the binding is held: a watcher that is being stopped by the last
-// release must not load a library that nobody would unload.
-void ServiceBinding::WatcherReload() {
-  auto guard = lock_.Acquire();
-  if (!servedByWatcher_ || module_.load() != nullptr || referenceCount_ == 0) return;
-  LoadAndInitialize(initializeVersion_, 0);
-}
 
 }  // namespace phoneapi

@@ -14,9 +14,10 @@
 // using the libraries, not on every open.
 //
 // Typical usage (ServiceBinding, under its lock when joining, outside it when leaving):
-//   served_ = ProcessRequestWatcher().Hold([] { return !(ReadOptionsValue() & kOptionNoWatcher); });
+//   servedByWatcher_ = ProcessRequestWatcher().Hold(&WatcherAllowed);   // reads "Options"
 //   ...
-//   if (std::exchange(served_, false)) ProcessRequestWatcher().Drop();   // lock not held
+//   servedByWatcher_ = false;            // still under the lock, with the last release
+//   ProcessRequestWatcher().Drop();      // after the lock is left
 //
 // Threading: Hold and Drop are called on client threads. Drop may wait (up to a second)
 // for the thread to end, so it is never called under a binding's lock: the thread takes

@@ -60,7 +60,7 @@ uint32_t ServiceBinding::LoadServiceModule(UniqueModule& loaded) {
 // stays loaded and is published as it is. Runs under the binding's lock.
 uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved) {
   UniqueModule loaded;
-  if (uint32_t result = LoadServiceModule(loaded); result != RC_OK) return result;
+  RETURN_IF_NOT_OK(LoadServiceModule(loaded));
   FARPROC initialize = ::GetProcAddress(loaded.get(), description_.initializeEntry);
   if (initialize == nullptr) {
     module_.store(loaded.release());
@@ -68,7 +68,7 @@ uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved)
   }
   auto call = [&](EntryInvoker entry) { return entry(version, reserved); };
   const uint32_t initialized = InvokeGuarded(call, initialize);
-  if (IsFailure(initialized)) return initialized;  // `loaded` frees the library
+  RETURN_IF_FAILED(initialized);  // `loaded` frees the library
   module_.store(loaded.release());
   return RC_OK;
 }
@@ -82,7 +82,7 @@ uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
   ++referenceCount_;
   if (module_.load() != nullptr) return RC_OK;
   initializeVersion_ = version;
-  if (uint32_t loaded = LoadAndInitialize(version, reserved); loaded != RC_OK) return loaded;
+  RETURN_IF_NOT_OK(LoadAndInitialize(version, reserved));
   if (!servedByWatcher_) {
     servedByWatcher_ = ProcessRequestWatcher().Hold(description_.startsWatcher ? &WatcherAllowed : &WatcherNotStarted);
   }
@@ -142,6 +142,29 @@ bool ServiceBinding::WaitForCallsToLeave(DWORD timeoutMs) {
   }
   unloading_.store(false);
   return callsInside_.load() == 0;
+}
+
+// Unload request: terminate and unload the library, keeping the reference count. Calls
+// and exchanges inside the library are waited for, up to the drain time-out; a request
+// that they outlast is given up and the library stays loaded.
+void ServiceBinding::WatcherUnload() {
+  auto guard = lock_.Acquire();
+  if (!servedByWatcher_) return;
+  HMODULE module = module_.load();
+  if (module == nullptr) return;
+  FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
+  if (terminate == nullptr) return;
+  UnloadModule(terminate, 0, kUnloadDrainTimeoutMs);
+}
+
+// Reload request: load and initialize the library again with the stored version, as an
+// acquisition does (published only once initialized; unloaded again when Initialize
+// fails). Only while the binding is held: a watcher that is being stopped by the last
+// release must not load a library that nobody would unload.
+void ServiceBinding::WatcherReload() {
+  auto guard = lock_.Acquire();
+  if (!servedByWatcher_ || module_.load() != nullptr || referenceCount_ == 0) return;
+  LoadAndInitialize(initializeVersion_, 0);
 }
 
 // Admits a wrapper call: counted first, then the module read, so an unload that clears

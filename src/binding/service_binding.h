@@ -3,13 +3,13 @@
 // initialized, reference-counted, terminated and unloaded, with a watcher thread that
 // answers the system-wide unload and reload requests of other processes.
 //
-// Typical usage (a handler's constructor and destructor, a device lookup):
-//   DxifBinding().AcquireBinding(kMessageLibraryVersion, 0);  // whatever it returns, release once later
-//   ...  dxif::DXIFAPI_SendMessage(link, &record, 0);   // a wrapper of entry_points.h
-//   DxifBinding().ReleaseBinding(0);
+// Typical usage (through a BindingHold, binding_hold.h, which owns one acquisition):
+//   BindingHold binding(DxifBinding(), kMessageLibraryVersion);   // whatever it returns
+//   ...  dxif::DXIFAPI_SendMessage(link, &record, 0);             // a wrapper of entry_points.h
+//   // the hold's destructor releases the binding once
 //
 // Balance rule: every AcquireBinding is matched by exactly one ReleaseBinding, also when
-// the acquisition failed (the count stays raised on failure). The first acquisition
+// the acquisition failed (the count stays raised on failure); a BindingHold makes both. The first acquisition
 // loads and initializes the library and joins the process's watcher (request_watcher.h),
 // starting it if no other binding runs it; the last release terminates and unloads the
 // library and leaves the watcher, which stops when no binding is served any more.
@@ -70,13 +70,6 @@ struct EntryInvoker {
   }
 };
 
-// The interface version every handler asks of the DXIF and Kel libraries when it
-// acquires their binding. Handlers do not examine the acquisition's result: a library
-// that could not be loaded or initialized stays unbound, so the handler's Open fails
-// with the link's own result (0x80100004 for a library that is not loaded), and the
-// count stays raised all the same, so the handler's destructor releases it exactly once.
-inline constexpr uint32_t kMessageLibraryVersion = 10;
-
 class ServiceBinding {
  public:
   explicit constexpr ServiceBinding(const ServiceDescription& description) : description_(description) {}
@@ -94,11 +87,12 @@ class ServiceBinding {
   // Calls the named entry point through `invoke` if the library is loaded and has it:
   // 0x80100004 when not loaded, 0x80100101 when the entry point is missing, 0x80100010
   // when the library faulted or threw. The module cannot be freed while the call runs.
-  // `reached`, when given, says whether the entry point was called at all. The address is looked up by name on the first
-  // call after the library was loaded and kept in `slot` until it is unloaded: a loaded
-  // module's exports do not change, and the lookup (the loader's lock and a search of the
-  // export names) was a quarter of what the library adds to a call. A missing entry
-  // point is looked up again on every call.
+  // `reached`, when given, says whether the entry point was called at all. The address is
+  // looked up by name on the first call after the library was loaded and kept in `slot`
+  // (below kEntrySlots, entry_points.h checks every slot) until it is unloaded: a loaded
+  // module's exports do not change, and the lookup takes the loader's lock and searches
+  // the export names on every call otherwise. A missing entry point is looked up again
+  // on every call.
   template <typename Invoke>
   uint32_t CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke, bool* reached = nullptr);
 
@@ -214,14 +208,14 @@ uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, In
     LeaveCall();
     return RC_SERVICE_NOT_LOADED;
   }
-  FARPROC entry = slot < kEntrySlots ? entries_[slot].load(std::memory_order_acquire) : nullptr;
+  FARPROC entry = entries_[slot].load(std::memory_order_acquire);
   if (entry == nullptr) {
     entry = ::GetProcAddress(module, entryName);
     if (entry == nullptr) {
       LeaveCall();
       return RC_ENTRY_POINT_MISSING;
     }
-    if (slot < kEntrySlots) entries_[slot].store(entry, std::memory_order_release);
+    entries_[slot].store(entry, std::memory_order_release);
   }
   if (reached != nullptr) *reached = true;
   const uint32_t result = InvokeGuarded(invoke, entry);

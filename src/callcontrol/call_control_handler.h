@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "api/handle_bases.h"
-#include "callcontrol/call_control_ntf.h"
+#include "callcontrol/call_control_notification.h"
 #include "notify/notifying_handler.h"
 #include "phoneapi.h"
 

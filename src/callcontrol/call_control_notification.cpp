@@ -1,4 +1,4 @@
-#include "callcontrol/call_control_ntf.h"
+#include "callcontrol/call_control_notification.h"
 
 #include "base/client_memory.h"
 #include "base/pointer_check.h"

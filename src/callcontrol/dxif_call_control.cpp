@@ -6,6 +6,7 @@
 #include "base/fault_guard.h"
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/dxif_call_messages.h"
@@ -99,28 +100,6 @@ uint32_t ReadCallInfoMessage(const DxifMessageHeader* message, _CALL_CONTROL_NTF
 
 }  // namespace
 
-// Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifCallControl::CDxifCallControl() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the DXIF library before the bases stop the worker and leave the handle set.
-CDxifCallControl::~CDxifCallControl() { DxifBinding().ReleaseBinding(0); }
-
-// Opens the link, starts the worker, and registers this handler's callback interface.
-uint32_t CDxifCallControl::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  return link_.RegisterNotification(this);
-}
-
-// Unregisters, closes the link (kept when the close fails) and stops the worker.
-uint32_t CDxifCallControl::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.UnregisterNotification(this);
-  const uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
-
 // 0x401 with a number block of our own, which the library's free call releases.
 uint32_t CDxifCallControl::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* number, uint8_t* callId, uint32_t* status) {
   uint8_t phoneType = 0;
@@ -198,7 +177,7 @@ uint32_t CDxifCallControl::GetCallStatus(uint8_t, CCAPI_CALL_INFO* info, uint32_
   ServiceExchange exchange(DxifBinding());
   const uint32_t sent = link_.Send(&message.header);
   if (sent == RC_REJECTED_BY_DEVICE) *status = message.noCall;
-  if (sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(sent);
 
   // The client's record is filled under a guard, so that the reply is released even when
   // the record cannot be written.
@@ -252,6 +231,8 @@ uint32_t CDxifCallControl::MessageArrived(DxifMessageHeader* message) {
     case kMsgCallIncoming: minimum = kCallInfoMinSize; break;
     default: return RC_OK;
   }
+  // A message that finds no record to become is answered RC_NO_MEMORY, the DXIF
+  // library's code for it; a record without room for its call information still goes.
   auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), 0, 0, nullptr};
   if (record == nullptr) return RC_NO_MEMORY;
   // A record shorter than its fields is the library's fault: nothing is read past it.

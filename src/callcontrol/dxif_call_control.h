@@ -3,29 +3,20 @@
 // exchange of a 0x04xx request over the handler's DXIF link, and the incoming call
 // messages and link notices become notification records for the handler's worker.
 //
-// Lifecycle: built by CCAPI_OpenHandle (joins the handle set, acquires the DXIF binding),
-// Open (link, worker, callback registration), Close (unregister, close link, stop
-// worker), destroyed by CCAPI_CloseHandle or the family's close-all (binding released
-// first, then the worker and queue, the interface set, the handle set entry).
+// Lifecycle: the DXIF-linked handler's (notify/linked_handler.h).
 //
 // Threading: the operations run on client threads, without a lock of their own; each uses
 // its own record on the stack, and only Open and Close change the link handle. The two
 // callback methods run on the DXIF library's threads: they read the library's record
 // (under a fault guard, so a malformed one costs a result code, not the process), build
 // one record and Push it; they never touch the link or a record after the push.
-#include "binding/dxif_link.h"
-#include "binding/dxif_notification.h"
 #include "callcontrol/call_control_handler.h"
+#include "notify/linked_handler.h"
 
 namespace phoneapi {
 
-class CDxifCallControl : public CCallControlHandler, public IDXIFAPINotification {
+class CDxifCallControl : public DxifLinkedHandler<CCallControlHandler> {
  public:
-  CDxifCallControl();
-  ~CDxifCallControl() override;
-
-  uint32_t Open(const wchar_t* serialNumber, uint32_t* media) override;
-  uint32_t Close() override;
   uint32_t CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* number, uint8_t* callId, uint32_t* status) override;
   uint32_t AnswerCall(uint8_t callId, uint32_t* status) override;
   uint32_t ReleaseCall(uint8_t callId, uint32_t* status) override;
@@ -39,8 +30,6 @@ class CDxifCallControl : public CCallControlHandler, public IDXIFAPINotification
  private:
   // One 12-byte exchange (answer, release, control) with the cause written to status.
   uint32_t ExchangeCallMessage(uint32_t identifier, uint8_t callId, uint8_t operation, uint32_t* status);
-
-  DxifLink link_;
 };
 
 }  // namespace phoneapi

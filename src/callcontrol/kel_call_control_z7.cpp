@@ -6,10 +6,12 @@
 #include "base/fault_guard.h"
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/call_numbers.h"
 #include "callcontrol/kel_call_messages.h"
+#include "callcontrol/kel_cause.h"
 
 namespace phoneapi {
 namespace {
@@ -111,30 +113,8 @@ void ReleaseCreateBlocks(KelCallBlock* blocks) {
 
 }  // namespace
 
-// Joins the handle set (base) and holds the Kel library for the handler's life.
-CKelCallControlZ7::CKelCallControlZ7() { KelBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the Kel library before the bases stop the worker and leave the handle set.
-CKelCallControlZ7::~CKelCallControlZ7() { KelBinding().ReleaseBinding(0); }
-
-// Connection, worker, callback interface, then the subscription: nothing can arrive
-// before there is an interface to arrive at.
-uint32_t CKelCallControlZ7::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = connection_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  if (uint32_t registered = connection_.RegisterNotification(this); registered != RC_OK) return registered;
-  return connection_.Subscribe(kKelCallIndication);
-}
-
-// The reverse of Open: the subscription goes before the interface it is delivered to.
-uint32_t CKelCallControlZ7::Close() {
-  if (!connection_.IsOpen()) return RC_OK;
-  connection_.Unsubscribe(kKelCallIndication);
-  connection_.UnregisterNotification(this);
-  const uint32_t closed = connection_.Close();
-  StopWorker();
-  return closed;
-}
+// The connection subscribes to the incoming call message.
+CKelCallControlZ7::CKelCallControlZ7() : LinkedHandler(kKelCallIndication) {}
 
 // 0x101 with a call block and a number block of our own; KelFreeMessage releases both.
 uint32_t CKelCallControlZ7::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* number, uint8_t* callId,
@@ -161,10 +141,10 @@ uint32_t CKelCallControlZ7::CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* numb
   message.blockCount = 2;
   message.blocks = blocks;
   ServiceExchange exchange(KelBinding());
-  const uint32_t sent = connection_.Send(kKelCallCreate, &message);
+  const uint32_t sent = link_.Send(kKelCallCreate, &message);
   const uint8_t repliedCallId = message.callId;
   bool freeReached = false;
-  const uint32_t freed = connection_.Free(kKelCallCreate, &message, freeReached);
+  const uint32_t freed = link_.Free(kKelCallCreate, &message, freeReached);
   // No library took the blocks over (none loaded, or one without the entry point), so
   // nothing else will ever release them.
   if (!freeReached) ReleaseCreateBlocks(blocks);
@@ -199,7 +179,7 @@ uint32_t CKelCallControlZ7::SendCallRequest(uint32_t identifier, uint8_t callId,
   KelCallRequestMessage message = {};
   message.size = sizeof message;
   message.callId = callId;
-  const uint32_t sent = connection_.Send(identifier, &message);
+  const uint32_t sent = link_.Send(identifier, &message);
   if (sent == RC_OK) *status = 0;
   return sent;
 }
@@ -220,7 +200,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
   message.callId = callId;
   message.selector = selector;
   ServiceExchange exchange(KelBinding());
-  const uint32_t sent = connection_.Send(kKelCallStatus, &message);
+  const uint32_t sent = link_.Send(kKelCallStatus, &message);
   CallNumbers numbers;  // releases what is not placed, on every way out
   uint32_t read = RC_OK;
   CallBlockContents contents;
@@ -245,8 +225,8 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
       return RC_OK;
     });
   }
-  const uint32_t freed = connection_.Free(kKelCallStatus, &message);
-  if (sent != RC_OK) return sent;
+  const uint32_t freed = link_.Free(kKelCallStatus, &message);
+  RETURN_IF_NOT_OK(sent);
   return read != RC_OK ? read : freed;
 }
 
@@ -267,6 +247,8 @@ uint32_t CKelCallControlZ7::MessageArrived(uint32_t messageIdentifier, void* rec
   // A record shorter than its fields is the library's fault: nothing is read past it.
   if (message.size < kKelCallIndicationMinSize) return RC_UNEXPECTED_EXCEPTION;
 
+  // Neither the record nor its call information can be left out: the Kel library hears
+  // 0x80100010 when either cannot be allocated, and nothing is queued.
   auto* notification = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_CALL_STATUS, 0, nullptr};
   if (notification == nullptr) return RC_UNEXPECTED_EXCEPTION;
   auto* info = static_cast<CCAPI_CALL_INFO*>(HeapAllocZero(sizeof(CCAPI_CALL_INFO)));

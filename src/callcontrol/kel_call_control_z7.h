@@ -4,30 +4,24 @@
 // and the subscribed incoming call message 0x10C and the connection's notice become
 // notification records for the handler's worker.
 //
-// Lifecycle: built by CCAPI_OpenHandle (joins the handle set, acquires the Kel binding),
-// Open (connection, worker, callback registration, subscription to 0x10C), Close
-// (unsubscribe, unregister, close the connection, stop the worker), destroyed by
-// CCAPI_CloseHandle or the family's close-all (binding released first).
+// Lifecycle: the Kel-linked handler's (notify/linked_handler.h); the connection subscribes
+// to 0x10C.
 //
 // Threading: the operations run on client threads, each on a record of its own; only
 // Open and Close change the connection. The IKelNotify methods run on the Kel library's
 // threads, possibly several at once: each reads the library's record through fault-safe
 // copies, builds its own notification record and Pushes it.
-#include "binding/kel_link.h"
-#include "binding/kel_notify.h"
 #include "callcontrol/call_control_handler.h"
+#include "notify/linked_handler.h"
 
 namespace phoneapi {
 
 struct KelCallStatusMessage;
 
-class CKelCallControlZ7 : public CCallControlHandler, public IKelNotify {
+class CKelCallControlZ7 : public KelLinkedHandler<CCallControlHandler> {
  public:
   CKelCallControlZ7();
-  ~CKelCallControlZ7() override;
 
-  uint32_t Open(const wchar_t* serialNumber, uint32_t* media) override;
-  uint32_t Close() override;
   uint32_t CreateCall(uint8_t callType, CCAPI_NUMBER_INFO* number, uint8_t* callId, uint32_t* status) override;
   uint32_t AnswerCall(uint8_t callId, uint32_t* status) override;
   uint32_t ReleaseCall(uint8_t callId, uint32_t* status) override;
@@ -43,8 +37,6 @@ class CKelCallControlZ7 : public CCallControlHandler, public IKelNotify {
   uint32_t SendCallRequest(uint32_t identifier, uint8_t callId, uint32_t* status);
   // One 0x104 exchange with the given selector, its reply read into info and status.
   uint32_t StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info, uint32_t* status, uint8_t selector);
-
-  KelLink connection_;
 };
 
 }  // namespace phoneapi

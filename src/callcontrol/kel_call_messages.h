@@ -115,8 +115,4 @@ static_assert(offsetof(KelCallIndicationMessage, blockCount) == 5);
 static_assert(offsetof(KelCallIndicationMessage, blocks) == 8);
 inline constexpr uint32_t kKelCallIndicationMinSize = 16;
 
-// The Kel cause as reported to clients (in a notification's value or an operation's
-// status); only for a non-zero cause.
-uint32_t MapKelCause(uint32_t cause);
-
 }  // namespace phoneapi

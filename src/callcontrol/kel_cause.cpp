@@ -1,4 +1,5 @@
-#include "callcontrol/kel_call_messages.h"
+#include "callcontrol/kel_cause.h"
+
 #include "phoneapi.h"
 
 namespace phoneapi {

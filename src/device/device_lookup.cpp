@@ -1,7 +1,5 @@
-// FindDevice: the phone's lookup through the device-management library. It binds the
-// library for the length of one lookup and opens its device manager each time; every
-// structure the library hands out is released, the manager closed and the binding
-// released on every way out, exceptions included (the holders below).
+#include "device/device_lookup.h"
+
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -9,8 +7,8 @@
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/binding_hold.h"
 #include "binding/entry_points.h"
-#include "device/device_record.h"
 #include "device/platforms.h"
 #include "device/property_request.h"
 #include "phoneapi.h"
@@ -27,106 +25,83 @@ constexpr uint32_t kDeviceManagementVersion = 30;
 // clients may rely on it (the media value written back says which kind was taken).
 constexpr uint32_t kAnyMediaTryOrder[] = {PHONEAPI_MEDIA_16, PHONEAPI_MEDIA_2, PHONEAPI_MEDIA_4, PHONEAPI_MEDIA_8};
 
-// Holds one acquisition of the device-management binding; released whatever it returned.
-class DeviceManagementHold {
- public:
-  DeviceManagementHold() : result_(DeviceManagementBinding().AcquireBinding(kDeviceManagementVersion, 0)) {}
-  ~DeviceManagementHold() { DeviceManagementBinding().ReleaseBinding(0); }
-  DeviceManagementHold(const DeviceManagementHold&) = delete;
-  DeviceManagementHold& operator=(const DeviceManagementHold&) = delete;
-  uint32_t result() const { return result_; }
+// A text of the library copied into the record. A copy that cannot be made ends the
+// lookup with the catch-all code, as the contract of the lookup names it for every string
+// it cannot allocate: the record is the lookup's only result, and a partial one must not
+// choose a handler.
+uint32_t CopyText(OwnedString& field, const wchar_t* text) {
+  return field.Assign(text) == RC_OK ? RC_OK : RC_UNEXPECTED_EXCEPTION;
+}
 
- private:
-  uint32_t result_;
-};
-
-// Holds an open device manager; closes it when the lookup ends.
-class DeviceManagerHold {
+// Something the device-management library handed out (an open manager, a filled device
+// structure, the general information), held from the call that handed it out until it is
+// given back: by GiveBack(), or when the hold goes. Held only when that call succeeded.
+template <class T, void (*Return)(T&)>
+class LibraryHold {
  public:
-  DeviceManagerHold() : result_(QENAOpenDM(&manager_)) {}
-  ~DeviceManagerHold() {
-    if (!IsFailure(result_)) QENACloseDM(manager_);
+  LibraryHold() = default;
+  ~LibraryHold() { GiveBack(); }
+  LibraryHold(const LibraryHold&) = delete;
+  LibraryHold& operator=(const LibraryHold&) = delete;
+
+  // Runs `obtain(value)`, the call that hands the value out; its result, and the value is
+  // held when the result is not a failure.
+  template <class Obtain>
+  uint32_t Take(Obtain&& obtain) {
+    const uint32_t result = obtain(value_);
+    held_ = !IsFailure(result);
+    return result;
   }
-  DeviceManagerHold(const DeviceManagerHold&) = delete;
-  DeviceManagerHold& operator=(const DeviceManagerHold&) = delete;
-  uint32_t result() const { return result_; }
-  QenManagerHandle get() const { return manager_; }
-
- private:
-  QenManagerHandle manager_ = nullptr;
-  uint32_t result_;
-};
-
-// Holds the device structure that "QENAGetDevice" filled until it has been freed.
-class DeviceStructureHold {
- public:
-  DeviceStructureHold(QenManagerHandle manager, const wchar_t* serialNumber)
-      : result_(QENAGetDevice(manager, serialNumber, &device_)) {}
-  ~DeviceStructureHold() { Free(); }
-  DeviceStructureHold(const DeviceStructureHold&) = delete;
-  DeviceStructureHold& operator=(const DeviceStructureHold&) = delete;
-  uint32_t result() const { return result_; }
-  const QenDeviceStructure& get() const { return device_; }
-  void Free() {
-    if (IsFailure(result_) || freed_) return;
-    freed_ = true;
-    QENAFreeDeviceStructure(kQenFreeDeviceStructureKind, &device_);
+  const T& get() const { return value_; }
+  void GiveBack() {
+    if (held_) {
+      held_ = false;
+      Return(value_);
+    }
   }
 
  private:
-  QenDeviceStructure device_{};
-  uint32_t result_;
-  bool freed_ = false;
+  T value_{};
+  bool held_ = false;
 };
 
-// Holds the library's general information structure until it has been freed.
-class GeneralInformationHold {
- public:
-  GeneralInformationHold(QenManagerHandle manager, const wchar_t* serialNumber)
-      : result_(QENAGetDeviceInfo(manager, serialNumber, kQenGeneralInformation, &information_)) {}
-  ~GeneralInformationHold() { Free(); }
-  GeneralInformationHold(const GeneralInformationHold&) = delete;
-  GeneralInformationHold& operator=(const GeneralInformationHold&) = delete;
-  uint32_t result() const { return result_; }
-  const QenGeneralInformation* get() const { return information_; }
-  void Free() {
-    if (IsFailure(result_) || information_ == nullptr) return;
-    QENAFreeDeviceInfoStructure(kQenGeneralInformation, std::exchange(information_, nullptr));
-  }
+void CloseManager(QenManagerHandle& manager) { QENACloseDM(manager); }
+void FreeDeviceStructure(QenDeviceStructure& device) { QENAFreeDeviceStructure(kQenFreeDeviceStructureKind, &device); }
+void FreeGeneralInformation(QenGeneralInformation*& information) {
+  if (information != nullptr) QENAFreeDeviceInfoStructure(kQenGeneralInformation, std::exchange(information, nullptr));
+}
 
- private:
-  QenGeneralInformation* information_ = nullptr;
-  uint32_t result_;
-};
-
-// Takes the first connection entry of `media`; false when the phone has none.
-bool TakeConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& device, uint32_t media, uint32_t* clientMedia) {
+// The first connection entry of `media`; null when the phone has none.
+const QenConnectionEntry* FindConnection(const QenDeviceStructure& device, uint32_t media) {
   for (uint32_t i = 0; i < device.connectionCount; ++i) {
-    const QenConnectionEntry& entry = device.connections[i];
-    if (entry.media != media) continue;
-    record.connectionValue1 = entry.value1;
-    record.connectionMedia = entry.media;
-    record.connectionText1.Assign(entry.text1);
-    record.connectionText2.Assign(entry.text2);
-    record.connectionValue2 = entry.value2;
-    *clientMedia = entry.media;
-    return true;
+    if (device.connections[i].media == media) return &device.connections[i];
   }
-  return false;
+  return nullptr;
 }
 
 // Picks the connection for the requested media; "any" tries 16, 2, 4 and 8 in that order
-// and leaves the last value tried in the client's media value when none matches.
+// and leaves the last value tried in the client's media value when none matches. The
+// chosen entry is copied into the record and its media written back.
 uint32_t SelectConnection(CTDMYDeviceInfo& record, const QenDeviceStructure& device, uint32_t* clientMedia) {
   if (device.connectionCount != 0 && device.connections == nullptr) return RC_NO_SUCH_CONNECTION;
+  const QenConnectionEntry* entry = nullptr;
   if (*clientMedia != PHONEAPI_MEDIA_ANY) {
-    return TakeConnection(record, device, *clientMedia, clientMedia) ? RC_OK : RC_NO_SUCH_CONNECTION;
+    entry = FindConnection(device, *clientMedia);
+  } else {
+    for (uint32_t media : kAnyMediaTryOrder) {
+      *clientMedia = media;
+      entry = FindConnection(device, media);
+      if (entry != nullptr) break;
+    }
   }
-  for (uint32_t media : kAnyMediaTryOrder) {
-    *clientMedia = media;
-    if (TakeConnection(record, device, media, clientMedia)) return RC_OK;
-  }
-  return RC_NO_SUCH_CONNECTION;
+  if (entry == nullptr) return RC_NO_SUCH_CONNECTION;
+  record.connectionValue1 = entry->value1;
+  record.connectionMedia = entry->media;
+  RETURN_IF_NOT_OK(CopyText(record.connectionText1, entry->text1));
+  RETURN_IF_NOT_OK(CopyText(record.connectionText2, entry->text2));
+  record.connectionValue2 = entry->value2;
+  *clientMedia = entry->media;
+  return RC_OK;
 }
 
 // "Any" (1) or one of the four media values.
@@ -141,13 +116,13 @@ bool TextsEqual(BSTR left, BSTR right) {
 }
 
 // A folder answered with a non-empty value becomes "\\" + value, otherwise the default.
-void FillFolder(OwnedString& folder, const QenPropertyEntry& answer, const wchar_t* defaultFolder) {
-  if (PropertyRequest::IsAnswered(answer) && answer.value != nullptr && ::SysStringLen(answer.value) != 0) {
-    folder.Assign(L"\\\\");
-    folder.Append(answer.value, ::SysStringLen(answer.value));
-  } else {
-    folder.Assign(defaultFolder);
+// The join's failure ends the lookup as a copy's does.
+uint32_t FillFolder(OwnedString& folder, const QenPropertyEntry& answer, const wchar_t* defaultFolder) {
+  if (!PropertyRequest::IsAnswered(answer) || answer.value == nullptr || ::SysStringLen(answer.value) == 0) {
+    return CopyText(folder, defaultFolder);
   }
+  RETURN_IF_NOT_OK(CopyText(folder, L"\\\\"));
+  return folder.Append(answer.value, ::SysStringLen(answer.value)) == RC_OK ? RC_OK : RC_UNEXPECTED_EXCEPTION;
 }
 
 constexpr wchar_t kDefaultApplications[] = L"\\\\C:\\predefjava\\predefcollections\\";
@@ -157,35 +132,35 @@ constexpr wchar_t kDefaultMessages[] = L"\\\\C:\\predefmessages\\";
 constexpr wchar_t kDefaultBookmarks[] = L"\\\\C:\\predefbookmarks\\bookmarks\\";
 
 // The five folders of a Z7 phone that answered none of them.
-void FillDefaultFolders(CTDMYDeviceInfo& record) {
-  record.applicationsFolder.Assign(kDefaultApplications);
-  record.gamesFolder.Assign(kDefaultGames);
-  record.systemDriveFolder.Assign(kDefaultSystemDrive);
-  record.messagesFolder.Assign(kDefaultMessages);
-  record.bookmarksFolder.Assign(kDefaultBookmarks);
+uint32_t FillDefaultFolders(CTDMYDeviceInfo& record) {
+  RETURN_IF_NOT_OK(CopyText(record.applicationsFolder, kDefaultApplications));
+  RETURN_IF_NOT_OK(CopyText(record.gamesFolder, kDefaultGames));
+  RETURN_IF_NOT_OK(CopyText(record.systemDriveFolder, kDefaultSystemDrive));
+  RETURN_IF_NOT_OK(CopyText(record.messagesFolder, kDefaultMessages));
+  return CopyText(record.bookmarksFolder, kDefaultBookmarks);
 }
 
 // Copies the answered properties of a Z7 phone into the record.
-void ReadZ7Properties(CTDMYDeviceInfo& record, const PropertyRequest& request) {
+uint32_t ReadZ7Properties(CTDMYDeviceInfo& record, const PropertyRequest& request) {
   auto copyAnswer = [&](size_t index, OwnedString& field) {
-    if (PropertyRequest::IsAnswered(request.entry(index))) field.Assign(request.entry(index).value);
+    return PropertyRequest::IsAnswered(request.entry(index)) ? CopyText(field, request.entry(index).value) : RC_OK;
   };
-  copyAnswer(kZ7Generation, record.generation);
-  copyAnswer(kZ7CellularSystem, record.cellularSystem);
-  copyAnswer(kZ7MessageServer, record.messageServer);
-  copyAnswer(kZ7CalendarServer, record.calendarServer);
-  copyAnswer(kZ7MmsMaxSize, record.largestMultimediaMessage);
-  FillFolder(record.applicationsFolder, request.entry(kZ7Applications), kDefaultApplications);
+  RETURN_IF_NOT_OK(copyAnswer(kZ7Generation, record.generation));
+  RETURN_IF_NOT_OK(copyAnswer(kZ7CellularSystem, record.cellularSystem));
+  RETURN_IF_NOT_OK(copyAnswer(kZ7MessageServer, record.messageServer));
+  RETURN_IF_NOT_OK(copyAnswer(kZ7CalendarServer, record.calendarServer));
+  RETURN_IF_NOT_OK(copyAnswer(kZ7MmsMaxSize, record.largestMultimediaMessage));
+  RETURN_IF_NOT_OK(FillFolder(record.applicationsFolder, request.entry(kZ7Applications), kDefaultApplications));
   const QenPropertyEntry& games = request.entry(kZ7Games);
-  FillFolder(record.gamesFolder, games, kDefaultGames);
+  RETURN_IF_NOT_OK(FillFolder(record.gamesFolder, games, kDefaultGames));
   // Games that live where the applications live are not offered as a folder of their own.
   if (PropertyRequest::IsAnswered(games) && games.value != nullptr && ::SysStringLen(games.value) != 0 &&
       TextsEqual(record.gamesFolder.get(), record.applicationsFolder.get())) {
     record.gamesFolder.Clear();
   }
-  FillFolder(record.systemDriveFolder, request.entry(kZ7SystemDrive), kDefaultSystemDrive);
-  FillFolder(record.messagesFolder, request.entry(kZ7Messages), kDefaultMessages);
-  FillFolder(record.bookmarksFolder, request.entry(kZ7Bookmarks), kDefaultBookmarks);
+  RETURN_IF_NOT_OK(FillFolder(record.systemDriveFolder, request.entry(kZ7SystemDrive), kDefaultSystemDrive));
+  RETURN_IF_NOT_OK(FillFolder(record.messagesFolder, request.entry(kZ7Messages), kDefaultMessages));
+  return FillFolder(record.bookmarksFolder, request.entry(kZ7Bookmarks), kDefaultBookmarks);
 }
 
 // Platforms whose phones sync only the whole phonebook unless they say otherwise.
@@ -232,81 +207,83 @@ void ReadOtherProperties(CTDMYDeviceInfo& record, const PropertyRequest& request
 }
 
 // Everything the lookup holds from the device-management library. It lives in the frame
-// of FindDevice, outside the fault guard, so that its holders release in reverse order
+// of FindDevice, outside the fault guard, so that its holds give back in reverse order
 // (answers, information, device structure, manager, exchange, binding) on every way out:
-// a normal return, an exception, and a processor fault caught below (whose unwinding runs
-// no destructors of the frames it leaves).
+// a normal return and a processor fault caught below (whose unwinding runs no destructors
+// of the frames it leaves).
 struct LookupHolds {
-  std::optional<DeviceManagementHold> binding;
+  std::optional<BindingHold> binding;
   // The whole lookup is one exchange: an unload request waits until every structure the
   // library handed out has been given back to it.
   std::optional<ServiceExchange> exchange;
-  std::optional<DeviceManagerHold> manager;
-  std::optional<DeviceStructureHold> device;
-  std::optional<GeneralInformationHold> information;
+  LibraryHold<QenManagerHandle, CloseManager> manager;
+  LibraryHold<QenDeviceStructure, FreeDeviceStructure> device;
+  LibraryHold<QenGeneralInformation*, FreeGeneralInformation> information;
   std::optional<PropertyRequest> request;
 };
 
-// The lookup proper; may throw (string copies, thrown result codes).
+// The lookup proper, in the order of the library's contract.
 uint32_t Lookup(LookupHolds& holds, CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
-  if (IsFailure(holds.binding.emplace().result())) return holds.binding->result();
+  RETURN_IF_FAILED(holds.binding.emplace(DeviceManagementBinding(), kDeviceManagementVersion).result());
   holds.exchange.emplace(DeviceManagementBinding());
-  DeviceManagerHold& manager = holds.manager.emplace();
-  if (IsFailure(manager.result())) return manager.result();
+  RETURN_IF_FAILED(holds.manager.Take([](QenManagerHandle& manager) { return QENAOpenDM(&manager); }));
+  const QenManagerHandle manager = holds.manager.get();
 
-  DeviceStructureHold& device = holds.device.emplace(manager.get(), serialNumber);
-  if (IsFailure(device.result())) return device.result();
-  const QenDeviceStructure& found = device.get();
-  record.deviceText1.Assign(found.text[0]);
-  record.deviceText2.Assign(found.text[1]);
-  record.deviceText3.Assign(found.text[2]);
-  record.deviceText4.Assign(found.text[3]);
+  RETURN_IF_FAILED(holds.device.Take(
+      [&](QenDeviceStructure& device) { return QENAGetDevice(manager, serialNumber, &device); }));
+  const QenDeviceStructure& found = holds.device.get();
+  RETURN_IF_NOT_OK(CopyText(record.deviceText1, found.text[0]));
+  RETURN_IF_NOT_OK(CopyText(record.deviceText2, found.text[1]));
+  RETURN_IF_NOT_OK(CopyText(record.deviceText3, found.text[2]));
+  RETURN_IF_NOT_OK(CopyText(record.deviceText4, found.text[3]));
   const uint32_t selected = SelectConnection(record, found, media);
-  device.Free();
-  if (IsFailure(selected)) return selected;
+  holds.device.GiveBack();
+  RETURN_IF_FAILED(selected);
 
-  GeneralInformationHold& information = holds.information.emplace(manager.get(), serialNumber);
-  if (IsFailure(information.result())) return information.result();
-  if (const QenGeneralInformation* general = information.get()) {
+  RETURN_IF_FAILED(holds.information.Take([&](QenGeneralInformation*& information) {
+    return QENAGetDeviceInfo(manager, serialNumber, kQenGeneralInformation, &information);
+  }));
+  if (const QenGeneralInformation* general = holds.information.get()) {
     record.platform = general->platform;
-    record.informationText1.Assign(general->text1);
-    record.informationText2.Assign(general->text2);
-    record.informationText3.Assign(general->text3);
+    RETURN_IF_NOT_OK(CopyText(record.informationText1, general->text1));
+    RETURN_IF_NOT_OK(CopyText(record.informationText2, general->text2));
+    RETURN_IF_NOT_OK(CopyText(record.informationText3, general->text3));
     record.informationValue1 = general->value1;
     record.informationValue2 = general->value2;
   }
-  information.Free();
+  holds.information.GiveBack();
   if (!IsAcceptedPlatform(record.platform)) return RC_DEVICE_NOT_SUPPORTED;
 
   const bool z7 = record.platform == kPlatformZ7;
   PropertyRequest& request = holds.request.emplace(z7 ? PropertyRequest::kZ7 : PropertyRequest::kOther);
-  const uint32_t queried = request.Query(manager.get(), serialNumber);
+  const uint32_t queried = request.Query(manager, serialNumber);
   if (IsFailure(queried)) {
-    if (z7) {
-      FillDefaultFolders(record);
-    } else if (KeepsOnlyFullSync(record.platform)) {
+    if (z7) return FillDefaultFolders(record);
+    if (KeepsOnlyFullSync(record.platform)) {
       record.phonebookSync08 = false;
       record.phonebookSync04 = false;
     }
     return RC_OK;
   }
-  if (z7) ReadZ7Properties(record, request);
-  else ReadOtherProperties(record, request);
+  if (z7) {
+    RETURN_IF_NOT_OK(ReadZ7Properties(record, request));
+  } else {
+    ReadOtherProperties(record, request);
+  }
   request.FreeAnswers();
   return queried;
 }
 
 }  // namespace
 
-// Checks the arguments, then runs the lookup with its holders in this frame.
-uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* media) {
+// Checks the arguments, then runs the lookup with its holds in this frame.
+uint32_t LookUpDevice(CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint32_t* media) {
   if (!IsReadablePointer(serialNumber) || !IsReadablePointer(media)) return RC_INVALID_POINTER;
   if (!IsAcceptedMedia(*media)) return RC_INVALID_PARAMETER;
   LookupHolds holds;
-  // Exceptions and processor faults (a structure of the library that points to
-  // unreadable memory) become result codes: a thrown code is the result, anything else
-  // 0x80100010. The holders release what was bound and opened on every way out.
-  return GuardedCall([&] { return Lookup(holds, *this, serialNumber, media); });
+  // A processor fault (a structure of the library that points to unreadable memory)
+  // becomes 0x80100010; the holds give back what was bound and opened on every way out.
+  return GuardedCall([&] { return Lookup(holds, record, serialNumber, media); });
 }
 
 }  // namespace phoneapi

@@ -8,8 +8,7 @@
 //
 // Typical usage (handle opening):
 //   CDeviceHandlerBase device;
-//   uint32_t rc = device.FindDevice(serialNumber, media);   // writes the chosen media
-//   if (IsFailure(rc)) return rc;
+//   RETURN_IF_FAILED(device.FindDevice(serialNumber, media));   // writes the chosen media
 //   ... the handler class for device.platform ...
 #include <cstdint>
 
@@ -24,8 +23,7 @@ class CTDMYDeviceInfo {
   CTDMYDeviceInfo& operator=(const CTDMYDeviceInfo&) = delete;
 
   // Finds the phone through the device-management library and fills this record; writes
-  // the chosen connection media back into *media. Negative result on failure, otherwise
-  // 0 or the non-negative result of the property query.
+  // the chosen connection media back into *media (see device_lookup.h for the results).
   uint32_t FindDevice(const wchar_t* serialNumber, uint32_t* media);
 
   // From the device structure.

@@ -45,8 +45,6 @@ class PropertyRequest {
   void FreeAnswers();
 
   const QenPropertyEntry& entry(size_t index) const { return entries_[index]; }
-  uint32_t count() const { return header_.count; }
-  const QenPropertyRequest& header() const { return header_; }
   static bool IsAnswered(const QenPropertyEntry& entry) { return entry.status == 0; }
 
  private:

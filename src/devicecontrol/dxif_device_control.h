@@ -3,25 +3,19 @@
 // request, carrying a system string copy of the client's path. No worker thread, no
 // notifications: Open only opens the link.
 //
+// Lifecycle: the linked handler's (notify/linked_handler.h), with no callback interface.
+//
 // Threading: the requests run on client threads without a lock of their own; each uses
 // its own record and path copy. Only Open and Close change the link handle.
-#include "binding/dxif_link.h"
 #include "devicecontrol/device_control_handler.h"
+#include "notify/linked_handler.h"
 
 namespace phoneapi {
 
-class CDxifDeviceControl : public CDeviceControlHandler {
+class CDxifDeviceControl : public LinkedHandler<CDeviceControlHandler, DxifLink> {
  public:
-  CDxifDeviceControl();
-  ~CDxifDeviceControl() override;
-
-  uint32_t Open(const wchar_t* serialNumber, uint32_t* media) override;
-  uint32_t Close() override;
   uint32_t SetWallpaper(const wchar_t* path) override;
   uint32_t SetRingingtone(uint32_t toneKind, const wchar_t* path) override;
-
- private:
-  DxifLink link_;
 };
 
 }  // namespace phoneapi

@@ -6,26 +6,29 @@
 
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 
-uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context) {
+uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context,
+                                bool& replyMalformed) {
+  replyMalformed = false;
   DeviceInfoMessage message = {};
   message.header.size = sizeof message;
   message.header.identifier = kMsgDeviceInfo;
   message.infoType = type;
   ServiceExchange exchange(DxifBinding());
-  if (uint32_t sent = link.Send(&message.header); sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(link.Send(&message.header));
   if (!IsReadablePointer(message.payload)) return RC_OK;
   // The reader runs under the library's guard, which catches its faults wherever they arise.
   const bool read = GuardedCall([&] { reader(message, context); }) == RC_OK;
   // The payload is the DXIF library's allocation, so it is released even when reading it
   // faulted: the library knows what it attached, and keeping it would leak it.
-  uint32_t freed = link.Free(&message.header);
-  if (!read) throw static_cast<uint32_t>(RC_UNEXPECTED_EXCEPTION);
-  return freed;
+  const uint32_t freed = link.Free(&message.header);
+  replyMalformed = !read;
+  return read ? freed : RC_UNEXPECTED_EXCEPTION;
 }
 
 BSTR CopyPayloadText(const wchar_t* text) {

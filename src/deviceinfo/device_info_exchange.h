@@ -9,13 +9,16 @@
 //
 // The reader runs only when the send returned 0 and the payload is readable, and it runs
 // under a fault guard: a malformed payload (a pointer into unreadable memory, a text
-// running into an unmapped page) ends the exchange with a thrown 0x80100010 instead of
-// a crash, after the payload has been released all the same. So a reader must not throw, must hold no object with a destructor (a fault
-// skips destructors), and must read everything it needs before it allocates or writes.
-// Results: the send's failure unchanged (nothing read, nothing freed), 0 for a reply
-// without payload (nothing read, nothing freed), else DXIFAPI_FreeMessage's result.
+// running into an unmapped page) ends the exchange with 0x80100010 instead of a crash,
+// after the payload has been released all the same, and ends the operation too (a read
+// of several exchanges asks no further). So a reader must not throw, must hold no object
+// with a destructor (a fault skips destructors), and must read everything it needs
+// before it allocates or writes. Results: the send's failure unchanged (nothing read,
+// nothing freed), 0 for a reply without payload (nothing read, nothing freed),
+// 0x80100010 for a malformed reply, else DXIFAPI_FreeMessage's result.
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "binding/dxif_link.h"
 #include "deviceinfo/device_info_message.h"
@@ -24,16 +27,25 @@ namespace phoneapi {
 
 using DeviceInfoReader = void (*)(const DeviceInfoMessage& reply, void* context);
 
-// The exchange itself; see ExchangeDeviceInfo below for the usual form.
-uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context);
+// The exchange itself; see ExchangeDeviceInfo below for the usual form. `replyMalformed`
+// says whether the reader faulted on the reply.
+uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context,
+                                bool& replyMalformed);
 
 // One exchange whose reply `read` (any callable taking the reply) reads; not copied.
 template <typename Read>
-uint32_t ExchangeDeviceInfo(DxifLink& link, DeviceInfoType type, Read&& read) {
+uint32_t ExchangeDeviceInfo(DxifLink& link, DeviceInfoType type, Read&& read, bool& replyMalformed) {
   using ReadType = std::remove_reference_t<Read>;
   return ExchangeDeviceInfoWith(
       link, type, [](const DeviceInfoMessage& reply, void* context) { (*static_cast<ReadType*>(context))(reply); },
-      &read);
+      &read, replyMalformed);
+}
+
+// The same for an operation of one exchange, whose result says it all.
+template <typename Read>
+uint32_t ExchangeDeviceInfo(DxifLink& link, DeviceInfoType type, Read&& read) {
+  bool replyMalformed = false;
+  return ExchangeDeviceInfo(link, type, std::forward<Read>(read), replyMalformed);
 }
 
 // A system string copy of the zero-terminated UTF-16 text at `text`; null when it cannot

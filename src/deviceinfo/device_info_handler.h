@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "api/handle_bases.h"
-#include "deviceinfo/device_info_notify_data.h"
+#include "deviceinfo/device_info_notification.h"
 #include "notify/notifying_handler.h"
 #include "phoneapi.h"
 

@@ -1,4 +1,4 @@
-#include "deviceinfo/device_info_notify_data.h"
+#include "deviceinfo/device_info_notification.h"
 
 #include "base/client_memory.h"
 #include "base/pointer_check.h"

@@ -1,40 +1,20 @@
 #include "deviceinfo/dxif_device_info.h"
 
-#include "binding/service_binding.h"
 #include "deviceinfo/device_info_exchange.h"
 #include "deviceinfo/device_info_replies.h"
 
 namespace phoneapi {
 
-// Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifDeviceInfo::CDxifDeviceInfo() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the DXIF library before the bases stop the worker and leave the handle set.
-CDxifDeviceInfo::~CDxifDeviceInfo() { DxifBinding().ReleaseBinding(0); }
-
-// Opens the link, starts the worker, and registers this handler's callback interface.
-uint32_t CDxifDeviceInfo::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  return link_.RegisterNotification(this);
-}
-
-// Unregisters, closes the link (kept when the close fails) and stops the worker.
-uint32_t CDxifDeviceInfo::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.UnregisterNotification(this);
-  uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
-
 // Info types 1 to 4, in this order. Only the last exchange's result is reported, and a
-// failed exchange leaves its field as the client set it.
+// failed exchange leaves its field as the client set it; a malformed reply ends the read
+// with 0x80100010.
 uint32_t CDxifDeviceInfo::GetDeviceInfo(DIAPI_DEVICE_INFO* record) {
   DeviceTextsReader read(record);
   uint32_t result = RC_OK;
   for (DeviceInfoType type : {kInfoText1, kInfoAddress, kInfoText3, kInfoText4}) {
-    result = ExchangeDeviceInfo(link_, type, read);
+    bool replyMalformed = false;
+    result = ExchangeDeviceInfo(link_, type, read, replyMalformed);
+    if (replyMalformed) return result;
   }
   return result;
 }

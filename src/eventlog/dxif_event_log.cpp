@@ -50,28 +50,6 @@ uint32_t StoreEntries(const DxifLogReadMessage& reply, StoredLogItems& stored) {
 
 }  // namespace
 
-// Joins the handle set (base) and holds the DXIF library for the handler's life.
-CDxifEventLog::CDxifEventLog() { DxifBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the DXIF library before the core releases the items and stops the worker.
-CDxifEventLog::~CDxifEventLog() { DxifBinding().ReleaseBinding(0); }
-
-// Opens the link, starts the worker, and registers this handler's callback interface.
-uint32_t CDxifEventLog::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  return link_.RegisterNotification(this);
-}
-
-// Unregisters, closes the link (kept when the close fails) and stops the worker.
-uint32_t CDxifEventLog::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.UnregisterNotification(this);
-  const uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
-
 // The first batch; items an earlier read left stored stay before it.
 uint32_t CDxifEventLog::ReadBegin() {
   auto guard = LockReadState();
@@ -85,11 +63,11 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
   uint32_t result = RC_OK;
   if (!stored_.HasItemAtReadPosition()) {
     result = FetchItems(kDxifElogReadMore);
-    if (IsFailure(result)) return result;
+    RETURN_IF_FAILED(result);
   }
   if (!IsReadablePointer(item)) return result;
   if (!stored_.HasItemAtReadPosition()) return RC_UNEXPECTED_EXCEPTION;
-  if (uint32_t copied = stored_.CopyOut(item); copied != RC_OK) return copied;
+  RETURN_IF_NOT_OK(stored_.CopyOut(item));
   return result;
 }
 
@@ -104,7 +82,7 @@ uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   record.header.size = sizeof record;
   record.header.identifier = identifier;
   ServiceExchange exchange(DxifBinding());
-  if (uint32_t sent = link_.Send(&record.header); sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(link_.Send(&record.header));
   const uint32_t converted = GuardedCall([&] { return StoreEntries(record, stored_); });
   const uint32_t freed = link_.Free(&record.header);
   return converted != RC_OK ? converted : freed;

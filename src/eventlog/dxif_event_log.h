@@ -4,26 +4,18 @@
 // ReadNext has delivered every stored item, and is delivered in the order of the replies.
 // The phone's change message 0x10FF and the library's link notice become notifications.
 //
-// Lifecycle: built by ELOGAPI_OpenHandle (joins the handle set, acquires the DXIF binding),
-// Open (link, worker, callback registration), Close (unregister, close link, stop worker),
-// destroyed by ELOGAPI_CloseHandle or the family's close-all (releases the binding first,
-// then the core releases the stored items).
+// Lifecycle: the DXIF-linked handler's (notify/linked_handler.h); after the binding the
+// core releases the stored items.
 //
 // Threading: the reads run on client threads under the core's read lock. The callback
 // operations run on the DXIF library's threads; they only build a record and push it.
-#include "binding/dxif_link.h"
-#include "binding/dxif_notification.h"
 #include "eventlog/event_log_handler.h"
+#include "notify/linked_handler.h"
 
 namespace phoneapi {
 
-class CDxifEventLog : public CEventLogHandler, public IDXIFAPINotification {
+class CDxifEventLog : public DxifLinkedHandler<CEventLogHandler> {
  public:
-  CDxifEventLog();
-  ~CDxifEventLog() override;
-
-  uint32_t Open(const wchar_t* serialNumber, uint32_t* media) override;
-  uint32_t Close() override;
   uint32_t ReadBegin() override;
   uint32_t ReadNext(ELOG_ITEM* item) override;
   uint32_t ReadEnd() override;
@@ -36,8 +28,6 @@ class CDxifEventLog : public CEventLogHandler, public IDXIFAPINotification {
  private:
   // One exchange of `identifier`; its entries are appended to the stored items.
   uint32_t FetchItems(uint32_t identifier);
-
-  DxifLink link_;
 };
 
 }  // namespace phoneapi

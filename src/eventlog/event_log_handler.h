@@ -16,7 +16,7 @@
 
 #include "api/handle_bases.h"
 #include "base/locks.h"
-#include "eventlog/elog_notify_data.h"
+#include "eventlog/event_log_notification.h"
 #include "eventlog/stored_log_items.h"
 #include "notify/notifying_handler.h"
 #include "phoneapi.h"
@@ -40,7 +40,7 @@ class CEventLogHandler : public NotifyingHandler<CHandleBaseEL, _ELOG_NOTIFY_DAT
   StoredLogItems stored_;
 
  private:
-  CriticalSection readLock_;
+  SrwLock readLock_;
 };
 
 }  // namespace phoneapi

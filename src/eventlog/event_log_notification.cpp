@@ -1,11 +1,11 @@
+#include "eventlog/event_log_notification.h"
+
 #include <windows.h>
 
 #include <new>
 
 #include "base/client_memory.h"
 #include "base/pointer_check.h"
-#include "eventlog/elog_notify_data.h"
-#include "eventlog/event_log_handler.h"
 
 namespace phoneapi {
 
@@ -40,13 +40,6 @@ _ELOG_NOTIFY_DATA* NewChangeNotice(uint32_t change, uint32_t entryId) {
   info->change = change;
   info->entryId = entryId;
   return record;
-}
-
-// ReadEnd of both handlers, under the read lock like every read operation.
-uint32_t CEventLogHandler::ReleaseStoredItems() {
-  auto guard = LockReadState();
-  stored_.Release();
-  return RC_OK;
 }
 
 }  // namespace phoneapi

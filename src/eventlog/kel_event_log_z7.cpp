@@ -5,6 +5,7 @@
 #include "base/fault_guard.h"
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
+#include "base/result.h"
 #include "binding/service_binding.h"
 #include "eventlog/kel_folder_entry.h"
 
@@ -57,31 +58,8 @@ class VisitedPositions {
 
 }  // namespace
 
-// Joins the handle set (base) and holds the Kel library for the handler's life.
-CKelEventLogZ7::CKelEventLogZ7() { KelBinding().AcquireBinding(kMessageLibraryVersion, 0); }
-
-// Releases the Kel library before the core releases the items and stops the worker.
-CKelEventLogZ7::~CKelEventLogZ7() { KelBinding().ReleaseBinding(0); }
-
-// Opens the connection, starts the worker, registers the callback and subscribes to the
-// change message.
-uint32_t CKelEventLogZ7::Open(const wchar_t* serialNumber, uint32_t* media) {
-  if (uint32_t opened = link_.Open(serialNumber, media); opened != RC_OK) return opened;
-  StartWorker();
-  if (uint32_t registered = link_.RegisterNotification(this); registered != RC_OK) return registered;
-  return link_.Subscribe(kKelElogChanged);
-}
-
-// Unsubscribes before unregistering, closes the connection (kept when the close fails)
-// and stops the worker.
-uint32_t CKelEventLogZ7::Close() {
-  if (!link_.IsOpen()) return RC_OK;
-  link_.Unsubscribe(kKelElogChanged);
-  link_.UnregisterNotification(this);
-  const uint32_t closed = link_.Close();
-  StopWorker();
-  return closed;
-}
+// The connection subscribes to the change message.
+CKelEventLogZ7::CKelEventLogZ7() : LinkedHandler(kKelElogChanged) {}
 
 // The three folders, each whatever the one before gave, then the time order settled
 // once over everything they stored. Only when no folder could be read at all (every
@@ -119,7 +97,7 @@ uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
     link_.Free(kKelElogFolder, &record);
   }
   SetRequest(record, kFolderOpLast, folder);
-  if (uint32_t sent = link_.Send(kKelElogFolder, &record); sent != RC_OK) return sent;
+  RETURN_IF_NOT_OK(link_.Send(kKelElogFolder, &record));
   bounds.last = record.position;
   return link_.Free(kKelElogFolder, &record);
 }
@@ -134,7 +112,7 @@ uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
   // Every reply of the walk goes back to the library that made it.
   ServiceExchange exchange(KelBinding());
   FolderBounds bounds;
-  if (uint32_t found = GetFolderBounds(folder, bounds); found != RC_OK) return found;
+  RETURN_IF_NOT_OK(GetFolderBounds(folder, bounds));
   bool firstSeen = false;
   bool lastSeen = false;
   VisitedPositions visited;

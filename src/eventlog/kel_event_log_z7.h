@@ -5,29 +5,23 @@
 // the folders. ReadNext only delivers stored items and never sends. The phone's change
 // message 0x31E and the library's link notice become notifications.
 //
-// Lifecycle: built by ELOGAPI_OpenHandle (joins the handle set, acquires the Kel binding),
-// Open (connection, worker, callback registration, subscription to 0x31E), Close
-// (unsubscribe, unregister, close connection, stop worker), destroyed by ELOGAPI_CloseHandle
-// or the family's close-all (releases the binding first, then the core the stored items).
+// Lifecycle: the Kel-linked handler's (notify/linked_handler.h); the connection subscribes
+// to 0x31E, and after the binding the core releases the stored items.
 //
 // Threading: the reads run on client threads under the core's read lock. The IKelNotify
 // operations run on the Kel library's threads; they only build a record and push it.
 #include <cstdint>
 
-#include "binding/kel_link.h"
-#include "binding/kel_notify.h"
 #include "eventlog/event_log_handler.h"
 #include "eventlog/kel_log_messages.h"
+#include "notify/linked_handler.h"
 
 namespace phoneapi {
 
-class CKelEventLogZ7 : public CEventLogHandler, public IKelNotify {
+class CKelEventLogZ7 : public KelLinkedHandler<CEventLogHandler> {
  public:
   CKelEventLogZ7();
-  ~CKelEventLogZ7() override;
 
-  uint32_t Open(const wchar_t* serialNumber, uint32_t* media) override;
-  uint32_t Close() override;
   uint32_t ReadBegin() override;
   uint32_t ReadNext(ELOG_ITEM* item) override;
   uint32_t ReadEnd() override;
@@ -46,8 +40,6 @@ class CKelEventLogZ7 : public CEventLogHandler, public IKelNotify {
   uint32_t GetFolderBounds(uint8_t folder, FolderBounds& bounds);
   // Every entry of one folder into the stored items (not yet settled in time order).
   uint32_t ReadFolder(uint8_t folder);
-
-  KelLink link_;
 };
 
 }  // namespace phoneapi

@@ -29,8 +29,8 @@ struct Keyed {
 // Newest first, equal keys in their order: a radix sort over the key's seven bytes, least
 // significant first, each pass a stable counting sort on the inverted byte (so greater
 // keys come first); a pass over a byte that every key shares is skipped, as the year and
-// often the month are. Linear in the number of items, where a comparison sort of a
-// 100,000-item log cost a twentieth of the whole read.
+// often the month are. Linear in the number of items, so that ordering a long log costs
+// no more per item than reading it.
 void SortNewestFirst(std::vector<Keyed>& keyed) {
   if (keyed.size() < 2) return;
   std::vector<Keyed> sorted(keyed.size());

@@ -68,8 +68,6 @@ class StoredLogItems {
   // Releases every stored item and puts the read position back to the start.
   void Release();
 
-  size_t Count() const { return items_.size(); }
-
  private:
   // Starts the loads of the items the next reads will deliver (a hint; reads nothing).
   void PrefetchAhead() const;

@@ -52,27 +52,35 @@ class CKelNotification : public CKelThread {
   }
 
   // Queues a record for delivery; a null or unreadable record is ignored. When the queue's
-  // storage cannot be obtained the record is not queued and 0x80100010 is returned.
+  // storage cannot be obtained the record is not queued (it stays the caller's) and
+  // 0x80100010 is returned, the code the queue's contract names for it (not the frame's
+  // RC_NO_MEMORY: a producer is a message library's callback, which hears this code).
   uint32_t Push(T* record) {
     if (!IsReadablePointer(record)) return RC_OK;
     bool wasEmpty = false;
-    const uint32_t queued = CatchCodes([&] {
-      wasEmpty = queue_->Append(record);
-      return RC_OK;
-    });
-    if (queued != RC_OK) return queued;
+    if (CatchAsResult([&] {
+          wasEmpty = queue_->Append(record);
+          return RC_OK;
+        }) != RC_OK) {
+      return RC_UNEXPECTED_EXCEPTION;
+    }
     if (wasEmpty) SignalWork();
     return RC_OK;
   }
 
-  // Delivers one record to the registered interfaces and releases it, on the calling
-  // thread, as the worker does for each queued record.
-  virtual uint32_t Process(T* record) = 0;
+  // Delivers one record to the registered interfaces in ascending address order, then
+  // releases it, on the calling thread, as the worker does for each queued record.
+  // Implemented here, not by each handler: the delivery is the queue's (the family's call
+  // of one interface comes with the queue), and an override in the handler would take a
+  // slot of the handler's primary table under this compiler's ABI, moving the family's
+  // operations off their slots.
+  virtual uint32_t Process(T* record) { return queue_->DeliverAndRelease(record); }
 
   // Number of records waiting (for diagnostics and tests).
   size_t QueuedCount() { return queue_->Size(); }
 
  protected:
+  // The queue, for a handler that delivers a record in its own way around it.
   RecordQueue<T>& Queue() { return *queue_; }
 
  private:

@@ -1,8 +1,8 @@
 #pragma once
 // The core that every notifying family (device information, call control, event log)
 // puts between its handle base and its own operations: the client interface set, the
-// worker with its record queue, the worker's start and stop, and the delivery of one
-// record to the registered interfaces.
+// worker with its record queue (whose Process delivers one record to the registered
+// interfaces), and the worker's start and stop.
 //
 // Typical usage (a family's abstract handler):
 //   class CCallControlHandler
@@ -15,7 +15,8 @@
 //
 // Slot order of the primary table (shared by every handler of the family): the handle
 // base's slots, then StartWorker and StopWorker (3 and 4), then Open and Close (5 and 6),
-// then the family's operations.
+// then the family's operations; nothing else may declare or override a virtual operation
+// here (tests/api/handler_shape_test.cpp pins the slots).
 //
 // Threading contract: Start/StopWorker and Open/Close run on the thread that opens or
 // closes the handle (or, for a close from inside a notification, on the worker). The
@@ -24,7 +25,6 @@
 // may return after the handler has been destroyed.
 #include <cstdint>
 
-#include "base/fault_guard.h"
 #include "notify/notification_base.h"
 #include "notify/notification_queue.h"
 #include "phoneapi.h"
@@ -39,22 +39,20 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
   NotifyingHandler() : CKelNotification<Record>(Registry(), &DeliverTo) {}
 
   // Slot 3: starts the worker; success whatever the start gave (the handle then works
-  // without notifications), or the code of an exception that escaped.
+  // without notifications). Neither the start nor the stop throws.
   virtual uint32_t StartWorker() {
-    return GuardedCall([&] { this->Start(); });
+    this->Start();
+    return RC_OK;
   }
   // Slot 4: stops the worker within the stop time-out; a worker still inside a client's
   // method then is abandoned (it delivers nothing more and ends once the method returns).
   virtual uint32_t StopWorker() {
-    return GuardedCall([&] { this->Stop(CKelNotification<Record>::kStopTimeout); });
+    this->Stop(CKelNotification<Record>::kStopTimeout);
+    return RC_OK;
   }
   // Slots 5 and 6: the link to the phone. `media` is OpenHandle's connection media value.
   virtual uint32_t Open(const wchar_t* serialNumber, uint32_t* media) = 0;
   virtual uint32_t Close() = 0;
-
-  // Delivers one record to the registered interfaces in ascending address order, then
-  // releases it, on the calling thread (the worker does the same for each queued record).
-  uint32_t Process(Record* record) override { return this->Queue().DeliverAndRelease(record); }
 
  private:
   // The family's call of one interface, for the worker's queue.

@@ -89,7 +89,7 @@ class RecordQueue final : public WorkerTask {
   // null or unreadable record, which is then neither delivered nor released.
   uint32_t DeliverAndRelease(T* record) {
     if (!IsReadablePointer(record)) return RC_INVALID_POINTER;
-    const uint32_t walked = CatchCodes([&] {
+    const uint32_t walked = CatchAsResult([&] {
       InterfaceSnapshot registered;
       registry_->Snapshot(registered);
       for (void* clientInterface : registered) {

@@ -21,9 +21,9 @@ namespace phoneapi {
 struct WorkerRun {
   std::shared_ptr<WorkerTask> task;
   // The only two events of a run. The task interface keeps its slot for a second event
-  // (OnSecondEvent), but nothing would ever signal one, nor a ping/pong liveness pair:
-  // creating and closing three events that are never set cost six kernel calls on every
-  // open and close and bought nothing.
+  // (OnSecondEvent), but nothing in the system would signal one, nor a ping/pong liveness
+  // pair, so a run creates neither: each event costs a kernel call to create and one to
+  // close on every open and close of a handle.
   UniqueHandle stopEvent;  // ends the wait loop; lowest index, so seen before more work
   UniqueHandle workEvent;  // the queue may hold records
   // Set before the stop event is signalled: the worker calls no further client method of

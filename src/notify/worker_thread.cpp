@@ -1,5 +1,6 @@
 #include "notify/worker_thread.h"
 
+#include <new>
 #include <utility>
 
 #include "base/com_apartment.h"
@@ -62,18 +63,21 @@ CKelThread::CKelThread(std::shared_ptr<WorkerTask> task) : task_(std::move(task)
 CKelThread::~CKelThread() { Stop(kWorkerDestructorStopTimeoutMs); }
 
 // Stops any previous worker without waiting, then creates the events and a new thread.
+// Nothing is thrown: whatever keeps the thread from starting (its storage, its events, the
+// thread itself) gives the catch-all code, which StartWorker does not pass on: the handle
+// then opens without a worker.
 uint32_t CKelThread::Start() {
-  return CatchCodes([&]() -> uint32_t {
-    Stop(0);
-    auto* run = new WorkerRun;
+  Stop(0);
+  WorkerThread started;
+  started.run = new (std::nothrow) WorkerRun;
+  if (WorkerRun* run = started.run) {
     run->task = task_;
     run->stopEvent.reset(NewManualResetEvent());
     run->workEvent.reset(NewManualResetEvent());
-    WorkerThread started;
-    started.run = run;
     // Without its wait handles a thread could only end at once; none is started then.
-    if (run->stopEvent && run->workEvent) {
-      auto* start = new WorkerStart{run, PinThisModule()};
+    auto* start = run->stopEvent && run->workEvent ? new (std::nothrow) WorkerStart{run, nullptr} : nullptr;
+    if (start != nullptr) {
+      start->pinnedModule = PinThisModule();
       run->references = 2;
       DWORD threadId = 0;
       started.handle.reset(::CreateThread(nullptr, 0, &WorkerThreadProc, start, 0, &threadId));
@@ -84,19 +88,19 @@ uint32_t CKelThread::Start() {
         delete start;
       }
     }
-    const bool running = static_cast<bool>(started.handle);
-    {
-      auto guard = stateLock_.Acquire();
-      current_ = std::move(started);
-    }
-    return running ? RC_OK : RC_UNEXPECTED_EXCEPTION;
-  });
+  }
+  const bool running = static_cast<bool>(started.handle);
+  {
+    auto guard = stateLock_.Acquire();
+    current_ = std::move(started);
+  }
+  return running ? RC_OK : RC_UNEXPECTED_EXCEPTION;
 }
 
 // Signals the worker and waits as asked (never on the worker itself); a worker still
 // inside a client's method when the time runs out is abandoned, never terminated.
 uint32_t CKelThread::Stop(uint32_t timeoutMs) {
-  return CatchCodes([&]() -> uint32_t {
+  return CatchAsResult([&]() -> uint32_t {
     WorkerThread stopping;
     std::vector<WorkerThread> retired;
     {

@@ -68,8 +68,10 @@ inline const FamilyExports& ExportsOf(Family family) {
 struct Target {
   Family family;
   const wchar_t* phone;
-  const char* label;
+  const char* serial;  // the phone as the simulator's control functions name it
   PHONEAPI_HANDLE handle = nullptr;
+  // "CCAPI on DX100", for failure messages and case names.
+  std::string Label() const { return std::string(ExportsOf(family).prefix) + " on " + serial; }
 };
 
 // A handle that is not one of the family's: its name in failure messages and its value.
@@ -137,6 +139,10 @@ struct Row {
   // Device control's OpenHandle stores null in the handle variable before the lookup,
   // so a lookup that refuses the media value has written that output.
   bool writesNullHandle = false;
+  // The live handle the row runs on, by its family and phone; no phone for a row that
+  // runs on none (lifecycle, open, Free, registration, bad handles).
+  Family family = Family::kDeviceInfo;
+  const wchar_t* phone = nullptr;
 };
 
 // One argument case of a handle-taking export, run on a live handle.
@@ -225,7 +231,7 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     }
     for (Target& target : targets_) {
       uint32_t media = PHONEAPI_MEDIA_ANY;
-      ASSERT_EQ(RC_OK, ExportsOf(target.family).open(target.phone, &media, 0, &target.handle)) << target.label;
+      ASSERT_EQ(RC_OK, ExportsOf(target.family).open(target.phone, &media, 0, &target.handle)) << target.Label();
     }
     // Closed while the live handles are open, so no live handle can have the same address.
     for (Family family : kFamilies) {
@@ -245,11 +251,22 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     SimulatedPhoneTest::TearDown();
   }
 
-  PHONEAPI_HANDLE HandleOf(const char* label) const {
+  // The live handle of `family` on `phone`; every pair the rows name has one.
+  const Target& TargetOf(Family family, const wchar_t* phone) const {
     for (const Target& target : targets_) {
-      if (std::strcmp(target.label, label) == 0) return target.handle;
+      if (target.family == family && std::wcscmp(target.phone, phone) == 0) return target;
     }
-    return nullptr;
+    ADD_FAILURE() << "no live handle of family " << static_cast<int>(family);
+    return targets_[0];
+  }
+  PHONEAPI_HANDLE HandleOf(Family family, const wchar_t* phone) const { return TargetOf(family, phone).handle; }
+  // The live handles of `family`, one per phone.
+  std::vector<const Target*> TargetsOf(Family family) const {
+    std::vector<const Target*> found;
+    for (const Target& target : targets_) {
+      if (target.family == family) found.push_back(&target);
+    }
+    return found;
   }
 
   void* Unreadable() const { return const_cast<void*>(edge_.Unreadable()); }
@@ -271,11 +288,10 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
         {"non-canonical address", reinterpret_cast<PHONEAPI_HANDLE>(uintptr_t{1} << 63)},
     };
     for (const Target& other : targets_) {
-      if (other.family != family) bad.push_back({std::string("live handle of ") + other.label, other.handle});
+      if (other.family != family) bad.push_back({"live handle of " + other.Label(), other.handle});
       // Inside a live handler of the family, but not its address.
       if (other.family == family) {
-        bad.push_back({std::string("one past the live handle of ") + other.label,
-                       static_cast<uint8_t*>(other.handle) + 1});
+        bad.push_back({"one past the live handle of " + other.Label(), static_cast<uint8_t*>(other.handle) + 1});
       }
     }
     return bad;
@@ -286,12 +302,24 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     rows_.push_back({std::move(exportName), std::move(caseName), std::move(call), expected, reach, writesNullHandle});
   }
 
+  // A row run on the live handle of `family` on `phone`; the case name gains the handle's
+  // label.
+  void AddOn(Family family, const wchar_t* phone, std::string exportName, const std::string& caseName,
+             std::function<uint32_t(PHONEAPI_HANDLE)> call, uint32_t expected, Reach reach = Reach::kNothing) {
+    const Target& target = TargetOf(family, phone);
+    Row row{std::move(exportName), caseName + " (" + target.Label() + ")",
+            [call = std::move(call), h = target.handle] { return call(h); }, expected, reach};
+    row.family = family;
+    row.phone = phone;
+    rows_.push_back(std::move(row));
+  }
+
   // The rows of one handle-taking export: `sound` (every argument but the handle sound)
   // and each argument case, with every bad handle of the family (the handle is tested
-  // first, so the other arguments never matter), and each case on each live handle in
-  // `labels` with the code its check gives.
+  // first, so the other arguments never matter), and each case on the family's live
+  // handle on each of `phones` with the code its check gives.
   void AddHandleExport(const std::string& exportName, Family family, std::function<uint32_t(PHONEAPI_HANDLE)> sound,
-                       std::vector<const char*> labels, const std::vector<ArgCase>& cases) {
+                       std::vector<const wchar_t*> phones, const std::vector<ArgCase>& cases) {
     std::vector<ArgCase> all = cases;
     all.insert(all.begin(), ArgCase{"sound arguments", sound, RC_OK});
     for (const BadHandle& bad : BadHandlesFor(family)) {
@@ -300,11 +328,8 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
             RC_INVALID_HANDLE);
       }
     }
-    for (const char* label : labels) {
-      for (const ArgCase& c : cases) {
-        Add(exportName, c.name + " (" + label + ")", [call = c.call, h = HandleOf(label)] { return call(h); },
-            c.expected, c.reach);
-      }
+    for (const wchar_t* phone : phones) {
+      for (const ArgCase& c : cases) AddOn(family, phone, exportName, c.name, c.call, c.expected, c.reach);
     }
   }
 
@@ -346,7 +371,7 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
     }
     for (const Target& target : targets_) {
       EXPECT_EQ(RC_INVALID_HANDLE, ExportsOf(target.family).close(target.handle))
-          << target.label << " outlived Terminate";
+          << target.Label() << " outlived Terminate";
     }
   }
 
@@ -389,9 +414,9 @@ class BadInputMatrixTest : public SimulatedPhoneTest {
 
   bool initialize_;
   Target targets_[6] = {
-      {Family::kDeviceInfo, kDxifPhone, "DIAPI on DX100"},  {Family::kCallControl, kDxifPhone, "CCAPI on DX100"},
-      {Family::kCallControl, kZ7Phone, "CCAPI on Z7100"},   {Family::kEventLog, kDxifPhone, "ELOGAPI on DX100"},
-      {Family::kEventLog, kZ7Phone, "ELOGAPI on Z7100"},    {Family::kDeviceControl, kDxifPhone, "DCAPI on DX100"},
+      {Family::kDeviceInfo, kDxifPhone, "DX100"}, {Family::kCallControl, kDxifPhone, "DX100"},
+      {Family::kCallControl, kZ7Phone, "Z7100"},  {Family::kEventLog, kDxifPhone, "DX100"},
+      {Family::kEventLog, kZ7Phone, "Z7100"},     {Family::kDeviceControl, kDxifPhone, "DX100"},
   };
   PHONEAPI_HANDLE closed_[4] = {};
   PageEdge edge_;

@@ -82,9 +82,10 @@ TEST_F(BadInputMatrixTest, EveryRowGivesItsCodeFromInsideANotification) {
   WorkingNotify notify([&] {
     for (size_t i = 0; i < rows_.size(); ++i) results[i] = rows_[i].call();
   });
-  PHONEAPI_HANDLE handle = HandleOf("CCAPI on DX100");
+  const Target& target = TargetOf(Family::kCallControl, kDxifPhone);
+  PHONEAPI_HANDLE handle = target.handle;
   ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
-  ASSERT_EQ(SIM_OK, Sim().event_link_notice("DX100"));
+  ASSERT_EQ(SIM_OK, Sim().event_link_notice(target.serial));
   const bool done = WaitUntil([&] { return notify.Done(); });
   ASSERT_TRUE(done) << "the rows did not finish inside the notification";
   for (size_t i = 0; i < rows_.size(); ++i) {
@@ -98,9 +99,9 @@ TEST_F(BadInputMatrixTest, EveryRowGivesItsCodeFromInsideANotification) {
 // that called the client returns, but the handle is no longer one, in both notifying
 // families on both platforms.
 TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
-  for (const char* label : {"CCAPI on DX100", "CCAPI on Z7100"}) {
-    SCOPED_TRACE(label);
-    PHONEAPI_HANDLE handle = HandleOf(label);
+  for (const Target* target : TargetsOf(Family::kCallControl)) {
+    SCOPED_TRACE(target->Label());
+    PHONEAPI_HANDLE handle = target->handle;
     std::vector<std::pair<const char*, uint32_t>> results;
     WorkingNotify notify([&] {
       results.push_back({"CCAPI_CloseHandle", CCAPI_CloseHandle(handle)});
@@ -120,7 +121,7 @@ TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
       results.push_back({"CCAPI_CloseHandle again", CCAPI_CloseHandle(handle)});
     });
     ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
-    ASSERT_EQ(SIM_OK, Sim().event_link_notice(label[9] == 'D' ? "DX100" : "Z7100"));
+    ASSERT_EQ(SIM_OK, Sim().event_link_notice(target->serial));
     ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
     ASSERT_EQ(8u, results.size());
     EXPECT_EQ(Hex(RC_OK), Hex(results[0].second)) << "the close from inside the notification";
@@ -129,9 +130,9 @@ TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
     }
     EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(CCAPI_CloseHandle(handle))) << "from the client's thread";
   }
-  for (const char* label : {"ELOGAPI on DX100", "ELOGAPI on Z7100"}) {
-    SCOPED_TRACE(label);
-    PHONEAPI_HANDLE handle = HandleOf(label);
+  for (const Target* target : TargetsOf(Family::kEventLog)) {
+    SCOPED_TRACE(target->Label());
+    PHONEAPI_HANDLE handle = target->handle;
     std::vector<std::pair<const char*, uint32_t>> results;
     WorkingNotify notify([&] {
       results.push_back({"ELOGAPI_CloseHandle", ELOGAPI_CloseHandle(handle)});
@@ -144,7 +145,7 @@ TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
       results.push_back({"ELOGAPI_CloseHandle again", ELOGAPI_CloseHandle(handle)});
     });
     ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
-    ASSERT_EQ(SIM_OK, Sim().event_link_notice(label[11] == 'D' ? "DX100" : "Z7100"));
+    ASSERT_EQ(SIM_OK, Sim().event_link_notice(target->serial));
     ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
     ASSERT_EQ(6u, results.size());
     EXPECT_EQ(Hex(RC_OK), Hex(results[0].second)) << "the close from inside the notification";
@@ -166,17 +167,23 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
     void* const* table;
   } nullTable = {kNullSlots};
   void* cannotBeCalled[] = {LastReadableByte(), &nullTable};
-  const char* notifying[] = {"CCAPI on DX100", "CCAPI on Z7100", "ELOGAPI on DX100", "ELOGAPI on Z7100"};
+  std::vector<const Target*> notifying = TargetsOf(Family::kCallControl);
+  for (const Target* target : TargetsOf(Family::kEventLog)) notifying.push_back(target);
+  ASSERT_EQ(4u, notifying.size());
   CountingNotify sound[4];
-  auto change = [](const char* label, PHONEAPI_HANDLE h, void* notify, uint32_t flag) {
-    return label[0] == 'C' ? CCAPI_RegisterNotifyIF(h, flag, static_cast<ICallControlNotify*>(notify))
-                           : ELOGAPI_RegisterNotifyIF(h, static_cast<int32_t>(flag), static_cast<IELogNotify*>(notify));
+  // The family's own interface type, and its registration export.
+  auto asInterface = [](const Target* target, CountingNotify& n) {
+    return target->family == Family::kCallControl ? static_cast<void*>(static_cast<ICallControlNotify*>(&n))
+                                                  : static_cast<void*>(static_cast<IELogNotify*>(&n));
+  };
+  auto change = [](const Target* target, void* notify, uint32_t flag) {
+    return target->family == Family::kCallControl
+               ? CCAPI_RegisterNotifyIF(target->handle, flag, static_cast<ICallControlNotify*>(notify))
+               : ELOGAPI_RegisterNotifyIF(target->handle, static_cast<int32_t>(flag), static_cast<IELogNotify*>(notify));
   };
   for (int i = 0; i < 4; ++i) {
-    for (void* bad : cannotBeCalled) ASSERT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), bad, NOTIFY_REGISTER));
-    void* notify = i < 2 ? static_cast<void*>(static_cast<ICallControlNotify*>(&sound[i]))
-                         : static_cast<void*>(static_cast<IELogNotify*>(&sound[i]));
-    ASSERT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), notify, NOTIFY_REGISTER));
+    for (void* bad : cannotBeCalled) ASSERT_EQ(RC_OK, change(notifying[i], bad, NOTIFY_REGISTER));
+    ASSERT_EQ(RC_OK, change(notifying[i], asInterface(notifying[i], sound[i]), NOTIFY_REGISTER));
   }
   ASSERT_EQ(SIM_OK, Sim().event_link_notice("DX100"));
   ASSERT_EQ(SIM_OK, Sim().event_link_notice("Z7100"));
@@ -188,9 +195,9 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
   })) << "a sound interface did not hear the link notice";
   EXPECT_EQ(SIM_OK, Sim().wait_idle(5000));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(1, sound[i].Heard()) << notifying[i];
+    EXPECT_EQ(1, sound[i].Heard()) << notifying[i]->Label();
     for (void* bad : cannotBeCalled) {
-      EXPECT_EQ(RC_OK, change(notifying[i], HandleOf(notifying[i]), bad, NOTIFY_UNREGISTER)) << notifying[i];
+      EXPECT_EQ(RC_OK, change(notifying[i], bad, NOTIFY_UNREGISTER)) << notifying[i]->Label();
     }
   }
   ExpectEveryTerminateAtOnce();
@@ -222,7 +229,7 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
     cases.push_back({std::string("DIAPI_GetDeviceInfo up to ") + field, [this, writable] {
                        DIAPI_DEVICE_INFO info = {sizeof info};
                        DIAPI_DEVICE_INFO* cut = edge_.Straddle(info, writable);
-                       const uint32_t rc = DIAPI_GetDeviceInfo(HandleOf("DIAPI on DX100"), 0, cut);
+                       const uint32_t rc = DIAPI_GetDeviceInfo(HandleOf(Family::kDeviceInfo, kDxifPhone), 0, cut);
                        std::memcpy(&info, cut, writable);
                        DIAPI_FreeDeviceInfo(&info);
                        return rc;
@@ -234,16 +241,16 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
   deviceInfo("text3", offsetof(DIAPI_DEVICE_INFO, text3));
   cases.push_back({"DIAPI_GetOperatorInfo up to text", [this] {
                      DIAPI_OPERATOR_INFO info = {sizeof info};
-                     return DIAPI_GetOperatorInfo(HandleOf("DIAPI on DX100"), 0,
+                     return DIAPI_GetOperatorInfo(HandleOf(Family::kDeviceInfo, kDxifPhone), 0,
                                                   edge_.Straddle(info, offsetof(DIAPI_OPERATOR_INFO, text)));
                    }});
-  for (const char* label : {"CCAPI on DX100", "CCAPI on Z7100"}) {
-    cases.push_back({std::string("CCAPI_GetCallStatus up to numbers (") + label + ")", [this, label] {
+  for (const Target* target : TargetsOf(Family::kCallControl)) {
+    cases.push_back({"CCAPI_GetCallStatus up to numbers (" + target->Label() + ")", [this, h = target->handle] {
                        CCAPI_CALL_INFO info = {sizeof info};
                        info.callId = 1;
                        uint32_t status = 0;
                        CCAPI_CALL_INFO* cut = edge_.Straddle(info, offsetof(CCAPI_CALL_INFO, numbers));
-                       const uint32_t rc = CCAPI_GetCallStatus(HandleOf(label), 0, cut, &status);
+                       const uint32_t rc = CCAPI_GetCallStatus(h, 0, cut, &status);
                        std::memcpy(&info, cut, offsetof(CCAPI_CALL_INFO, numbers));
                        info.numberCount = 0;
                        CCAPI_FreeCallInfoStruct(&info);
@@ -252,22 +259,23 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
   }
   // The DXIF phone's answer sets the status, whose first byte alone is readable; the
   // answer is released. (A Z7 phone's status answer carries no cause to write.)
-  for (const char* label : {"CCAPI on DX100"}) {
-    cases.push_back({std::string("CCAPI_GetCallStatus, status's first byte readable (") + label + ")", [this, label] {
+  {
+    const Target& target = TargetOf(Family::kCallControl, kDxifPhone);
+    cases.push_back({"CCAPI_GetCallStatus, status's first byte readable (" + target.Label() + ")",
+                     [this, h = target.handle] {
                        CCAPI_CALL_INFO info = {sizeof info};
                        info.callId = 1;
                        uint32_t status = 0;
-                       const uint32_t rc = CCAPI_GetCallStatus(HandleOf(label), 0, &info, edge_.Straddle(status, 1));
+                       const uint32_t rc = CCAPI_GetCallStatus(h, 0, &info, edge_.Straddle(status, 1));
                        CCAPI_FreeCallInfoStruct(&info);
                        return rc;
                      }});
   }
-  for (const char* label : {"ELOGAPI on DX100", "ELOGAPI on Z7100"}) {
+  for (const Target* target : TargetsOf(Family::kEventLog)) {
     for (size_t writable : {offsetof(ELOG_ITEM, text1), offsetof(ELOG_ITEM, text2)}) {
       cases.push_back({std::string("ELOGAPI_ReadNext up to ") + (writable == offsetof(ELOG_ITEM, text1) ? "text1" : "text2") +
-                           " (" + label + ")",
-                       [this, label, writable] {
-                         PHONEAPI_HANDLE h = HandleOf(label);
+                           " (" + target->Label() + ")",
+                       [this, h = target->handle, writable] {
                          PHONEAPI_HANDLE read = nullptr;
                          uint32_t begun = ELOGAPI_ReadBegin(h, 0, &read);
                          if (begun != RC_OK) return begun;
@@ -299,9 +307,9 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
     Sim().wait_idle(5000);
     EXPECT_EQ(payloadsBefore, Sim().outstanding()) << DescribeOutstanding(Sim());
   }
-  for (const char* phone : {"DX100", "Z7100"}) {
+  for (const Target* target : TargetsOf(Family::kCallControl)) {
     uint32_t status = 0;
-    ASSERT_EQ(RC_OK, CCAPI_ReleaseCall(HandleOf(phone[0] == 'D' ? "CCAPI on DX100" : "CCAPI on Z7100"), 0, 1, &status));
+    ASSERT_EQ(RC_OK, CCAPI_ReleaseCall(target->handle, 0, 1, &status)) << target->Label();
   }
   ExpectEveryTerminateAtOnce();
 }
@@ -315,9 +323,9 @@ TEST_F(BadInputMatrixTest, AnItemThatCannotBeWrittenLeavesTheReadPositionAsItWas
   ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
                                     "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
                                     "time=2026-12-01T08:00:00 value=60"));
-  for (const char* label : {"ELOGAPI on DX100", "ELOGAPI on Z7100"}) {
-    SCOPED_TRACE(label);
-    PHONEAPI_HANDLE h = HandleOf(label);
+  for (const Target* target : TargetsOf(Family::kEventLog)) {
+    SCOPED_TRACE(target->Label());
+    PHONEAPI_HANDLE h = target->handle;
     PHONEAPI_HANDLE read = nullptr;
     // The first entry of a sound read.
     ELOG_ITEM first = {sizeof first};

@@ -153,7 +153,7 @@ void BadInputMatrixTest::AddOpenAndCloseRows() {
 // The reads, Free functions and registration of device information.
 void BadInputMatrixTest::AddDeviceInfoRows() {
   void* unreadable = Unreadable();
-  const std::vector<const char*> on = {"DIAPI on DX100"};
+  const std::vector<const wchar_t*> on = {kDxifPhone};
   const Family di = Family::kDeviceInfo;
   auto reserved = [](auto call) {
     std::vector<ArgCase> cases;
@@ -328,7 +328,7 @@ void BadInputMatrixTest::AddDeviceInfoRows() {
 void BadInputMatrixTest::AddCallControlRows() {
   void* unreadable = Unreadable();
   const Family cc = Family::kCallControl;
-  const std::vector<const char*> both = {"CCAPI on DX100", "CCAPI on Z7100"};
+  const std::vector<const wchar_t*> both = {kDxifPhone, kZ7Phone};
   uint32_t* status = &out_.status;
   uint8_t* callId = &out_.callId;
   auto unreadableStatus = static_cast<uint32_t*>(unreadable);
@@ -446,9 +446,9 @@ void BadInputMatrixTest::AddCallControlRows() {
     AddHandleExport(name, cc, [=](PHONEAPI_HANDLE h) { return op(h, 0, 1, status); }, both, cases);
     // A DXIF phone's answer carries a cause, written whatever the phone decided: writing
     // it faults, and the reply is given back.
-    Add(name, "status's first byte readable (CCAPI on DX100)",
-        [=, h = HandleOf("CCAPI on DX100")] { return op(h, 0, 1, edge_.Straddle(out_.status, 1)); },
-        RC_UNEXPECTED_EXCEPTION, Reach::kService);
+    AddOn(cc, kDxifPhone, name, "status's first byte readable",
+          [=](PHONEAPI_HANDLE h) { return op(h, 0, 1, edge_.Straddle(out_.status, 1)); }, RC_UNEXPECTED_EXCEPTION,
+          Reach::kService);
   }
 
   {
@@ -471,15 +471,14 @@ void BadInputMatrixTest::AddCallControlRows() {
     AddHandleExport("CCAPI_ControlCall", cc, [=](PHONEAPI_HANDLE h) { return CCAPI_ControlCall(h, 0, 1, 1, status); },
                     both, cases);
     // The operations each phone refuses before sending: 6 over DXIF, anything past 6 over Kel.
-    Add("CCAPI_ControlCall", "status's first byte readable (CCAPI on DX100)",
-        [=, h = HandleOf("CCAPI on DX100")] { return CCAPI_ControlCall(h, 0, 1, 1, edge_.Straddle(out_.status, 1)); },
-        RC_UNEXPECTED_EXCEPTION, Reach::kService);
-    Add("CCAPI_ControlCall", "operation 6 (CCAPI on DX100)",
-        [=, h = HandleOf("CCAPI on DX100")] { return CCAPI_ControlCall(h, 0, 1, 6, status); }, RC_INVALID_PARAMETER);
+    AddOn(cc, kDxifPhone, "CCAPI_ControlCall", "status's first byte readable",
+          [=](PHONEAPI_HANDLE h) { return CCAPI_ControlCall(h, 0, 1, 1, edge_.Straddle(out_.status, 1)); },
+          RC_UNEXPECTED_EXCEPTION, Reach::kService);
+    AddOn(cc, kDxifPhone, "CCAPI_ControlCall", "operation 6",
+          [=](PHONEAPI_HANDLE h) { return CCAPI_ControlCall(h, 0, 1, 6, status); }, RC_INVALID_PARAMETER);
     for (uint8_t operation : {uint8_t{7}, uint8_t{0xFF}}) {
-      Add("CCAPI_ControlCall", "operation " + std::to_string(operation) + " (CCAPI on Z7100)",
-          [=, h = HandleOf("CCAPI on Z7100")] { return CCAPI_ControlCall(h, 0, 1, operation, status); },
-          RC_INVALID_PARAMETER);
+      AddOn(cc, kZ7Phone, "CCAPI_ControlCall", "operation " + std::to_string(operation),
+            [=](PHONEAPI_HANDLE h) { return CCAPI_ControlCall(h, 0, 1, operation, status); }, RC_INVALID_PARAMETER);
     }
   }
 
@@ -576,7 +575,7 @@ void BadInputMatrixTest::AddCallControlRows() {
 void BadInputMatrixTest::AddEventLogRows() {
   void* unreadable = Unreadable();
   const Family el = Family::kEventLog;
-  const std::vector<const char*> both = {"ELOGAPI on DX100", "ELOGAPI on Z7100"};
+  const std::vector<const wchar_t*> both = {kDxifPhone, kZ7Phone};
   PHONEAPI_HANDLE* readHandle = &out_.readHandle;
   {
     std::vector<ArgCase> cases;
@@ -597,13 +596,13 @@ void BadInputMatrixTest::AddEventLogRows() {
                     both, cases);
     // The read begins with the phone's first batch; storing the read handle faults.
     // What the read stored is the handle's until ReadEnd, which the client calls next.
-    Add("ELOGAPI_ReadBegin", "read handle's first byte readable (ELOGAPI on DX100)",
-        [this, h = HandleOf("ELOGAPI on DX100")] {
-          const uint32_t rc = ELOGAPI_ReadBegin(h, 0, edge_.Straddle(out_.readHandle, 1));
-          ELOGAPI_ReadEnd(h);
-          return rc;
-        },
-        RC_UNEXPECTED_EXCEPTION, Reach::kService);
+    AddOn(el, kDxifPhone, "ELOGAPI_ReadBegin", "read handle's first byte readable",
+          [this](PHONEAPI_HANDLE h) {
+            const uint32_t rc = ELOGAPI_ReadBegin(h, 0, edge_.Straddle(out_.readHandle, 1));
+            ELOGAPI_ReadEnd(h);
+            return rc;
+          },
+          RC_UNEXPECTED_EXCEPTION, Reach::kService);
   }
   {
     std::vector<ArgCase> cases;
@@ -644,12 +643,12 @@ void BadInputMatrixTest::AddEventLogRows() {
                     both, cases);
     // The Z7 handler delivers only stored items and has none before a read: the item
     // beyond its size field is never touched.
-    Add("ELOGAPI_ReadNext", "only the item's size field readable (ELOGAPI on Z7100)",
-        [this, h = HandleOf("ELOGAPI on Z7100")] {
-          SizedRecord<ELOG_ITEM> item;
-          return ELOGAPI_ReadNext(h, 0, edge_.Straddle(*item.get(), kSizeFieldOnly));
-        },
-        RC_NO_MORE_ITEMS);
+    AddOn(el, kZ7Phone, "ELOGAPI_ReadNext", "only the item's size field readable",
+          [this](PHONEAPI_HANDLE h) {
+            SizedRecord<ELOG_ITEM> item;
+            return ELOGAPI_ReadNext(h, 0, edge_.Straddle(*item.get(), kSizeFieldOnly));
+          },
+          RC_NO_MORE_ITEMS);
   }
   AddHandleExport("ELOGAPI_ReadEnd", el, [](PHONEAPI_HANDLE h) { return ELOGAPI_ReadEnd(h); }, both, {});
   {
@@ -678,7 +677,7 @@ void BadInputMatrixTest::AddEventLogRows() {
 void BadInputMatrixTest::AddDeviceControlRows() {
   void* unreadable = Unreadable();
   const Family dc = Family::kDeviceControl;
-  const std::vector<const char*> on = {"DCAPI on DX100"};
+  const std::vector<const wchar_t*> on = {kDxifPhone};
   auto pathCases = [&](std::function<uint32_t(PHONEAPI_HANDLE, int32_t, const wchar_t*)> set) {
     std::vector<ArgCase> cases;
     for (int32_t r : {1, -1, INT_MIN}) {

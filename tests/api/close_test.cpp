@@ -48,7 +48,8 @@ TEST(Close, TheHandlerIsDestroyedWhateverItsCloseOperationDid) {
   struct CloseCase {
     Behaviour behaviour;
     uint32_t expected;
-  } cases[] = {{Behaviour::ThrowCode, 0x80100004},
+  } cases[] = {{Behaviour::ThrowNoMemory, RC_NO_MEMORY},
+               {Behaviour::ThrowCode, RC_UNEXPECTED_EXCEPTION},
                {Behaviour::ThrowOther, RC_UNEXPECTED_EXCEPTION},
                {Behaviour::Fault, RC_UNEXPECTED_EXCEPTION},
                {Behaviour::RaiseForeign, RC_UNEXPECTED_EXCEPTION}};

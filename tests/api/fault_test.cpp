@@ -1,5 +1,6 @@
-// What leaves a handler other than a normal return: a thrown code is the result, every
-// other exception and every processor fault is RC_UNEXPECTED_EXCEPTION, and in each case
+// What leaves a handler other than a normal return: an allocation failure is RC_NO_MEMORY,
+// every other exception (a thrown code among them: codes are returned, never thrown) and
+// every processor fault is RC_UNEXPECTED_EXCEPTION, and in each case
 // the counters are back where they were and the handler has been left (it can still be
 // closed, which would wait forever if a reference had leaked).
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ struct Outcome {
 
 const Outcome kOutcomes[] = {
     {"returned code", Behaviour::Return, 0x80100101},
-    {"thrown code", Behaviour::ThrowCode, 0x80100101},
+    {"allocation failure", Behaviour::ThrowNoMemory, RC_NO_MEMORY},
+    {"thrown code", Behaviour::ThrowCode, RC_UNEXPECTED_EXCEPTION},
     {"other C++ exception", Behaviour::ThrowOther, RC_UNEXPECTED_EXCEPTION},
     {"access violation", Behaviour::Fault, RC_UNEXPECTED_EXCEPTION},
     {"foreign exception", Behaviour::RaiseForeign, RC_UNEXPECTED_EXCEPTION},

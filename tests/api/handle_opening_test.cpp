@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,13 @@ constexpr char kPhones[] =
 // What the test handlers do and what happened to them.
 struct HandlerScript {
   uint32_t openResult = RC_OK;  // returned by Open after the link opened
-  bool openThrows = false;      // Open throws kThrownByOpen instead
+  bool openThrows = false;      // Open throws std::bad_alloc instead (kThrownByOpen)
   bool openFaults = false;      // Open writes through a null pointer instead
   uint32_t closeResult = RC_OK;
   int opens = 0, closes = 0, destroyed = 0;
 };
 HandlerScript gScript;
+// What the frame makes of Open's std::bad_alloc.
 constexpr uint32_t kThrownByOpen = RC_NO_MEMORY;
 
 // The link part shared by both test handlers: the DXIF binding held for the object's
@@ -61,7 +63,7 @@ class ScriptedLink {
   }
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media) {
     ++gScript.opens;
-    if (gScript.openThrows) throw kThrownByOpen;
+    if (gScript.openThrows) throw std::bad_alloc();
     if (gScript.openFaults) *static_cast<volatile int*>(nullptr) = 0;
     if (uint32_t rc = link_.Open(serialNumber, media)) return rc;
     return gScript.openResult;
@@ -234,7 +236,7 @@ TEST_F(HandleOpeningTest, FailedOpenClosesAndDestroysTheHandlerAndWritesNoHandle
   } cases[] = {
       {"Open reports the library missing", RC_SERVICE_NOT_LOADED, false, false, RC_SERVICE_NOT_LOADED},
       {"Open reports a code of the library", 0x80110099, false, false, 0x80110099},
-      {"Open throws a result code", RC_OK, true, false, kThrownByOpen},
+      {"Open runs out of memory", RC_OK, true, false, kThrownByOpen},
       {"Open faults", RC_OK, false, true, RC_UNEXPECTED_EXCEPTION},
   };
   for (const FamilyExports& f : {kFamilies[0], kFamilies[3]}) {

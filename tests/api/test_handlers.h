@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 namespace phoneapi::test {
 
 // What an operation does after recording itself.
-enum class Behaviour { Return, ThrowCode, ThrowOther, Fault, RaiseForeign, Block };
+enum class Behaviour { Return, ThrowCode, ThrowNoMemory, ThrowOther, Fault, RaiseForeign, Block };
 
 // An event owned by the test; waits are bounded so a hang fails the test.
 class TestEvent {
@@ -73,6 +74,7 @@ struct HandlerScript {
     switch (what) {
       case Behaviour::Return: return code;
       case Behaviour::ThrowCode: throw code;
+      case Behaviour::ThrowNoMemory: throw std::bad_alloc();
       case Behaviour::ThrowOther: throw std::runtime_error("scripted");
       case Behaviour::Fault: {
         volatile uint32_t* nowhere = nullptr;

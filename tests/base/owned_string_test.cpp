@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/device_record.h"
+#include "phoneapi.h"
 
 namespace phoneapi {
 namespace {
@@ -28,28 +29,28 @@ TEST(DeviceRecord, StartsEmptyWithPlatformZeroAndSyncFlagsSet) {
 TEST(OwnedString, AssignFromRawTextCopiesOrClears) {
   OwnedString s;
   const wchar_t source[] = L"Orvik";
-  s.Assign(source);
+  EXPECT_EQ(s.Assign(source), RC_OK);
   EXPECT_NE(s.get(), source);
   EXPECT_EQ(Text(s), L"Orvik");
-  s.Assign(static_cast<const wchar_t*>(nullptr));
+  EXPECT_EQ(s.Assign(static_cast<const wchar_t*>(nullptr)), RC_OK);
   EXPECT_TRUE(s.IsNull());
 }
 
 TEST(OwnedString, AssignFromOwnedStringIsByteExactAndSelfSafe) {
   OwnedString source;
-  source.Assign(L"ab");
+  ASSERT_EQ(source.Assign(L"ab"), RC_OK);
   BSTR before = source.get();
-  source.Assign(source);
+  EXPECT_EQ(source.Assign(source), RC_OK);
   EXPECT_EQ(source.get(), before);
 
   OwnedString copy;
-  copy.Assign(source);
+  EXPECT_EQ(copy.Assign(source), RC_OK);
   EXPECT_NE(copy.get(), source.get());
   EXPECT_EQ(::SysStringByteLen(copy.get()), ::SysStringByteLen(source.get()));
   EXPECT_EQ(std::memcmp(copy.get(), source.get(), ::SysStringByteLen(source.get())), 0);
 
   OwnedString empty;
-  copy.Assign(empty);
+  EXPECT_EQ(copy.Assign(empty), RC_OK);
   EXPECT_TRUE(copy.IsNull());
 }
 
@@ -58,24 +59,24 @@ struct AppendCase {
   const wchar_t* initial;  // null: the string starts null
   const wchar_t* text;
   uint32_t length;
-  HRESULT result;
+  uint32_t result;
   const wchar_t* expected;  // null: stays null
 };
 
 TEST(OwnedString, AppendCases) {
   const AppendCase cases[] = {
-      {"null source changes nothing", L"ab", nullptr, 3, S_OK, L"ab"},
-      {"zero length on a set string changes nothing", L"ab", L"cd", 0, S_OK, L"ab"},
-      {"zero length on a null string gives an empty string", nullptr, L"cd", 0, S_OK, L""},
-      {"appends the given length only", L"\\\\", L"Apps!!", 4, S_OK, L"\\\\Apps"},
-      {"appends to a null string", nullptr, L"cd", 2, S_OK, L"cd"},
+      {"null source changes nothing", L"ab", nullptr, 3, RC_OK, L"ab"},
+      {"zero length on a set string changes nothing", L"ab", L"cd", 0, RC_OK, L"ab"},
+      {"zero length on a null string gives an empty string", nullptr, L"cd", 0, RC_OK, L""},
+      {"appends the given length only", L"\\\\", L"Apps!!", 4, RC_OK, L"\\\\Apps"},
+      {"appends to a null string", nullptr, L"cd", 2, RC_OK, L"cd"},
       {"overflowing length fails and leaves the string", L"ab", L"cd", 0xFFFFFFFFu,
-       static_cast<HRESULT>(0x8007000E), L"ab"},
+       RC_NO_MEMORY, L"ab"},
   };
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.name);
     OwnedString s;
-    if (c.initial) s.Assign(c.initial);
+    if (c.initial) ASSERT_EQ(s.Assign(c.initial), RC_OK);
     EXPECT_EQ(s.Append(c.text, c.length), c.result);
     if (c.expected == nullptr) {
       EXPECT_TRUE(s.IsNull());

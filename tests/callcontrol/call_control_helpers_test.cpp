@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "callcontrol/call_control_helpers.h"
-#include "callcontrol/kel_call_messages.h"
+#include "callcontrol/kel_cause.h"
 
 namespace phonetest {
 namespace {

@@ -3,8 +3,10 @@
 #include <oleauto.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "failing_allocations.h"
 #include "message_ids.h"
 #include "simulated_phone_test.h"
 
@@ -167,6 +169,28 @@ TEST_F(DeviceControlRefusalTest, Z7PhoneIsRefusedWithNullHandle) {
   SIM_COUNTERS c = {sizeof c};
   Sim().counters(&c);
   EXPECT_EQ(0u, c.initialize_calls[SIM_LIB_DXIF]) << "no handler was built";
+}
+
+// A path whose copy cannot be allocated: RC_NO_MEMORY, and nothing reaches the phone.
+TEST_F(DeviceControlTest, APathThatCannotBeCopiedSendsNothing) {
+  FailingAllocations& failing = FailingAllocations::OfLibrary();
+  ASSERT_TRUE(failing.Installed());
+  const std::wstring path = L"C:\\Pictures\\Fjord.jpg";
+  const struct {
+    const char* name;
+    std::function<uint32_t()> request;
+  } requests[] = {
+      {"wallpaper", [&] { return DCAPI_SetWallpaper(handle_, 0, path.c_str()); }},
+      {"ringing tone", [&] { return DCAPI_SetRingingtone(handle_, 0, 2, path.c_str()); }},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.name);
+    failing.FailNth(Allocation::kSystemString, 1, {path.size(), kThisThread});
+    EXPECT_EQ(RC_NO_MEMORY, r.request());
+    EXPECT_EQ(1, failing.Failed());
+    failing.Clear();
+    EXPECT_EQ(0u, Sim().journal_count()) << "nothing was sent";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "failing_allocations.h"
 #include "message_ids.h"
 #include "simulated_phone_test.h"
 
@@ -78,6 +79,32 @@ TEST_F(DeviceInfoTest, EveryReadDeliversWhatThePhoneHolds) {
     ASSERT_EQ(24u, record.size());
     EXPECT_EQ(i + 1, record[8] | record[9] << 8) << "exchange " << i;
     EXPECT_EQ(std::vector<uint8_t>(6, 0), std::vector<uint8_t>(record.begin() + 10, record.begin() + 16));
+  }
+}
+
+// A text whose copy cannot be allocated leaves its field null; the other fields and the
+// result are as always.
+TEST_F(DeviceInfoTest, ATextThatCannotBeCopiedLeavesItsFieldNull) {
+  FailingAllocations& failing = FailingAllocations::OfLibrary();
+  ASSERT_TRUE(failing.Installed());
+  const struct {
+    const char* name;
+    size_t length;
+    wchar_t* DIAPI_DEVICE_INFO::*field;
+  } cases[] = {
+      {"text item 1", std::wstring(L"Tandemy D7 Pro").size(), &DIAPI_DEVICE_INFO::text1},
+      {"the hardware address", std::wstring(L"00:1A:2B:3C:4D:5E").size(), &DIAPI_DEVICE_INFO::hardwareAddress},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DIAPI_DEVICE_INFO info = {sizeof info};
+    failing.FailNth(Allocation::kSystemString, 1, {c.length, kThisThread});
+    EXPECT_EQ(RC_OK, DIAPI_GetDeviceInfo(handle_, 0, &info));
+    EXPECT_EQ(1, failing.Failed());
+    failing.Clear();
+    EXPECT_EQ(nullptr, info.*c.field);
+    EXPECT_EQ(L"FW 4.2.1", Text(info.text4)) << "the other texts arrive";
+    EXPECT_EQ(RC_OK, DIAPI_FreeDeviceInfo(&info));
   }
 }
 

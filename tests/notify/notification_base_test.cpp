@@ -215,10 +215,5 @@ TEST_F(InterfaceSet, ClientCallsRunOnTheWorkerInTheMultithreadedApartment) {
   EXPECT_EQ(apartment, APTTYPE_MTA);
 }
 
-TEST(AutoLock, NullSectionIsSkipped) {
-  phoneapi::CAutoLock lock(nullptr);
-  SUCCEED();
-}
-
 }  // namespace
 }  // namespace notify_test

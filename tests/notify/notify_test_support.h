@@ -62,8 +62,6 @@ class TestHandler : public HandleBaseStub, public phoneapi::CNotificationBase,
  public:
   TestHandler() : CKelNotification<TestRecord>(Registry(), &Deliver) {}
 
-  uint32_t Process(TestRecord* record) override { return Queue().DeliverAndRelease(record); }
-
  private:
   static void Deliver(void* sink, const TestRecord& r) { static_cast<ITestNotify*>(sink)->OnRecord(r.producer, r.sequence); }
 };

@@ -2,7 +2,8 @@
 // The device-information notification record, queued on a handler's worker and released
 // after delivery (or, still queued, when the handler is destroyed). The record comes from
 // ordinary allocation; the operator record it may carry is a block of the process heap
-// whose text is a system string. Nothing in this system produces one today.
+// whose text is a system string. The DXIF handler produces none: its callback operations
+// ignore what the library sends.
 #include <cstddef>
 #include <cstdint>
 
