@@ -160,7 +160,6 @@ Summary PacedLatency(LatencySink& sink, HANDLE done, double ticksPerUs, Push pus
 }
 
 int Main() {
-  const bool counting = InstallKernelCallCounter();
   const double ticksPerUs = TicksPerMicrosecond();
   std::printf("notification delivery benchmark\n");
 
@@ -183,14 +182,9 @@ int Main() {
   Row burst{"notification", "burst of 4 producers, per record", "us", "bare queue"};
   Row paced{"notification", "record to client, one in flight", "us", "bare queue"};
   for (uint32_t r = 0; r < kRepetitions; ++r) {
-    const KernelCallCounts before = ReadKernelCallCounts();
     burst.figures.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, library));
-    const KernelCallCounts afterBurst = ReadKernelCallCounts();
     burst.floors.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, bare));
-
-    const KernelCallCounts beforePaced = ReadKernelCallCounts();
     const Summary single = PacedLatency(sink, done.get(), ticksPerUs, library);
-    const KernelCallCounts afterPaced = ReadKernelCallCounts();
     const Summary bareSingle = PacedLatency(sink, done.get(), ticksPerUs, bare);
     paced.figures.push_back(single.medianUs);
     paced.floors.push_back(bareSingle.medianUs);
@@ -198,12 +192,25 @@ int Main() {
                 "p99 %.1f (bare %.1f, %.1f)\n",
                 r + 1, burst.figures.back(), burst.floors.back(), single.medianUs, single.p99Us, bareSingle.medianUs,
                 bareSingle.p99Us);
-    if (counting && r == 0) {
-      PrintOperations("burst", before, afterBurst, kProducers * kPerProducer);
-      PrintOperations("one in flight", beforePaced, afterPaced, kPacedRecords);
-    }
   }
-  if (!counting) std::printf("  (kernel-object operations not counted: import entries not found)\n");
+  // The kernel-object operations come from one pass of their own, after the timed ones:
+  // the counter's thunks add to the cost of every call they count, and the library makes
+  // more of those calls per record (its locks) than the bare queue does, which the timed
+  // rows would then hold against it.
+  if (InstallKernelCallCounter()) {
+    // A worker started afterwards: one running already may keep the addresses it loaded.
+    handler.Stop(30000);
+    handler.Start();
+    const KernelCallCounts before = ReadKernelCallCounts();
+    BurstPerRecordUs(sink, done.get(), ticksPerUs, library);
+    const KernelCallCounts afterBurst = ReadKernelCallCounts();
+    PacedLatency(sink, done.get(), ticksPerUs, library);
+    const KernelCallCounts afterPaced = ReadKernelCallCounts();
+    PrintOperations("burst", before, afterBurst, kProducers * kPerProducer);
+    PrintOperations("one in flight", afterBurst, afterPaced, kPacedRecords);
+  } else {
+    std::printf("  (kernel-object operations not counted: import entries not found)\n");
+  }
   handler.Stop(30000);
   PrintFloor("bare queue",
              "the same records pushed into a bare queue (a vector under a slim lock, an event set when it turns "

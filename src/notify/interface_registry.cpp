@@ -3,28 +3,33 @@
 #include <algorithm>
 
 namespace phoneapi {
+namespace {
 
-// The first kInline go inline; the one after them moves everything to the vector.
-void InterfaceSnapshot::Add(void* clientInterface) {
-  if (count_ < kInline) {
-    inline_[count_++] = clientInterface;
-    return;
-  }
-  if (overflow_.empty()) overflow_.assign(inline_, inline_ + kInline);
-  overflow_.push_back(clientInterface);
-  ++count_;
+// The interfaces are kept sorted by address: a walk steps to the next one above the last
+// it visited, and a registration looks its interface up by halves.
+template <class Entries>
+auto FirstNotBelow(Entries& entries, void* clientInterface) {
+  return std::lower_bound(entries.begin(), entries.end(), clientInterface,
+                          [](const auto& entry, void* value) { return entry.clientInterface < value; });
 }
+
+}  // namespace
 
 void InterfaceRegistry::Register(void* clientInterface) {
   auto guard = lock_.Acquire();
-  interfaces_.insert(clientInterface);
+  auto at = FirstNotBelow(interfaces_, clientInterface);
+  if (at == interfaces_.end() || at->clientInterface != clientInterface) {
+    interfaces_.insert(at, Registered{clientInterface, nextNumber_});
+    ++nextNumber_;
+  }
 }
 
-// The removal and the look at the calls in progress happen under one lock with BeginCall,
+// The removal and the look at the calls in progress happen under one lock with NextCall,
 // so a call either began before the removal (and is waited for) or never begins.
 void InterfaceRegistry::Unregister(void* clientInterface, uint32_t waitMs) {
   auto guard = lock_.Acquire();
-  interfaces_.erase(clientInterface);
+  auto at = FirstNotBelow(interfaces_, clientInterface);
+  if (at != interfaces_.end() && at->clientInterface == clientInterface) interfaces_.erase(at);
   const DWORD self = ::GetCurrentThreadId();
   const ULONGLONG deadline = ::GetTickCount64() + waitMs;
   while (CalledElsewhere(clientInterface, self)) {
@@ -38,26 +43,40 @@ void InterfaceRegistry::Unregister(void* clientInterface, uint32_t waitMs) {
 
 bool InterfaceRegistry::Contains(void* clientInterface) {
   auto guard = lock_.Acquire();
-  return interfaces_.count(clientInterface) != 0;
+  auto at = FirstNotBelow(interfaces_, clientInterface);
+  return at != interfaces_.end() && at->clientInterface == clientInterface;
 }
 
-void InterfaceRegistry::Snapshot(InterfaceSnapshot& snapshot) {
+void* InterfaceRegistry::NextCall(InterfaceWalk& walk) {
   auto guard = lock_.Acquire();
-  for (void* clientInterface : interfaces_) snapshot.Add(clientInterface);
+  auto next = interfaces_.begin();
+  if (!walk.started) {
+    walk.started = true;
+    walk.registeredBefore = nextNumber_;
+  } else {
+    EndCallLocked(walk);
+    next = std::upper_bound(interfaces_.begin(), interfaces_.end(), walk.position,
+                            [](void* value, const Registered& entry) { return value < entry.clientInterface; });
+  }
+  while (next != interfaces_.end() && next->number >= walk.registeredBefore) ++next;
+  if (next == interfaces_.end()) return nullptr;
+  inProgress_.push_back({next->clientInterface, ::GetCurrentThreadId()});
+  walk.position = next->clientInterface;
+  walk.inCall = true;
+  return walk.position;
 }
 
-bool InterfaceRegistry::BeginCall(void* clientInterface) {
+void InterfaceRegistry::EndWalk(InterfaceWalk& walk) {
   auto guard = lock_.Acquire();
-  if (interfaces_.count(clientInterface) == 0) return false;
-  inProgress_.push_back({clientInterface, ::GetCurrentThreadId()});
-  return true;
+  EndCallLocked(walk);
 }
 
-void InterfaceRegistry::EndCall(void* clientInterface) {
-  auto guard = lock_.Acquire();
+void InterfaceRegistry::EndCallLocked(InterfaceWalk& walk) {
+  if (!walk.inCall) return;
+  walk.inCall = false;
   const DWORD self = ::GetCurrentThreadId();
   auto call = std::find_if(inProgress_.begin(), inProgress_.end(), [&](const CallInProgress& c) {
-    return c.clientInterface == clientInterface && c.thread == self;
+    return c.clientInterface == walk.position && c.thread == self;
   });
   if (call != inProgress_.end()) inProgress_.erase(call);
   if (waiters_ != 0) ::WakeAllConditionVariable(&callEnded_);

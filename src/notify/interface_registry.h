@@ -3,13 +3,16 @@
 // them that are in progress.
 //
 // Typical usage (the worker's walk over one record):
-//   InterfaceSnapshot registered;
-//   registry.Snapshot(registered);
-//   for (void* sink : registered) {
-//     if (!registry.BeginCall(sink)) continue;   // unregistered meanwhile
+//   InterfaceWalk walk;
+//   for (void* sink = registry.NextCall(walk); sink != nullptr; sink = registry.NextCall(walk)) {
 //     ... call the client ...
-//     registry.EndCall(sink);
 //   }
+//   registry.EndWalk(walk);   // when the walk is left early
+//
+// A walk visits the interfaces in ascending address order, as they were registered when
+// it began: one registered later hears from the next record on, one unregistered before
+// its turn is skipped. Each step ends the call to the previous interface and begins the one
+// to the next in one go.
 //
 // Threading contract: every operation takes the registry's lock only for its own change or
 // look, never while a client's method runs, so registering never waits for a delivery.
@@ -22,33 +25,19 @@
 // client's method after its stop time-out still finds the registry when the method returns.
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "base/locks.h"
 
 namespace phoneapi {
 
-// The registered interfaces at one moment, in ascending address order. Room for a few is
-// kept inline, so that the walk of a record allocates nothing in the usual case.
-class InterfaceSnapshot {
- public:
-  InterfaceSnapshot() = default;
-  InterfaceSnapshot(const InterfaceSnapshot&) = delete;
-  InterfaceSnapshot& operator=(const InterfaceSnapshot&) = delete;
-
-  void Add(void* clientInterface);
-  void* const* begin() const { return overflow_.empty() ? inline_ : overflow_.data(); }
-  void* const* end() const { return begin() + count_; }
-  size_t size() const { return count_; }
-
- private:
-  static constexpr size_t kInline = 8;
-  void* inline_[kInline] = {};
-  std::vector<void*> overflow_;  // all of them, once there are more than kInline
-  size_t count_ = 0;
+// Where a walk over the registered interfaces stands.
+struct InterfaceWalk {
+  bool started = false;
+  uint64_t registeredBefore = 0;  // interfaces registered from this number on are not visited
+  void* position = nullptr;       // the interface visited last
+  bool inCall = false;            // a call to it is in progress
 };
 
 class InterfaceRegistry {
@@ -65,25 +54,30 @@ class InterfaceRegistry {
   void Unregister(void* clientInterface, uint32_t waitMs);
   bool Contains(void* clientInterface);
 
-  // The registered interfaces now, ascending.
-  void Snapshot(InterfaceSnapshot& snapshot);
-  // Counts a call to `clientInterface` on the calling thread as in progress, when the
-  // interface is still registered; false (and nothing counted) when it is not.
-  bool BeginCall(void* clientInterface);
-  // Ends a call begun by BeginCall and wakes an unregistration waiting for it.
-  void EndCall(void* clientInterface);
+  // Ends the walk's call in progress, and begins a call on the calling thread to the next
+  // interface of the walk that is still registered: the one it gives; null at the end.
+  void* NextCall(InterfaceWalk& walk);
+  // Ends the walk's call in progress, for a walk left before its end.
+  void EndWalk(InterfaceWalk& walk);
 
  private:
+  struct Registered {
+    void* clientInterface;
+    uint64_t number;  // the order of registration
+  };
   struct CallInProgress {
     void* clientInterface;
     DWORD thread;
   };
+  // Under the lock: ends the walk's call in progress, waking an unregistration waiting for it.
+  void EndCallLocked(InterfaceWalk& walk);
   // Under the lock: a call to `clientInterface` on a thread other than `self`.
   bool CalledElsewhere(void* clientInterface, DWORD self) const;
 
   SrwLock lock_;
   CONDITION_VARIABLE callEnded_ = CONDITION_VARIABLE_INIT;
-  std::set<void*> interfaces_;  // ordered by address
+  std::vector<Registered> interfaces_;  // ascending by address, each once
+  uint64_t nextNumber_ = 1;
   std::vector<CallInProgress> inProgress_;
   uint32_t waiters_ = 0;  // unregistrations asleep on callEnded_
 };

@@ -84,23 +84,22 @@ class RecordQueue final : public WorkerTask {
     }
   }
 
-  // Calls every interface registered now, in ascending address order, each guarded and
-  // each only while it is still registered; then releases the record. 0x80100012 for a
+  // Calls every interface registered when the delivery begins, in ascending address order,
+  // each guarded and each only while it is still registered; then releases the record. 0x80100012 for a
   // null or unreadable record, which is then neither delivered nor released.
   uint32_t DeliverAndRelease(T* record) {
     if (!IsReadablePointer(record)) return RC_INVALID_POINTER;
+    InterfaceWalk walk;
     const uint32_t walked = CatchAsResult([&] {
-      InterfaceSnapshot registered;
-      registry_->Snapshot(registered);
-      for (void* clientInterface : registered) {
+      for (void* clientInterface = registry_->NextCall(walk); clientInterface != nullptr;
+           clientInterface = registry_->NextCall(walk)) {
         if (CurrentWorkerStopRequested()) break;
         // An interface that became unreadable is skipped; it stays registered.
-        if (!IsReadablePointer(clientInterface) || !registry_->BeginCall(clientInterface)) continue;
-        GuardedCall([&] { deliver_(clientInterface, *record); });
-        registry_->EndCall(clientInterface);
+        if (IsReadablePointer(clientInterface)) GuardedCall([&] { deliver_(clientInterface, *record); });
       }
       return RC_OK;
     });
+    GuardedCall([&] { registry_->EndWalk(walk); });
     const uint32_t released = GuardedCall([record] { ReleaseNotificationRecord(record); });
     return walked != RC_OK ? walked : released;
   }

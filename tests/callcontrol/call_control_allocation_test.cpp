@@ -278,23 +278,25 @@ TEST_F(CallControlAllocationTest, ARecordTheQueueCannotTakeIsRefusedAndNoOtherIs
   ::CloseHandle(release);
 }
 
-// Nine interfaces no longer fit the delivery's room for eight; when the room cannot be
-// made, that record reaches none of them and is released, and the next one reaches all.
-TEST_F(CallControlAllocationTest, ADeliveryThatCannotListItsInterfacesReachesNone) {
+// A delivery notes each call it makes as in progress (an unregistration waits for such a
+// call); when the first note cannot be made, that record reaches no interface and is
+// released, and the next one reaches every interface.
+TEST_F(CallControlAllocationTest, ADeliveryThatCannotNoteItsCallReachesNone) {
   serial_ = kDxifSerial;
   OpenPhone(kDxifPhone);
   std::vector<std::unique_ptr<RecordingSink>> sinks;
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 2; ++i) {
     sinks.push_back(std::make_unique<RecordingSink>(transcript_, "sink " + std::to_string(i)));
     Register(*sinks.back());
   }
-  failing_->FailNth(Allocation::kObject, 1, {8 * sizeof(void*)});
+  // The note of a call: an interface's address and a thread's identifier.
+  failing_->FailNth(Allocation::kObject, 1, {2 * sizeof(void*)});
   EXPECT_EQ(RC_OK, LinkNotice());
-  EXPECT_TRUE(WaitUntil([&] { return failing_->Failed() == 1; })) << "the delivery never listed its interfaces";
+  EXPECT_TRUE(WaitUntil([&] { return failing_->Failed() == 1; })) << "the delivery never noted its call";
   failing_->Clear();
   EXPECT_EQ(RC_OK, LinkNotice());
-  const std::vector<Heard> heard = transcript_.Await(9);
-  EXPECT_EQ(9u, heard.size()) << "only the second notice, by each interface once";
+  const std::vector<Heard> heard = transcript_.Await(2);
+  EXPECT_EQ(2u, heard.size()) << "only the second notice, by each interface once";
   for (auto& sink : sinks) CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, sink.get());
   registered_.clear();
 }
