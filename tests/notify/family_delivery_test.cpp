@@ -324,8 +324,12 @@ TEST(FamilyDelivery, ClosingTheHandleFromInsideANotificationThroughTheExport) {
     const uint32_t worker = stub->WorkerThreadId();
     UniqueHandle workerThread = OpenWorker(worker);
     uint32_t closeResult = 0xFFFFFFFF, afterClose = 0;
+    // The test pushes as a message library does, and a library has stopped calling the
+    // handler before its close returns: the close waits until both records are queued.
+    UniqueHandle pushed(NewEvent());
     sinks[0].name = "closer";
     sinks[0].react = [&] {
+      EXPECT_TRUE(Signalled(pushed.get()));
       closeResult = CCAPI_CloseHandle(handle);
       afterClose = CCAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &sinks[1]);
     };
@@ -336,6 +340,7 @@ TEST(FamilyDelivery, ClosingTheHandleFromInsideANotificationThroughTheExport) {
     }
     stub->Push(NewCallRecord(CC_NTF_CALL_STATUS, 0, 1, {L"1"}));
     stub->Push(NewCallRecord(CC_NTF_CALL_STATUS, 0, 2, {L"2"}));  // released undelivered
+    ::SetEvent(pushed.get());
 
     ASSERT_TRUE(Signalled(destroyed.get())) << "round " << round;
     ASSERT_TRUE(Signalled(workerThread.get()));
