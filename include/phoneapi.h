@@ -855,6 +855,7 @@ PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
  * \retval RC_INVALID_HANDLE not an open device-information handle
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER kind is not 1, 2 or 4, or flag is neither 0x10 nor 0x20
+ * \retval RC_NO_MEMORY the interface could not be added (registering only)
  * \par Threads
  * Any thread, also a notification method. Registering never waits; unregistering returns
  * once no call to that interface is in progress (at most 30 s; from inside that
@@ -996,6 +997,7 @@ PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
  * \retval RC_INVALID_HANDLE not an open call-control handle
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
+ * \retval RC_NO_MEMORY the interface could not be added (registering only)
  * \par Threads
  * Any thread, also a notification method (itself included). Registering never waits;
  * unregistering returns once no call to that interface is in progress, so the client may
@@ -1030,7 +1032,8 @@ PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t fl
  * \retval RC_INVALID_PARAMETER reserved is not 0
  * \retval RC_INVALID_POINTER readHandle is null or unreadable
  * \retval RC_LOG_NOT_AVAILABLE a Z7 phone's three folders are all empty
- * \retval RC_NO_MEMORY a DXIF item could not be stored
+ * \retval RC_NO_MEMORY a DXIF item could not be stored, or a Z7 phone's items could not be
+ *         put in their order
  * \retval other the service library's code; *readHandle not written
  * \par Threads
  * The caller's thread; waits for the phone's answers; not at the same time as another
@@ -1089,6 +1092,7 @@ PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
  * \retval RC_INVALID_HANDLE not an open event-log handle
  * \retval RC_INVALID_POINTER notify is null or unreadable (checked before flags)
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
+ * \retval RC_NO_MEMORY the interface could not be added (registering only)
  * \par Threads
  * As CCAPI_RegisterNotifyIF: registering never waits; unregistering returns once no call
  * to that interface is in progress (at most 30 s; from inside that interface's own
@@ -1117,6 +1121,7 @@ PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t f
  * \retval RC_INVALID_HANDLE not an open device-control handle
  * \retval RC_INVALID_PARAMETER reserved is not 0, or path is empty
  * \retval RC_INVALID_POINTER path is null or unreadable
+ * \retval RC_NO_MEMORY the path could not be copied; nothing was sent
  * \retval other the DXIF library's code (for example RC_REJECTED_BY_DEVICE)
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
@@ -1132,6 +1137,7 @@ PHONEAPI_API uint32_t DCAPI_SetWallpaper(PHONEAPI_HANDLE handle, int32_t reserve
  * \retval RC_INVALID_PARAMETER reserved is not 0, toneKind is not 1 to 4 (checked before
  *         path), or path is empty
  * \retval RC_INVALID_POINTER path is null or unreadable
+ * \retval RC_NO_MEMORY the path could not be copied; nothing was sent
  * \retval other the DXIF library's code
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
