@@ -82,7 +82,6 @@ class LatencySink : public ITimedNotify {
 class BenchHandler : public phoneapi::CNotificationBase, public phoneapi::CKelNotification<TimedRecord> {
  public:
   BenchHandler() : CKelNotification<TimedRecord>(Registry(), &Deliver) {}
-  uint32_t Process(TimedRecord* record) override { return Queue().DeliverAndRelease(record); }
 
  private:
   static void Deliver(void* sink, const TimedRecord& r) { static_cast<ITimedNotify*>(sink)->OnRecord(r.index, r.pushedAt); }

@@ -79,14 +79,14 @@ bool HandleSet::BeginClose(const void* value) {
 
 // Sleeps on the set's condition until the member has no call inside, is gone, or the
 // time is up.
-bool HandleSet::WaitUntilIdle(const void* value, uint32_t timeoutMs) {
+void HandleSet::WaitUntilIdle(const void* value, uint32_t timeoutMs) {
   const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
   auto guard = lock_.Acquire();
   for (;;) {
     auto it = members_.find(value);
-    if (it == members_.end() || it->second.Calls() == 0) return true;
+    if (it == members_.end() || it->second.Calls() == 0) return;
     const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return false;
+    if (now >= deadline) return;
     guard.WaitFor(idle_, static_cast<DWORD>(deadline - now));
   }
 }

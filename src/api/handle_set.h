@@ -73,9 +73,8 @@ class HandleSet {
   // CloseHandle and the close-all: marks an open member closing; false when it is not an
   // open member (gone, still being opened, or already being closed).
   bool BeginClose(const void* value);
-  // Waits up to `timeoutMs` until no call is inside the member (or it is gone); true when
-  // none is.
-  bool WaitUntilIdle(const void* value, uint32_t timeoutMs);
+  // Waits up to `timeoutMs` until no call is inside the member (or it is gone).
+  void WaitUntilIdle(const void* value, uint32_t timeoutMs);
   // For a closing member: true when no call is inside, and the caller destroys it now;
   // otherwise false, and the last call to leave destroys it.
   bool DestroyNowOrWhenIdle(const void* value);

@@ -32,10 +32,7 @@ uint32_t CloseAndDestroyHandler(Family family, HandleSet& set, void* handle) {
   // The worker's stop and the wait for the calls inside share one stop time-out.
   SharedStopDeadline deadline(kWorkerStopTimeoutMs);
   const uint32_t closed = CloseHandler(family, handle);
-  const bool onWorker = CurrentWorkerRun() != nullptr;
-  if (!onWorker) {
-    set.WaitUntilIdle(handle, SharedStopDeadline::Remaining(SharedStopDeadline::WaitEnd(kWorkerStopTimeoutMs)));
-  }
+  if (CurrentWorkerRun() == nullptr) set.WaitUntilIdle(handle, deadline.RemainingMs());
   if (!set.DestroyNowOrWhenIdle(handle)) return closed;
   const uint32_t destroyed = DestroyHandler(family, handle);
   return IsFailure(destroyed) ? destroyed : closed;

@@ -110,18 +110,17 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
 
 // Clears the module so that no new call is admitted, waits for the calls inside, then
 // terminates (when `terminate` was found) and frees the library. Runs under the lock.
-bool ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs) {
+void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs) {
   UniqueModule module(module_.exchange(nullptr));
   if (!WaitForCallsToLeave(drainTimeoutMs)) {
     module_.store(module.release());
-    return false;
+    return;
   }
   for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
   if (terminate != nullptr) {
     auto call = [&](EntryInvoker entry) { return entry(argument); };
     InvokeGuarded(call, terminate);
   }
-  return true;
 }
 
 // Blocks until every wrapper call and exchange admitted before the module was cleared has

@@ -117,9 +117,9 @@ class ServiceBinding {
   uint32_t LoadServiceModule(UniqueModule& loaded);
   uint32_t LoadAndInitialize(uint32_t version, uintptr_t reserved);
   // Clears the module, waits for the calls inside (at most `drainTimeoutMs`), then
-  // terminates and frees the library; false, with the module restored, when calls were
-  // still inside at the time-out.
-  bool UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs);
+  // terminates and frees the library; the module is restored, and the unload given up,
+  // when calls are still inside at the time-out.
+  void UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs);
   bool WaitForCallsToLeave(DWORD timeoutMs);
 
   HMODULE EnterCall();

@@ -40,7 +40,7 @@ class CKelNotification : public CKelThread {
 
   // Stops the worker (normally already stopped by the owner) and releases what is queued.
   ~CKelNotification() override {
-    Stop(kDestructorStopTimeout);
+    Stop(kWorkerDestructorStopTimeoutMs);
     queue_->ReleaseAll();
   }
 
@@ -78,10 +78,6 @@ class CKelNotification : public CKelThread {
 
   // Number of records waiting (for diagnostics and tests).
   size_t QueuedCount() { return queue_->Size(); }
-
- protected:
-  // The queue, for a handler that delivers a record in its own way around it.
-  RecordQueue<T>& Queue() { return *queue_; }
 
  private:
   explicit CKelNotification(const std::shared_ptr<RecordQueue<T>>& queue) : CKelThread(queue), queue_(queue) {}

@@ -11,8 +11,8 @@ thread_local unsigned long long tlsSharedDeadline = 0;
 }  // namespace
 
 // A nested scope keeps the earlier of the two deadlines.
-SharedStopDeadline::SharedStopDeadline(uint32_t timeoutMs) : outer_(tlsSharedDeadline) {
-  tlsSharedDeadline = WaitEnd(timeoutMs);
+SharedStopDeadline::SharedStopDeadline(uint32_t timeoutMs) : outer_(tlsSharedDeadline), end_(WaitEnd(timeoutMs)) {
+  tlsSharedDeadline = end_;
 }
 
 SharedStopDeadline::~SharedStopDeadline() { tlsSharedDeadline = outer_; }

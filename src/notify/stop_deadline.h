@@ -22,6 +22,10 @@ class SharedStopDeadline {
   SharedStopDeadline(const SharedStopDeadline&) = delete;
   SharedStopDeadline& operator=(const SharedStopDeadline&) = delete;
 
+  // Milliseconds left until this scope's deadline (the earlier of its own and an outer
+  // one), 0 once it has passed.
+  uint32_t RemainingMs() const { return Remaining(end_); }
+
   // The moment (GetTickCount64) by which a wait of `timeoutMs` that starts now ends on
   // this thread: now + timeoutMs, or the shared deadline when that comes first.
   static unsigned long long WaitEnd(uint32_t timeoutMs);
@@ -30,6 +34,7 @@ class SharedStopDeadline {
 
  private:
   unsigned long long outer_;
+  unsigned long long end_;
 };
 
 }  // namespace phoneapi

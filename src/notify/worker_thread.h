@@ -34,8 +34,6 @@ struct WorkerRun;
 
 class CKelThread {
  public:
-  static constexpr uint32_t kDestructorStopTimeout = kWorkerDestructorStopTimeoutMs;
-
   explicit CKelThread(std::shared_ptr<WorkerTask> task);
   virtual ~CKelThread();
   CKelThread(const CKelThread&) = delete;
