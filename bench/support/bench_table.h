@@ -59,6 +59,31 @@ void Alternate(uint32_t repetitions, Row& row, Figure figure, Floor floor) {
 // Microseconds on the performance counter.
 double NowUs();
 
+// The median of `values` (the lower of the middle two for an even count).
+double Median(std::vector<double> values);
+
+// For each of `repetitions`: one round of `figure` and one of `floor` timed in turn,
+// `rounds` times, and the median of each side into the row. For work whose cost the
+// machine moves in steps that last longer than a round (under Wine an open+close takes
+// one of two times, some 1.5 ms apart, for seconds at a time): each pair of rounds sees
+// the same state, which alternating whole measurements would not ensure.
+template <class Figure, class Floor>
+void AlternateRounds(uint32_t repetitions, uint32_t rounds, Row& row, Figure figure, Floor floor) {
+  for (uint32_t r = 0; r < repetitions; ++r) {
+    std::vector<double> figures, floors;
+    for (uint32_t i = 0; i < rounds; ++i) {
+      double start = NowUs();
+      figure();
+      figures.push_back(NowUs() - start);
+      start = NowUs();
+      floor();
+      floors.push_back(NowUs() - start);
+    }
+    row.figures.push_back(Median(std::move(figures)));
+    row.floors.push_back(Median(std::move(floors)));
+  }
+}
+
 // Mean microseconds per call of `body` over `rounds` calls.
 template <class Body>
 double MeanUs(uint32_t rounds, Body body) {
@@ -66,9 +91,6 @@ double MeanUs(uint32_t rounds, Body body) {
   for (uint32_t i = 0; i < rounds; ++i) body(i);
   return (NowUs() - start) / rounds;
 }
-
-// The median of `values` (the lower of the middle two for an even count).
-double Median(std::vector<double> values);
 
 // Median microseconds of one call of `body` over `rounds` calls, each timed alone: on a
 // loaded machine the median is the figure least moved by the other programs' bursts, and
