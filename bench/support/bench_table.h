@@ -10,9 +10,13 @@
 // its floor, the least the same work needs on this platform, are measured in turn, so
 // that both see the same load of the machine. The table shows the repetition whose ratio
 // figure / floor is the median, and a row is over its goal only when it is over in most
-// of its repetitions. The legend under the table explains each floor key once (FLOOR);
-// a ratio under 0.5 needs a NOTE that says why. A program written in another language
-// only has to print the same lines.
+// of its repetitions. Every goal a benchmark has is a row: a goal that is not a ratio to a
+// floor is written as one (at most 1 us above the simulator: figure / (simulator + 1 us)
+// at most 1), and a program prints no verdict of its own. The goal most rows share stands
+// in the table's header line; a row with another one shows it beside its ratio. The
+// legend under the table explains each floor key once (FLOOR); a ratio under 0.5 needs a
+// NOTE that says why. A program written in another language only has to print the same
+// lines.
 //
 // Typical usage:
 //   bench::Row row{"call", "CCAPI_AnswerCall round trip, DXIF", "us", "bare call"};
@@ -37,7 +41,7 @@ struct Row {
   std::string floorKey;   // the legend entry that says what the floor is made of
   std::vector<double> figures;  // one per repetition
   std::vector<double> floors;   // the floor measured beside each figure
-  double goal = 1.25;           // figure / floor aimed at
+  double goal = 1.25;           // figure / floor aimed at: at most this
 };
 
 // Prints one ROW line (and flushes, so rows survive a later crash of the program).
