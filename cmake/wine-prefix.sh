@@ -7,7 +7,9 @@
 #       is a copy of it in a fraction of a second: the registry and the users' folders
 #       copied, the big folders of system libraries hard-linked (Wine only reads them);
 #       without, wineboot makes it in seconds. DIR appears whole or not at all, and two
-#       callers never make it twice.
+#       callers never make it twice. When it cannot be made (wineboot fails, as with
+#       WINEARCH=win32 in the environment), says why on stderr, with the last lines the
+#       failed step printed, and returns 1.
 #   serve_wine_prefix DIR
 #       Makes sure a server runs for DIR: when none does, starts one that ends by itself
 #       WINE_SERVER_LINGER seconds (30) after its last program, and Wine's system processes
@@ -28,23 +30,34 @@ WINE_PREFIX_SHARED_FOLDERS="drive_c/windows/system32 drive_c/windows/syswow64 dr
 make_wine_prefix() {
   local dir=$1 template=${2:-}
   [ -d "$dir" ] && return 0
-  mkdir -p "$(dirname "$dir")"
-  [ -n "$template" ] && make_wine_prefix "$template"
+  mkdir -p "$(dirname "$dir")" || { echo "cannot make the Wine prefix $dir: its folder cannot be made" >&2; return 1; }
+  if [ -n "$template" ]; then make_wine_prefix "$template" || return 1; fi
   (
     exec 8>"$dir.lock"
     flock 8
     [ -d "$dir" ] && exit 0
-    local staging="$dir.making.$$"
+    local staging="$dir.making.$$" failure=""
+    local log="$staging.log"
     rm -rf "$staging"
     if [ -n "$template" ]; then
-      copy_wine_prefix "$template" "$staging"
+      copy_wine_prefix "$template" "$staging" >"$log" 2>&1 || failure="copying the template $template failed"
     else
       # A prefix of its own, stopped before it moves: a server is keyed by the folder.
-      WINEPREFIX=$staging "$WINE" wineboot --init </dev/null >/dev/null 2>&1 8>&-
+      WINEPREFIX=$staging "$WINE" wineboot --init </dev/null >"$log" 2>&1 8>&- ||
+        failure="wineboot --init ended with exit status $?"
       WINEPREFIX=$staging "$WINESERVER" -k >/dev/null 2>&1 8>&- || true
       WINEPREFIX=$staging "$WINESERVER" -w 8>&- || true
+      [ -n "$failure" ] || [ -f "$staging/system.reg" ] || failure="wineboot --init made no registry"
     fi
-    mv "$staging" "$dir"
+    [ -n "$failure" ] || mv "$staging" "$dir" 2>>"$log" || failure="it could not be moved into place"
+    if [ -n "$failure" ]; then
+      # The cause, with what the step printed: a half-made prefix is never left for use.
+      echo "cannot make the Wine prefix $dir: $failure" >&2
+      tail -n 20 "$log" | sed 's/^/    /' >&2
+      rm -rf "$staging" "$log"
+      exit 1
+    fi
+    rm -f "$log"
   )
 }
 

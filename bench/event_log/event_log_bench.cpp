@@ -4,6 +4,9 @@
 // simulator's own cost for the same replies, measured by sending exactly the requests the
 // library sends straight to the simulated service library; the difference is the
 // library's share. Printed per item, with the growth of the cost from one size to the next.
+// Two goals of their own are rows of the table too, judged like the ratios: the cost per
+// item grows at most 1.5 times from 10,000 to 100,000 entries, and at 100,000 the library
+// adds at most 1 us per item to the simulator's replies.
 // The library's read and the simulator's are measured in turn, five times; the lines below
 // give the median of the five, the table each repetition.
 #include <windows.h>
@@ -204,10 +207,24 @@ struct Figures {
   double simulator;  // µs per item
 };
 
+// What the library may add per item to the simulator's replies at the largest size, and
+// how much the cost per item may grow from the second size to the largest: goals of
+// their own, judged in the table like the ratios.
+constexpr double kShareGoalUs = 1;
+constexpr double kGrowthGoal = 1.5;
+
+// Every repetition of one size, per item.
+struct SizeRuns {
+  std::vector<double> library;
+  std::vector<double> simulator;
+};
+
 void RunFamily(SimPhone& sim, bool z7) {
   const wchar_t* serial = z7 ? L"BENCHZ7" : L"BENCHDX";
   const std::string folder = SimPhone::ProgramFolder() + "sim\\";
+  const std::string platform = z7 ? "Z7" : "DXIF";
   std::vector<Figures> figures;
+  std::vector<SizeRuns> runs;
   std::printf("\n%s\n", z7 ? "Z7 phone: three folders walked entry by entry, items kept newest first"
                            : "DXIF phone: batches of 100 entries, items in reply order");
   std::printf("  %8s  %16s  %16s  %18s  %16s  %8s\n", "entries", "library us/item", "of it ReadBegin",
@@ -224,9 +241,10 @@ void RunFamily(SimPhone& sim, bool z7) {
     sim.reset();
     sim.load_world_text(WorldOf(z7, size).c_str());
     sim.install_registry(nullptr);
-    bench::Row row{"event log", std::string(z7 ? "Z7" : "DXIF") + " read per item, " + std::to_string(size) + " entries",
-                   "us", "simulator's replies"};
-    std::vector<double> begins, simulators;
+    bench::Row row{"event log", platform + " read per item, " + std::to_string(size) + " entries", "us",
+                   "simulator's replies"};
+    std::vector<double> begins;
+    SizeRuns sizeRuns;
     for (int run = 0; run < kRuns; ++run) {
       sim.journal_clear();
       const ReadTime library = TimeLibraryRead(serial, size);
@@ -239,9 +257,11 @@ void RunFamily(SimPhone& sim, bool z7) {
       row.figures.push_back(library.total / size);
       row.floors.push_back(simulator / size + perItemNeeds);
       begins.push_back(library.begin / size);
-      simulators.push_back(simulator / size);
+      sizeRuns.library.push_back(library.total / size);
+      sizeRuns.simulator.push_back(simulator / size);
     }
-    figures.push_back({bench::Median(row.figures), bench::Median(begins), bench::Median(simulators)});
+    figures.push_back({bench::Median(row.figures), bench::Median(begins), bench::Median(sizeRuns.simulator)});
+    runs.push_back(std::move(sizeRuns));
     const Figures& f = figures.back();
     char growth[16] = "";
     if (figures.size() > 1) std::snprintf(growth, sizeof growth, "x%.2f", f.library / figures[figures.size() - 2].library);
@@ -249,11 +269,22 @@ void RunFamily(SimPhone& sim, bool z7) {
                 f.library - f.simulator, growth);
     bench::PrintRow(row);
   }
-  const Figures& last = figures.back();
-  const Figures& before = figures[figures.size() - 2];
-  std::printf("  growth 10,000 -> 100,000: x%.2f per item (goal: at most x1.5)\n", last.library / before.library);
-  std::printf("  library's share at 100,000: %.3f us per item above the simulator (goal: at most 1)\n",
-              last.library - last.simulator);
+  // The growth from the second size to the largest, repetition by repetition.
+  const std::string largest = std::to_string(kSizes[2]);
+  bench::Row growthRow{"event log", platform + " growth per item, " + std::to_string(kSizes[1]) + " to " + largest,
+                       "us", "read at 10000 entries"};
+  growthRow.goal = kGrowthGoal;
+  growthRow.figures = runs[2].library;
+  growthRow.floors = runs[1].library;
+  bench::PrintRow(growthRow);
+  // The library's share at the largest size: within the goal when the read costs at most
+  // the simulator's replies plus kShareGoalUs per item.
+  bench::Row shareRow{"event log", platform + " library's share, " + largest + " entries", "us",
+                      "simulator's replies + 1 us"};
+  shareRow.goal = 1;
+  shareRow.figures = runs[2].library;
+  for (double simulator : runs[2].simulator) shareRow.floors.push_back(simulator + kShareGoalUs);
+  bench::PrintRow(shareRow);
 }
 
 }  // namespace
@@ -269,6 +300,12 @@ int main() {
                     "the simulator's own replies per item, to exactly the library's requests sent straight to the "
                     "simulated library, plus what each item needs at the platform's cost: its stored record, the "
                     "stored and the client's copies of its 2 texts, one call's lock and pointer check");
+  bench::PrintFloor("read at 10000 entries",
+                    "the same read per item at 10,000 entries, in the same run: the row is the growth of the cost per "
+                    "item from 10,000 to 100,000 entries (goal: at most 1.5 times)");
+  bench::PrintFloor("simulator's replies + 1 us",
+                    "the simulator's own replies per item, as in the read's row, plus the 1 us per item the library may "
+                    "add to them: a ratio of at most 1 is a share of at most 1 us");
   RunFamily(sim, true);
   RunFamily(sim, false);
   sim.reset();

@@ -61,27 +61,51 @@ CommittedMemory CommittedPrivateMemory() {
 
 namespace {
 
-DWORD WINAPI WaitingThread(void* release) {
-  ::WaitForSingleObject(release, INFINITE);
+struct WaitingThreads {
+  HANDLE release;  // set: every thread ends
+  HANDLE waiting;  // a semaphore each thread releases once, just before its wait
+};
+
+DWORD WINAPI WaitingThread(void* parameter) {
+  const WaitingThreads& threads = *static_cast<const WaitingThreads*>(parameter);
+  ::ReleaseSemaphore(threads.waiting, 1, nullptr);
+  ::WaitForSingleObject(threads.release, INFINITE);
   return 0;
 }
 
-}  // namespace
-
-CommittedMemory WaitingThreadMemory() {
-  constexpr uint32_t kThreads = 100;
-  HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  const CommittedMemory before = CommittedPrivateMemory();
+// Starts `count` threads and waits until every one is waiting; the memory per thread
+// then, or nothing when `measure` is false.
+CommittedMemory MemoryOfWaitingThreads(uint32_t count, bool measure) {
+  WaitingThreads shared{::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateSemaphoreW(nullptr, 0, count, nullptr)};
+  const CommittedMemory before = measure ? CommittedPrivateMemory() : CommittedMemory{};
   std::vector<HANDLE> threads;
-  for (uint32_t i = 0; i < kThreads; ++i) threads.push_back(::CreateThread(nullptr, 0, &WaitingThread, release, 0, nullptr));
-  const CommittedMemory perThread = (CommittedPrivateMemory() - before) / kThreads;
-  ::SetEvent(release);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (HANDLE thread = ::CreateThread(nullptr, 0, &WaitingThread, &shared, 0, nullptr)) threads.push_back(thread);
+  }
+  for (size_t i = 0; i < threads.size(); ++i) ::WaitForSingleObject(shared.waiting, INFINITE);
+  const CommittedMemory perThread =
+      measure && !threads.empty() ? (CommittedPrivateMemory() - before) / static_cast<double>(threads.size())
+                                  : CommittedMemory{};
+  ::SetEvent(shared.release);
   for (HANDLE thread : threads) {
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
   }
-  ::CloseHandle(release);
+  ::CloseHandle(shared.waiting);
+  ::CloseHandle(shared.release);
   return perThread;
+}
+
+}  // namespace
+
+// Measured once the threads wait, as a handle's worker does by the time the handles'
+// memory is measured: a thread that has not yet run keeps memory of its start (about 60 KB
+// more under Wine) and its stack is not yet marked as one. The first round is not
+// measured: it may grow what the platform keeps for any number of threads.
+CommittedMemory WaitingThreadMemory() {
+  constexpr uint32_t kThreads = 100;
+  MemoryOfWaitingThreads(kThreads, false);
+  return MemoryOfWaitingThreads(kThreads, true);
 }
 
 double BareLinkBytes(const std::string& simFolder, bool kel, const std::vector<std::wstring>& serials, uint32_t count) {

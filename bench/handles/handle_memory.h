@@ -30,7 +30,7 @@ struct CommittedMemory {
 // blocks.
 CommittedMemory CommittedPrivateMemory();
 
-// The memory of one thread that waits, measured over 100 of them at once.
+// The memory of one thread that waits, measured over 100 of them once every one waits.
 CommittedMemory WaitingThreadMemory();
 
 // The memory the simulator keeps per link: `count` links opened on `serials` in turn,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_open_close.h"
 #include "bench_table.h"
 #include "bench_world.h"
 #include "floors.h"
@@ -25,10 +26,8 @@ namespace {
 constexpr uint32_t kColdRounds = 16;
 constexpr uint32_t kWarmRounds = 40;
 constexpr uint32_t kRepeats = 3;
-// A figure and its floors are measured in turn this many times (the medians count); the
-// floors with this share of their full rounds each time.
+// A figure and its floor are measured in turn this many times (the medians count).
 constexpr uint32_t kAlternations = 5;
-constexpr double kFloorShare = 0.2;
 constexpr uint32_t kCallRounds = 10000;
 constexpr uint32_t kCallRepeats = 10;
 constexpr uint32_t kScaledOpenCloseRounds = 20;
@@ -121,87 +120,52 @@ class HandlesBench {
   }
 
  private:
-  // The floors of one platform, measured beside a figure.
-  struct PlatformFloors {
-    Floors floors;
-    double messageLibraryUs = 0;  // the message library's load, initialize, terminate, unload
-  };
-
-  PlatformFloors MeasureBeside(const Platform& platform) const {
-    PlatformFloors measured;
-    measured.floors = MeasureFloors(simFolder_ + "QenAPI64.dll", "OVMAPI_Initialize", "OVMAPI_Terminate", 30,
-                                    "OVMAPI64", kFloorShare);
-    measured.messageLibraryUs = BestOf(kRepeats, [&] {
-      return LibraryLoadUs(simFolder_ + platform.library, platform.initialize, platform.terminate, 10, 20);
-    });
-    return measured;
-  }
-
-  // The platform's share of one open+close when the message library stays loaded: the
-  // device lookup loads, initializes, terminates and unloads the device-management library
-  // (its path read from the registry); a family with notifications starts a worker thread
-  // in the multithreaded apartment with two events (stop and work), wakes it once to stop.
-  static double WarmFloor(const FamilyUnderTest& family, const PlatformFloors& p) {
-    const Floors& f = p.floors;
-    double floor = f.libraryLoadUs + f.registryReadUs;
-    if (family.hasWorker) floor += f.comThreadUs + f.WakeUpUs() + 2 * f.eventUs;
-    return floor;
-  }
-  // Cold adds the message library's load with its path read, and the process's watcher
-  // that the message library's binding starts: the "Options" read, a thread with its stop
-  // event, woken once to stop.
-  static double ColdFloor(const FamilyUnderTest& family, const PlatformFloors& p) {
-    const Floors& f = p.floors;
-    return WarmFloor(family, p) + p.messageLibraryUs + 2 * f.registryReadUs + f.threadUs + f.WakeUpUs() + f.eventUs;
+  // What the platform must do for one open+close of `family` on `platform`.
+  OpenCloseWork Work(const FamilyUnderTest& family, const Platform& platform, bool cold) const {
+    return {simFolder_ + "QenAPI64.dll", simFolder_ + platform.library, platform.initialize, platform.terminate,
+            platform.registryValue, cold, family.hasWorker};
   }
   static std::string FloorKey(const FamilyUnderTest& family, bool cold) {
     return std::string(cold ? "cold" : "warm") + (family.hasWorker ? " open, worker" : " open, no worker");
   }
   static void PrintOpenCloseFloors() {
-    const std::string warm = "a load, Initialize, Terminate and unload of the device-management library, one registry read";
-    const std::string worker = ", a thread started and joined in the multithreaded apartment, a wake-up and two events "
-                               "created, set and closed";
-    const std::string cold = ", and of the message library: its load, Initialize, Terminate and unload, two registry "
-                             "reads, the watcher's thread, a wake-up and an event";
-    PrintFloor("warm open, worker", warm + worker);
-    PrintFloor("warm open, no worker", warm);
-    PrintFloor("cold open, worker", warm + worker + cold);
-    PrintFloor("cold open, no worker", warm + cold);
+    const std::string lookup = "the platform's share of an open and a close, done bare in the library's order: the "
+                               "device lookup's (the device-management library's path read from the registry, the "
+                               "library loaded, initialized, terminated and unloaded)";
+    const std::string message = ", the message library's (its path read, loaded, initialized, terminated, unloaded), "
+                                "\"Options\" read, the request watcher (a stop event, a thread that opens two named "
+                                "request events, resets them and waits, stopped and joined after the unload)";
+    const std::string worker = ", the worker (its stop and work events, a thread that enters the multithreaded "
+                               "apartment and waits, stopped and joined at the close)";
+    const std::string beside = "; the threads start beside the opening thread, as the library's do";
+    PrintFloor("warm open, worker", lookup + worker + beside);
+    PrintFloor("warm open, no worker", lookup);
+    PrintFloor("cold open, worker", lookup + message + worker + beside);
+    PrintFloor("cold open, no worker", lookup + message + beside);
   }
 
-  // Measures the floors and then `figure`, in turn, kAlternations times: the load of the
-  // machine changes from one second to the next, and a figure and its floor must be
-  // measured under the same load to be compared. Prints the floors of the median run.
-  template <class Figure>
-  Row Alternating(const FamilyUnderTest& family, const Platform& platform, bool cold, Figure figure) const {
+  // One open+close and one bare open+close in turn, `rounds` times for each of
+  // kAlternations repetitions: the load of the machine changes from one moment to the
+  // next, and a figure and its floor must be measured under the same load to be compared.
+  Row Alternating(const FamilyUnderTest& family, const Platform& platform, bool cold, uint32_t rounds) const {
     Row row{"open+close", std::string(family.name) + " " + platform.name + (cold ? " cold" : " warm"), "us",
             FloorKey(family, cold)};
-    std::vector<PlatformFloors> measured;
-    Alternate(kAlternations, row, figure, [&] {
-      measured.push_back(MeasureBeside(platform));
-      return cold ? ColdFloor(family, measured.back()) : WarmFloor(family, measured.back());
-    });
-    const double medianFloor = Median(row.floors);
-    for (const PlatformFloors& m : measured) {
-      if ((cold ? ColdFloor(family, m) : WarmFloor(family, m)) != medianFloor) continue;
-      const Floors& f = m.floors;
-      char messageLibrary[64] = "";
-      if (cold) std::snprintf(messageLibrary, sizeof messageLibrary, "%s load %.1f, ", platform.name, m.messageLibraryUs);
-      std::printf("  %s floors: QEN load %.1f, %sthread %.1f, COM thread %.1f,\n"
-                  "    registry %.1f, event %.1f, ping-pong %.1f us\n",
-                  row.benchmark.c_str(), f.libraryLoadUs, messageLibrary, f.threadUs, f.comThreadUs, f.registryReadUs,
-                  f.eventUs, f.pingPongUs);
-      break;
-    }
+    const OpenCloseWork work = Work(family, platform, cold);
+    const std::wstring serial = platform.serial(0);
+    AlternateRounds(
+        kAlternations, rounds, row,
+        [&] {
+          if (PHONEAPI_HANDLE handle = Open(family, serial)) family.close(handle);
+        },
+        [&] { BareOpenClose(work); });
     return row;
   }
 
   void OpenCloseRows(const FamilyUnderTest& family, const Platform& platform) {
-    const std::wstring serial = platform.serial(0);
     const std::string label = std::string(family.name) + " " + platform.name;
     // Cold: nothing of any family is open, so the message library comes and goes.
     auto before = counter_.Snapshot();
-    const Row coldRow = Alternating(family, platform, true, [&] { return OpenCloseOnceUs(family, serial, kColdRounds); });
+    const Row coldRow = Alternating(family, platform, true, kColdRounds);
     PrintPerOperation((label + " cold open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
                       kAlternations * kColdRounds);
     PrintRow(coldRow);
@@ -209,7 +173,7 @@ class HandlesBench {
     PHONEAPI_HANDLE keeper = Open(family, platform.serial(1));
     if (keeper == nullptr) return;
     before = counter_.Snapshot();
-    const Row warmRow = Alternating(family, platform, false, [&] { return OpenCloseOnceUs(family, serial, kWarmRounds); });
+    const Row warmRow = Alternating(family, platform, false, kWarmRounds);
     PrintPerOperation((label + " warm open+close").c_str(), ImportCallCounter::Difference(before, counter_.Snapshot()),
                       kAlternations * kWarmRounds);
     family.close(keeper);

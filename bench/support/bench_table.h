@@ -10,9 +10,13 @@
 // its floor, the least the same work needs on this platform, are measured in turn, so
 // that both see the same load of the machine. The table shows the repetition whose ratio
 // figure / floor is the median, and a row is over its goal only when it is over in most
-// of its repetitions. The legend under the table explains each floor key once (FLOOR);
-// a ratio under 0.5 needs a NOTE that says why. A program written in another language
-// only has to print the same lines.
+// of its repetitions. Every goal a benchmark has is a row: a goal that is not a ratio to a
+// floor is written as one (at most 1 us above the simulator: figure / (simulator + 1 us)
+// at most 1), and a program prints no verdict of its own. The goal most rows share stands
+// in the table's header line; a row with another one shows it beside its ratio. The
+// legend under the table explains each floor key once (FLOOR); a ratio under 0.5 needs a
+// NOTE that says why. A program written in another language only has to print the same
+// lines.
 //
 // Typical usage:
 //   bench::Row row{"call", "CCAPI_AnswerCall round trip, DXIF", "us", "bare call"};
@@ -37,7 +41,7 @@ struct Row {
   std::string floorKey;   // the legend entry that says what the floor is made of
   std::vector<double> figures;  // one per repetition
   std::vector<double> floors;   // the floor measured beside each figure
-  double goal = 1.25;           // figure / floor aimed at
+  double goal = 1.25;           // figure / floor aimed at: at most this
 };
 
 // Prints one ROW line (and flushes, so rows survive a later crash of the program).
@@ -59,6 +63,31 @@ void Alternate(uint32_t repetitions, Row& row, Figure figure, Floor floor) {
 // Microseconds on the performance counter.
 double NowUs();
 
+// The median of `values` (the lower of the middle two for an even count).
+double Median(std::vector<double> values);
+
+// For each of `repetitions`: one round of `figure` and one of `floor` timed in turn,
+// `rounds` times, and the median of each side into the row. For work whose cost the
+// machine moves in steps that last longer than a round (under Wine an open+close takes
+// one of two times, some 1.5 ms apart, for seconds at a time): each pair of rounds sees
+// the same state, which alternating whole measurements would not ensure.
+template <class Figure, class Floor>
+void AlternateRounds(uint32_t repetitions, uint32_t rounds, Row& row, Figure figure, Floor floor) {
+  for (uint32_t r = 0; r < repetitions; ++r) {
+    std::vector<double> figures, floors;
+    for (uint32_t i = 0; i < rounds; ++i) {
+      double start = NowUs();
+      figure();
+      figures.push_back(NowUs() - start);
+      start = NowUs();
+      floor();
+      floors.push_back(NowUs() - start);
+    }
+    row.figures.push_back(Median(std::move(figures)));
+    row.floors.push_back(Median(std::move(floors)));
+  }
+}
+
 // Mean microseconds per call of `body` over `rounds` calls.
 template <class Body>
 double MeanUs(uint32_t rounds, Body body) {
@@ -66,9 +95,6 @@ double MeanUs(uint32_t rounds, Body body) {
   for (uint32_t i = 0; i < rounds; ++i) body(i);
   return (NowUs() - start) / rounds;
 }
-
-// The median of `values` (the lower of the middle two for an even count).
-double Median(std::vector<double> values);
 
 // Median microseconds of one call of `body` over `rounds` calls, each timed alone: on a
 // loaded machine the median is the figure least moved by the other programs' bursts, and

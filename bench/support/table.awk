@@ -4,10 +4,12 @@
 # Each row shows the repetition whose ratio figure / floor is the median of its
 # repetitions, how many repetitions were over the goal, and the verdict: over only when
 # over in most of them (which is when the median ratio is over). The ratio has as many
-# digits as it takes to tell it from the goal. Under the table: a summary line, the
-# legend of the floors, and the notes. Exit status 1 when nothing was measured, a line
-# would be wider than 120 characters, a floor is not explained, or a ratio under 0.5 has
-# no note that says why.
+# digits as it takes to tell it from the goal. The goal most rows share stands once, in
+# the header line; a row with a goal of its own shows it beside its ratio. Under the
+# table: a summary line, the line naming the detail file (when `detail` is set, -v
+# detail=PATH), the legend of the floors, and the notes. Exit status 1 when nothing was
+# measured, a line would be wider than 120 characters, a floor is not explained, or a
+# ratio under 0.5 has no note that says why.
 BEGIN { FS = "\t"; width = 120; status = 0 }
 
 { sub(/\r$/, "") }
@@ -71,23 +73,32 @@ END {
   if (n == 0) { print "no benchmark printed a figure"; exit 1 }
   nameWidth = 9
   for (i = 1; i <= n; i++) if (length(name[i]) > nameWidth) nameWidth = length(name[i])
-  format = "%-12s %-" nameWidth "s %12s %12s %9s %5s %5s %-4s %s\n"
-  printf format, "group", "benchmark", "figure", "floor", "ratio", "goal", "over", "", "legend"
+  # The goal of the header: the one most rows have (the first of them on a tie).
+  for (i = 1; i <= n; i++) {
+    goalText = sprintf("%.2f", goal[i])
+    if (++goalCount[goalText] > best) { best = goalCount[goalText]; commonGoal = goalText }
+  }
+  format = "%-12s %-" nameWidth "s %12s %12s %-21s %5s %-4s %s\n"
+  printf format, "group", "benchmark", "figure", "floor", sprintf("%9s (goal %s)", "ratio", commonGoal), "over", "",
+         "legend"
   within = 0
   for (i = 1; i <= n; i++) {
     if (reps[i] == 0) continue
     verdict = 2 * over[i] > reps[i] ? "OVER" : "ok"
     if (verdict == "ok") within++
-    line = sprintf(format, group[i], name[i], number(figure[i]) " " unit[i], number(floorOf[i]) " " unit[i],
-                   ratioText(ratio[i], goal[i]), sprintf("%.2f", goal[i]), over[i] "/" reps[i], verdict,
-                   "[" legend[key[i]] "]")
+    ratioCell = sprintf("%9s", ratioText(ratio[i], goal[i]))
+    if (sprintf("%.2f", goal[i]) != commonGoal) ratioCell = ratioCell sprintf(" (goal %.2f)", goal[i])
+    line = sprintf(format, group[i], name[i], number(figure[i]) " " unit[i], number(floorOf[i]) " " unit[i], ratioCell,
+                   over[i] "/" reps[i], verdict, "[" legend[key[i]] "]")
     printf "%s", line
     if (length(line) - 1 > width) problem("\"" name[i] "\": its line is wider than " width " characters")
     if (ratio[i] < 0.5 && !(name[i] in noted)) problem("\"" name[i] "\": a ratio under 0.5 with no note that says why")
   }
   print ""
-  printf "%d rows: %d within the goal, %d over it (a row is over when it is over in most of its repetitions;\n", n, within, n - within
+  printf "%d rows: %d within their goal, %d over it (a row is over when it is over in most of its repetitions;\n", n,
+         within, n - within
   print "over: the repetitions over the goal; each row shows its median repetition)"
+  if (detail != "") print "Detail of every benchmark program, and the lines this table was made of: " detail
   print ""
   print "Floors, each measured in the same run, in turn with the figures of its rows:"
   for (k = 1; k <= keys; k++) {
