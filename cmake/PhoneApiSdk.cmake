@@ -12,8 +12,9 @@
 #                                   its guide (sdk/sim/README.md): how a program is tested
 #                                   without a phone
 #   cmake/toolchain-mingw64.cmake   a cross toolchain for building clients on Linux
-#   examples/                       a CMake project: the README's examples and the
-#                                   simulator guide's test example, as files
+#   examples/                       a CMake project: the README's examples, the
+#                                   simulator guide's test example, the C examples of
+#                                   every family and the window program, as files
 #   doc/html/                       the API reference (Doxygen, from include/phoneapi.h)
 #   README.md                       the README's sections for users of the library
 #
@@ -38,6 +39,7 @@ install(FILES $<TARGET_FILE:simphone> $<TARGET_FILE:sim_qenapi> $<TARGET_FILE:si
 # The SDK's own guide to the simulator; sim/README.md is the repository's.
 install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sdk/sim/README.md DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/include/simphone.h ${PROJECT_SOURCE_DIR}/sim/include/simphone_loader.h
+              ${PROJECT_SOURCE_DIR}/sim/include/simphone_c_loader.h
         DESTINATION sim/include)
 
 # The SDK's README.md: the repository README's sections for users of the library, taken
@@ -75,6 +77,12 @@ phoneapi_sdk_example(device_info.cpp ${PROJECT_SOURCE_DIR}/README.md "A session 
 phoneapi_sdk_example(call_control.cpp ${PROJECT_SOURCE_DIR}/README.md "A session of the call-control family" cpp)
 phoneapi_sdk_example(CMakeLists.txt ${PROJECT_SOURCE_DIR}/README.md "The examples' own project" cmake)
 phoneapi_sdk_example(simulated_call_test.cpp ${PROJECT_SOURCE_DIR}/sdk/sim/README.md "A test that scripts the phone" cpp)
+# The examples that are files of their own: the C sessions of every family, the C test
+# of application code and the window program.
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/examples/device_info.c ${PROJECT_SOURCE_DIR}/sdk/examples/call_control.c
+              ${PROJECT_SOURCE_DIR}/sdk/examples/event_log.c ${PROJECT_SOURCE_DIR}/sdk/examples/device_control.c
+              ${PROJECT_SOURCE_DIR}/sdk/examples/simulated_call_test.c ${PROJECT_SOURCE_DIR}/sdk/examples/phone_window.cpp
+        DESTINATION examples)
 install(FILES ${PROJECT_SOURCE_DIR}/sdk/cmake/toolchain-mingw64.cmake DESTINATION cmake)
 
 # The API reference, made in every build so that a Doxygen warning (anything of the

@@ -43,6 +43,21 @@
  *   them. Keep one valid until it is unregistered or its handle is closed. Notification
  *   methods are called on the handle's own worker thread (COM multithreaded apartment),
  *   never on the thread that called the library.
+ * - COM: a client need not initialise COM, and may call every function from a thread of
+ *   any apartment (a window's single-threaded one, the multithreaded one) or of none. The
+ *   library enters COM itself where it needs it: each worker thread joins the
+ *   multithreaded apartment, and the last Terminate's closing of handles enters COM on
+ *   the calling thread for its own length (in the apartment the thread already has, or
+ *   the multithreaded one). Nothing is marshalled to the caller's thread, and no call
+ *   waits for its message loop.
+ *
+ * Languages: the header is C89 and later (C99, C11, C17, C23) and C++11 and later
+ * (C++14, C++17, C++20), compiled without warnings with `-Wall -Wextra -pedantic` by
+ * MinGW-w64's GCC and by clang (for MinGW-w64 and for MSVC's ABI). The record layouts and the interface tables
+ * are the same in every language level (the header checks the layouts as it is
+ * compiled). C++98 is not supported (the layout checks use `static_assert`). C89 code
+ * that uses PHONEAPI_VALUE64_NOT_AVAILABLE needs the compiler's `long long`, which every
+ * compiler of this platform offers.
  */
 #ifndef PHONEAPI_H
 #define PHONEAPI_H
@@ -438,6 +453,11 @@ class IDINotify {
   /** Slot 3: the service library's notice without data.
    * \return ignored by the library */
   virtual uint32_t OnLinkNotify() = 0;
+
+ protected:
+  // Protected and not virtual: the library never deletes the object, and a client
+  // does not delete it through this interface; no slot of the table is added.
+  ~IDINotify() = default;
 };
 
 /** Call events of a CCAPI handle (slots 0 and 1): what the phone announces about its
@@ -460,6 +480,11 @@ class ICallControlNotify {
   /** Slot 1: the service library's notice without data (CC_NTF_LINK).
    * \return ignored by the library */
   virtual uint32_t OnLinkNotify() = 0;
+
+ protected:
+  // Protected and not virtual: the library never deletes the object, and a client
+  // does not delete it through this interface; no slot of the table is added.
+  ~ICallControlNotify() = default;
 };
 
 /** Changes of the phone's event log, heard through an ELOGAPI handle (slots 0 and 1). */
@@ -474,6 +499,11 @@ class IELogNotify {
   /** Slot 1: the service library's notice without data (ELOG_NTF_LINK).
    * \return ignored by the library */
   virtual uint32_t OnLinkNotify() = 0;
+
+ protected:
+  // Protected and not virtual: the library never deletes the object, and a client
+  // does not delete it through this interface; no slot of the table is added.
+  ~IELogNotify() = default;
 };
 
 #else /* C */

@@ -30,11 +30,14 @@ set(expected
   bin/PhoneAPI64.dll bin/phonectl.exe
   cmake/toolchain-mingw64.cmake
   examples/CMakeLists.txt examples/call_control.cpp examples/device_info.cpp examples/simulated_call_test.cpp
+  examples/call_control.c examples/device_control.c examples/device_info.c examples/event_log.c
+  examples/simulated_call_test.c examples/phone_window.cpp
   include/phoneapi.h
   lib/PhoneAPI64.lib lib/libPhoneAPI64.dll.a
   lib/cmake/PhoneAPI64/PhoneAPI64Config.cmake lib/cmake/PhoneAPI64/PhoneAPI64ConfigVersion.cmake
   sim/KelAPI64.dll sim/QenAPI64.dll sim/TDMY_DXIFAPI.dll sim/simphone.dll sim/siminstall.exe
-  sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h)
+  sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h
+  sim/include/simphone_c_loader.h)
 foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
   if(EXISTS ${SOURCE_DIR}/${licence})
     list(APPEND expected ${licence})
