@@ -114,7 +114,7 @@ static __inline int SimPhoneControl_Load(SimPhoneControl* sim, const char* folde
     snprintf(sim->error, sizeof sim->error, "the folder's name is too long: %.*s...", 40, folder);
     return 0;
   }
-  snprintf(path, sizeof path, "%s%ssimphone.dll", folder, separator);
+  snprintf(path, sizeof path, "%s%s%s", folder, separator, "simphone.dll");
   sim->module = LoadLibraryA(path);
   if (!sim->module) {
     snprintf(sim->error, sizeof sim->error, "cannot load %s", path);
