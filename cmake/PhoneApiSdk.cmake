@@ -87,7 +87,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/sdk/cmake/toolchain-mingw64.cmake DESTINATIO
 
 # The API reference, made in every build so that a Doxygen warning (anything of the
 # header left undocumented) fails the build where it was caused. Its first page is the
-# SDK's README, its second the simulator's guide. The inputs are gathered in one folder,
+# SDK's README, its second the simulator's guide; the header's C declarations and the C
+# example's notification interface are shown from the files themselves (snippets). The inputs are gathered in one folder,
 # so that the reference names no folder of this machine; the output is made afresh each
 # time, so no page of an older header stays.
 find_package(Doxygen REQUIRED)
@@ -103,9 +104,11 @@ add_custom_command(OUTPUT ${PHONEAPI_REFERENCE_DIR}/html/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md
           ${PHONEAPI_REFERENCE_SOURCES}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/sdk/sim/README.md ${PHONEAPI_REFERENCE_SOURCES}/simulator.md
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PHONEAPI_REFERENCE_SOURCES}/examples
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/sdk/examples/call_control.c ${PHONEAPI_REFERENCE_SOURCES}/examples
   COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/sdk/Doxyfile
   DEPENDS ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md ${PROJECT_SOURCE_DIR}/sdk/sim/README.md
-          ${CMAKE_BINARY_DIR}/sdk/Doxyfile
+          ${PROJECT_SOURCE_DIR}/sdk/examples/call_control.c ${CMAKE_BINARY_DIR}/sdk/Doxyfile
   COMMENT "API reference (Doxygen): sdk/doc/html/index.html"
   VERBATIM)
 add_custom_target(phoneapi_reference ALL DEPENDS ${PHONEAPI_REFERENCE_DIR}/html/index.html)

@@ -8,6 +8,7 @@
 
 #include "phoneapi.h"
 
+/* [interface in C] (the API reference shows the lines between these two marks) */
 /* The client's object: the interface first, so that the interface pointer the library
  * gets is the object's address, then what the methods share with main. */
 typedef struct CallWatcher {
@@ -40,6 +41,7 @@ static uint32_t OnLinkNotify(ICallControlNotify* self) {
 }
 
 static const ICallControlNotifyVtbl kCallWatcherTable = {OnCallNotify, OnLinkNotify};
+/* [interface in C] (the API reference shows the lines between these two marks) */
 
 /* The call that rang, or 0 when none rang within five seconds. */
 static uint8_t WaitForRing(CallWatcher* watcher) {
