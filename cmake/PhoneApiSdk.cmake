@@ -12,8 +12,9 @@
 #                                   its guide (sdk/sim/README.md): how a program is tested
 #                                   without a phone
 #   cmake/toolchain-mingw64.cmake   a cross toolchain for building clients on Linux
-#   examples/                       a CMake project: the README's examples and the
-#                                   simulator guide's test example, as files
+#   examples/                       a CMake project: the README's examples, the
+#                                   simulator guide's test example, the C examples of
+#                                   every family and the window program, as files
 #   doc/html/                       the API reference (Doxygen, from include/phoneapi.h)
 #   README.md                       the README's sections for users of the library
 #
@@ -38,6 +39,7 @@ install(FILES $<TARGET_FILE:simphone> $<TARGET_FILE:sim_qenapi> $<TARGET_FILE:si
 # The SDK's own guide to the simulator; sim/README.md is the repository's.
 install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sdk/sim/README.md DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/include/simphone.h ${PROJECT_SOURCE_DIR}/sim/include/simphone_loader.h
+              ${PROJECT_SOURCE_DIR}/sim/include/simphone_c_loader.h
         DESTINATION sim/include)
 
 # The SDK's README.md: the repository README's sections for users of the library, taken
@@ -75,11 +77,18 @@ phoneapi_sdk_example(device_info.cpp ${PROJECT_SOURCE_DIR}/README.md "A session 
 phoneapi_sdk_example(call_control.cpp ${PROJECT_SOURCE_DIR}/README.md "A session of the call-control family" cpp)
 phoneapi_sdk_example(CMakeLists.txt ${PROJECT_SOURCE_DIR}/README.md "The examples' own project" cmake)
 phoneapi_sdk_example(simulated_call_test.cpp ${PROJECT_SOURCE_DIR}/sdk/sim/README.md "A test that scripts the phone" cpp)
+# The examples that are files of their own: the C sessions of every family, the C test
+# of application code and the window program.
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/examples/device_info.c ${PROJECT_SOURCE_DIR}/sdk/examples/call_control.c
+              ${PROJECT_SOURCE_DIR}/sdk/examples/event_log.c ${PROJECT_SOURCE_DIR}/sdk/examples/device_control.c
+              ${PROJECT_SOURCE_DIR}/sdk/examples/simulated_call_test.c ${PROJECT_SOURCE_DIR}/sdk/examples/phone_window.cpp
+        DESTINATION examples)
 install(FILES ${PROJECT_SOURCE_DIR}/sdk/cmake/toolchain-mingw64.cmake DESTINATION cmake)
 
 # The API reference, made in every build so that a Doxygen warning (anything of the
 # header left undocumented) fails the build where it was caused. Its first page is the
-# SDK's README, its second the simulator's guide. The inputs are gathered in one folder,
+# SDK's README, its second the simulator's guide; the header's C declarations and the C
+# example's notification interface are shown from the files themselves (snippets). The inputs are gathered in one folder,
 # so that the reference names no folder of this machine; the output is made afresh each
 # time, so no page of an older header stays.
 find_package(Doxygen REQUIRED)
@@ -95,9 +104,11 @@ add_custom_command(OUTPUT ${PHONEAPI_REFERENCE_DIR}/html/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md
           ${PHONEAPI_REFERENCE_SOURCES}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/sdk/sim/README.md ${PHONEAPI_REFERENCE_SOURCES}/simulator.md
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PHONEAPI_REFERENCE_SOURCES}/examples
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/sdk/examples/call_control.c ${PHONEAPI_REFERENCE_SOURCES}/examples
   COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/sdk/Doxyfile
   DEPENDS ${PROJECT_SOURCE_DIR}/include/phoneapi.h ${CMAKE_BINARY_DIR}/sdk/README.md ${PROJECT_SOURCE_DIR}/sdk/sim/README.md
-          ${CMAKE_BINARY_DIR}/sdk/Doxyfile
+          ${PROJECT_SOURCE_DIR}/sdk/examples/call_control.c ${CMAKE_BINARY_DIR}/sdk/Doxyfile
   COMMENT "API reference (Doxygen): sdk/doc/html/index.html"
   VERBATIM)
 add_custom_target(phoneapi_reference ALL DEPENDS ${PHONEAPI_REFERENCE_DIR}/html/index.html)

@@ -43,6 +43,21 @@
  *   them. Keep one valid until it is unregistered or its handle is closed. Notification
  *   methods are called on the handle's own worker thread (COM multithreaded apartment),
  *   never on the thread that called the library.
+ * - COM: a client need not initialise COM, and may call every function from a thread of
+ *   any apartment (a window's single-threaded one, the multithreaded one) or of none. The
+ *   library enters COM itself where it needs it: each worker thread joins the
+ *   multithreaded apartment, and the last Terminate's closing of handles enters COM on
+ *   the calling thread for its own length (in the apartment the thread already has, or
+ *   the multithreaded one). Nothing is marshalled to the caller's thread, and no call
+ *   waits for its message loop.
+ *
+ * Languages: the header is C89 and later (C99, C11, C17, C23) and C++11 and later
+ * (C++14, C++17, C++20), compiled without warnings with `-Wall -Wextra -pedantic` by
+ * MinGW-w64's GCC and by clang (for MinGW-w64 and for MSVC's ABI). The record layouts and the interface tables
+ * are the same in every language level (the header checks the layouts as it is
+ * compiled). C++98 is not supported (the layout checks use `static_assert`). C89 code
+ * that uses PHONEAPI_VALUE64_NOT_AVAILABLE needs the compiler's `long long`, which every
+ * compiler of this platform offers.
  */
 #ifndef PHONEAPI_H
 #define PHONEAPI_H
@@ -83,7 +98,8 @@ extern "C" {
  * (`SIM_E_UNKNOWN_PHONE`) from an OpenHandle of a serial number that it does not know,
  * or its 0x8011000F (`SIM_E_NO_CALL`) from a call operation on a Z7 phone that has no
  * such call; a phone maker's libraries' codes travel the same way. The first failing
- * check of a function decides its code; each function lists its checks in order.
+ * check of a function decides its code: each function's "Checks" list gives its checks
+ * in the order they are made (its result codes are listed by code).
  * @{
  */
 
@@ -123,7 +139,7 @@ extern "C" {
  * @{
  */
 
-/** The interface version this header describes; Initialize of every family accepts it
+/** \brief The interface version this header describes; Initialize of every family accepts it
  * (DCAPI_Initialize also accepts 1 to 9). */
 #define PHONEAPI_INTERFACE_VERSION 10u
 #define DIAPI_INTERFACE_VERSION    PHONEAPI_INTERFACE_VERSION /**< for DIAPI_Initialize */
@@ -145,9 +161,11 @@ extern "C" {
 #define NOTIFY_UNREGISTER 0x20u /**< RegisterNotifyIF: remove the interface; returns once
                                      no call to it is in progress (at most 30 s) */
 
-/** A handle names one phone for one family. It is valid from a successful OpenHandle
- * until CloseHandle or the family's last Terminate; handles of one family are refused
- * (RC_INVALID_HANDLE) by the functions of another. */
+/** \brief A handle names one phone for one family.
+ *
+ * It is valid from a successful OpenHandle until CloseHandle or the family's last
+ * Terminate; handles of one family are refused (RC_INVALID_HANDLE) by the functions of
+ * another. */
 typedef void* PHONEAPI_HANDLE;
 
 /* Marks values the phone did not supply. */
@@ -170,9 +188,11 @@ typedef void* PHONEAPI_HANDLE;
  * @{
  */
 
-/** Device texts, filled by DIAPI_GetDeviceInfo (40 bytes). Set size to
- * sizeof(DIAPI_DEVICE_INFO) and the texts to NULL before DIAPI_GetDeviceInfo; release
- * with DIAPI_FreeDeviceInfo. The meaning of the three text items is the phone's. */
+/** \brief Device texts, filled by DIAPI_GetDeviceInfo (40 bytes); DXIF phones.
+ *
+ * Set size to sizeof(DIAPI_DEVICE_INFO) and the texts to NULL before
+ * DIAPI_GetDeviceInfo; release with DIAPI_FreeDeviceInfo. The meaning of the three text
+ * items is the phone's. */
 typedef struct _DIAPI_DEVICE_INFO {
   uint32_t size;            /**< offset 0: 40, set by the caller */
   uint32_t padding;         /**< offset 4: alignment, not written */
@@ -184,8 +204,10 @@ typedef struct _DIAPI_DEVICE_INFO {
   wchar_t* text3;           /**< offset 32: text item 3 (BSTR) */
 } DIAPI_DEVICE_INFO;
 
-/** Three platform values of the phone, filled by DIAPI_GetPlatformInfo (16 bytes); holds
- * no allocation. */
+/** \brief Three platform values of the phone, filled by DIAPI_GetPlatformInfo (16 bytes).
+ *
+ * DXIF phones; the meaning of the values is the phone's. The record holds no
+ * allocation. */
 typedef struct _DIAPI_PLATFORM_INFO {
   uint32_t size;   /**< offset 0: 16, set by the caller */
   uint32_t value1; /**< offset 4: the phone's first platform value */
@@ -193,9 +215,10 @@ typedef struct _DIAPI_PLATFORM_INFO {
   uint32_t value3; /**< offset 12: the third */
 } DIAPI_PLATFORM_INFO;
 
-/** The phone's network operator: three numbers and a text (24 bytes), filled by
- * DIAPI_GetOperatorInfo (release with DIAPI_FreeOperatorInfo). The record that
- * IDINotify::OnOperatorInfo receives is the library's. */
+/** \brief The phone's network operator: three numbers and a text (24 bytes).
+ *
+ * Filled by DIAPI_GetOperatorInfo on a DXIF phone (release with DIAPI_FreeOperatorInfo).
+ * The record that IDINotify::OnOperatorInfo receives is the library's. */
 typedef struct _DIAPI_OPERATOR_INFO {
   uint32_t size;    /**< offset 0: 24, set by the caller */
   uint32_t number1; /**< offset 4: first operator number (the phone's meaning), or
@@ -226,38 +249,53 @@ typedef struct _DIAPI_OPERATOR_INFO {
  * @{
  */
 
-/** A number attached to a call (24 bytes). For CCAPI_CreateCall the caller owns it and
- * its string; in records the library builds, number is a BSTR that the record's Free
- * function (or the library, after a notification) releases. */
+/** \brief A number attached to a call (24 bytes).
+ *
+ * For CCAPI_CreateCall the caller owns it and its string; in records the library builds,
+ * number is a BSTR that the record's Free function (or the library, after a
+ * notification) releases. */
 typedef struct CCAPI_NUMBER_INFO {
   uint32_t size;           /**< offset 0: 24 */
-  uint8_t numberKind;      /**< offset 4: what the number is to the call: 5 the caller's
-                                number of an incoming call, 1 the number dialled, 4 another
-                                (records the library builds); sent as given to DXIF phones
-                                by CCAPI_CreateCall */
+  uint8_t numberKind;      /**< offset 4: what the number is to the call, in records the
+                                library builds: 5 the caller's number of an incoming call (DXIF
+                                status replies give their one number as 5 too), 1 the number
+                                a Z7 phone dialled, 4 another number of a Z7 phone's call.
+                                CCAPI_CreateCall sends it to DXIF phones as given and does not
+                                use it for Z7 phones */
   uint8_t padding1[3];     /**< offset 5: zero */
   wchar_t* number;         /**< offset 8: zero-terminated phone number (UTF-16) */
-  uint8_t numberAttribute; /**< offset 16: travels with the number unchanged */
-  uint8_t numberType;      /**< offset 17: CreateCall: 1 to 4 (each platform encodes it its
-                                own way); in records the library builds: the phone's value */
+  uint8_t numberAttribute; /**< offset 16: the phone's attribute byte of the number,
+                                passed unchanged both ways, on both platforms */
+  uint8_t numberType;      /**< offset 17: CreateCall: 1 to 4, which the library encodes for
+                                the phone (DXIF: 0, 1, 2, 7; Z7: 0, 1, 2, 3). In records the
+                                library builds: the phone's byte as it gives it (DXIF), or
+                                the phone's byte with its bits 0x30 cleared and 7 given as 4
+                                (Z7) */
   uint8_t padding2[6];     /**< offset 18: zero */
 } CCAPI_NUMBER_INFO;
 
-/** The state of one call (24 bytes). For CCAPI_GetCallStatus set size 24, callId, and
- * everything else to zero; give back with CCAPI_FreeCallInfoStruct, which zeroes it. The
+/** \brief The state of one call (24 bytes).
+ *
+ * For CCAPI_GetCallStatus set size 24, callId, and everything else to zero; give back with CCAPI_FreeCallInfoStruct, which zeroes it. The
  * record passed to ICallControlNotify::OnCallNotify is the library's and valid only
  * during that call. */
 typedef struct CCAPI_CALL_INFO {
   uint32_t size;           /**< offset 0: 24 */
-  uint8_t callType;        /**< offset 4: the call type given to CCAPI_CreateCall, as the
-                                phone reports it */
-  uint8_t callId;          /**< offset 5: chosen by the phone; never 0 (0xFF: a DXIF phone
-                                has no call) */
+  uint8_t callType;        /**< offset 4: the call's type as the phone reports it (for a
+                                call the client placed: the type given to CCAPI_CreateCall);
+                                both platforms */
+  uint8_t callId;          /**< offset 5: chosen by the phone; never 0. DXIF: the call the
+                                phone reports, its flag bits removed (0xFF in a status reply:
+                                the phone has no call). Z7: the call asked about */
   uint8_t callState;       /**< offset 6: phone-defined (the simulated phones: 1 dialling,
                                 2 ringing, 3 active, 4 held) */
-  uint8_t callStateDetail; /**< offset 7: phone-defined */
-  uint8_t callFlags;       /**< offset 8: the phone's flag byte, 0 where none */
-  uint8_t numberCount;     /**< offset 9: entries in numbers */
+  uint8_t callStateDetail; /**< offset 7: the phone's second state byte, passed unchanged
+                                (the simulated phones: 0) */
+  uint8_t callFlags;       /**< offset 8: DXIF: the flag bits the phone set in the call
+                                identifier byte of a status reply, or the flag byte of a
+                                CC_NTF_CALL_FLAGS notification; 0 where none. Z7: 0 */
+  uint8_t numberCount;     /**< offset 9: entries in numbers (DXIF: 0 or 1 in a status
+                                reply; Z7: as many as the phone reports) */
   uint8_t padding[6];      /**< offset 10: zero */
   CCAPI_NUMBER_INFO* numbers; /**< offset 16: array of numberCount numbers on the process
                                    heap, NULL when numberCount is 0 */
@@ -286,44 +324,87 @@ typedef struct CCAPI_CALL_INFO {
  * @{
  */
 
-/** One log item (80 bytes). Set size to 80 before ELOGAPI_ReadNext, which overwrites the
- * whole record on success and leaves it untouched on failure; release its texts with
- * ELOGAPI_FreeLogItem, which keeps the size. */
+/** \brief One log item (80 bytes): one event of the phone's log.
+ *
+ * Set size to 80 before ELOGAPI_ReadNext, which overwrites the whole record on success
+ * and leaves it untouched on failure; release its texts with ELOGAPI_FreeLogItem, which
+ * keeps the size.
+ *
+ * The library copies the phone's fields; what they mean is the phone's, except where a
+ * field below says the library makes it. DXIF phones give one item per log entry, each
+ * field from the entry. Z7 phones keep their log in three folders (dialled, received and
+ * missed calls) of entries with sub-blocks (texts, time stamps, values): the library makes
+ * one item per time stamp of an entry, and the items of one entry share its identifier
+ * and texts. The simulated phones of the SDK fill the fields as the notes in brackets
+ * say. */
 typedef struct ELOG_ITEM {
   uint32_t size;      /**< offset 0: 80 */
-  uint32_t entryId;   /**< offset 4: the entry's identifier, the same number a change
-                           notice carries */
-  uint32_t category;  /**< offset 8: the event's category (Z7 phones: always 1) */
-  uint32_t kind;      /**< offset 12: the event's kind (Z7 phones: 2 dialled, 3 received,
-                           1 missed) */
-  uint32_t value;     /**< offset 16: PHONEAPI_VALUE_NOT_AVAILABLE where the phone gave none */
+  uint32_t entryId;   /**< offset 4: the entry's identifier, the number a change notice
+                           (ELOG_CHANGE_INFO::entryId) carries. DXIF: the entry's
+                           identifier. Z7: the entry's identifier, or its position in its
+                           folder when the phone gives 0 */
+  uint32_t category;  /**< offset 8: the event's category. DXIF: the entry's category byte
+                           (the simulated phone: 1 or 2). Z7: always 1 */
+  uint32_t kind;      /**< offset 12: the event's kind. DXIF: the entry's kind byte (the
+                           simulated phone: 1 to 3). Z7, made by the library from the
+                           entry's folder: 2 a dialled call, 3 a received call, 1 a missed
+                           call */
+  uint32_t value;     /**< offset 16: a 32-bit value of the event, or
+                           PHONEAPI_VALUE_NOT_AVAILABLE where the phone gave none. DXIF:
+                           the entry's value. Z7: the value sub-block that goes with the
+                           item's time stamp (the entry's last value with its first time
+                           stamp, the one before with the second, and so on; the simulated
+                           phone: the call's length in seconds) */
   uint32_t padding1;  /**< offset 20: zero */
-  uint64_t data1;     /**< offset 24: PHONEAPI_VALUE64_NOT_AVAILABLE where the phone gave none */
-  uint64_t data2;     /**< offset 32: as data1 */
-  wchar_t* text1;     /**< offset 40: BSTR or NULL */
-  wchar_t* text2;     /**< offset 48: BSTR or NULL */
-  uint32_t extra;     /**< offset 56: a further value (Z7 phones: 0) */
-  uint16_t year;      /**< offset 60: time stamp, as the phone gives it */
-  uint8_t month;      /**< offset 62 */
-  uint8_t day;        /**< offset 63 */
-  uint8_t hour;       /**< offset 64 */
-  uint8_t minute;     /**< offset 65 */
-  uint8_t second;     /**< offset 66 */
+  uint64_t data1;     /**< offset 24: a 64-bit value of the event, or
+                           PHONEAPI_VALUE64_NOT_AVAILABLE where the phone gave none. DXIF:
+                           the entry's first 64-bit value. Z7: always
+                           PHONEAPI_VALUE64_NOT_AVAILABLE */
+  uint64_t data2;     /**< offset 32: as data1: the entry's second 64-bit value (DXIF),
+                           always PHONEAPI_VALUE64_NOT_AVAILABLE (Z7) */
+  wchar_t* text1;     /**< offset 40: the entry's first text, a BSTR the caller owns, or
+                           NULL where the phone gave none. DXIF: the entry's first text (the
+                           simulated phone: the other party's number). Z7: the entry's text
+                           sub-block of type 11 (the simulated phone: the other party's
+                           name) */
+  wchar_t* text2;     /**< offset 48: the entry's second text, as text1. DXIF: the entry's
+                           second text (the simulated phone: the other party's name). Z7:
+                           the entry's text sub-block of type 7 (the simulated phone: the
+                           other party's number). So on the simulated phones number and
+                           name stand in text1 and text2 on a DXIF phone and the other way
+                           round on a Z7 phone */
+  uint32_t extra;     /**< offset 56: a further value. DXIF: the entry's further value
+                           (the simulated phone: 0). Z7: always 0 */
+  uint16_t year;      /**< offset 60: the time stamp's year, as the phone gives it (not
+                           checked). DXIF: the entry's time stamp. Z7: the item's time
+                           stamp sub-block */
+  uint8_t month;      /**< offset 62: the time stamp's month, as year */
+  uint8_t day;        /**< offset 63: the time stamp's day, as year */
+  uint8_t hour;       /**< offset 64: the time stamp's hour, as year */
+  uint8_t minute;     /**< offset 65: the time stamp's minute, as year */
+  uint8_t second;     /**< offset 66: the time stamp's second, as year */
   uint8_t padding2;   /**< offset 67: zero */
-  uint32_t reserved1; /**< offset 68: 0xFFFF from DXIF phones, 0xFFFFFFFF from Z7 phones */
+  uint32_t reserved1; /**< offset 68: no meaning: 0xFFFF from DXIF phones, 0xFFFFFFFF from
+                           Z7 phones */
   uint32_t reserved2; /**< offset 72: as reserved1 */
   uint32_t padding3;  /**< offset 76: zero */
 } ELOG_ITEM;
 
-/** A change of one log entry (12 bytes), passed to IELogNotify::OnLogNotify and valid
- * only during that call; copy it to keep it. */
+/** \brief A change of one log entry (12 bytes), passed to IELogNotify::OnLogNotify.
+ *
+ * The record is the library's and valid only during that call, and every registered
+ * interface gets the same one: copy it to keep it. */
 typedef struct ELOG_CHANGE_INFO {
   uint32_t size;    /**< offset 0: 12 */
-  uint32_t change;  /**< offset 4: what happened to the entry: the phone's change code
-                         (DXIF; PHONEAPI_VALUE_NOT_AVAILABLE where it gave 0), or 1 or 2
-                         (Z7) */
-  uint32_t entryId; /**< offset 8: as ELOG_ITEM::entryId (DXIF: PHONEAPI_VALUE_NOT_AVAILABLE
-                         where it gave 0; Z7: the entry's position where it gave none) */
+  uint32_t change;  /**< offset 4: what happened to the entry. DXIF: the phone's change code,
+                         or PHONEAPI_VALUE_NOT_AVAILABLE where it gave 0 (the simulated
+                         phone: 2). Z7, made by the library from the phone's change byte:
+                         1 for a byte of 1, 2 for a byte of 3 (changes with another byte are
+                         not delivered) */
+  uint32_t entryId; /**< offset 8: the entry that changed, as ELOG_ITEM::entryId. DXIF: the
+                         entry's identifier, or PHONEAPI_VALUE_NOT_AVAILABLE where the phone
+                         gave 0. Z7: the entry's identifier, or its position where the
+                         phone gave none */
 } ELOG_CHANGE_INFO;
 
 /* Kinds of the event log's notifications. */
@@ -409,14 +490,34 @@ PHONEAPI_STATIC_ASSERT(offsetof(ELOG_CHANGE_INFO, entryId) == 8, "entryId offset
  * method may call any export, on its own handle too (the call operations,
  * RegisterNotifyIF, CloseHandle of its own handle, Terminate). After NOTIFY_UNREGISTER
  * has returned, or CloseHandle of the handle, the object is not called again (except by
- * a call still running when a 30 s wait ran out).
+ * a call still running when a 30 s wait ran out). A window program hands what a method
+ * received to its window's thread with PostMessage and returns; a method never waits
+ * for a thread that may itself be calling the library.
+ *
+ * In C each interface is a struct whose only member, `lpVtbl`, points to a table of
+ * functions, one per slot, each taking the object first (the header's C declarations):
+ * \snippet phoneapi.h C tables
+ *
+ * A C client puts the interface first in an object of its own, so that the interface
+ * pointer the library gets is the object's address, and fills one table for all its
+ * objects (the SDK's `examples/call_control.c`):
+ * \snippet call_control.c interface in C
  * @{
  */
 
 #ifdef __cplusplus
 
-/** Device information notifications of a DIAPI handle (slots 0 to 3). The phones served
- * today send none, so these methods are not called. */
+/** \brief Device information notifications of a DIAPI handle (slots 0 to 3).
+ *
+ * The phones served today send none, so these methods are not called.
+ * \par Threads
+ * The methods run on the device-information handle's worker thread (COM multithreaded apartment),
+ * never on the thread that called the library: one notification at a time per handle,
+ * the registered interfaces in ascending address order, no library lock held. A method
+ * may call any export, DIAPI_RegisterNotifyIF (this interface too), DIAPI_CloseHandle of
+ * its own handle and DIAPI_Terminate included. Once DIAPI_RegisterNotifyIF with
+ * NOTIFY_UNREGISTER or DIAPI_CloseHandle has returned, no method of the object is called
+ * again (except one still running when a 30 s wait ran out). */
 class IDINotify {
  public:
   /** Slot 0: new battery values.
@@ -438,12 +539,26 @@ class IDINotify {
   /** Slot 3: the service library's notice without data.
    * \return ignored by the library */
   virtual uint32_t OnLinkNotify() = 0;
+
+ protected:
+  // Protected and not virtual: the library never deletes the object, and a client
+  // does not delete it through this interface; no slot of the table is added.
+  ~IDINotify() = default;
 };
 
-/** Call events of a CCAPI handle (slots 0 and 1): what the phone announces about its
- * calls (an incoming call, a call's new state, a cause, flags, a call event) and the
- * service library's notice. A call operation of the client brings no notification of
- * its own. */
+/** \brief Call events of a CCAPI handle (slots 0 and 1).
+ *
+ * What the phone announces about its calls (an incoming call, a call's new state, a
+ * cause, flags, a call event) and the service library's notice. A call operation of the
+ * client brings no notification of its own.
+ * \par Threads
+ * The methods run on the call-control handle's worker thread (COM multithreaded apartment),
+ * never on the thread that called the library: one notification at a time per handle,
+ * the registered interfaces in ascending address order, no library lock held. A method
+ * may call any export, CCAPI_RegisterNotifyIF (this interface too), CCAPI_CloseHandle of
+ * its own handle and CCAPI_Terminate included. Once CCAPI_RegisterNotifyIF with
+ * NOTIFY_UNREGISTER or CCAPI_CloseHandle has returned, no method of the object is called
+ * again (except one still running when a 30 s wait ran out). */
 class ICallControlNotify {
  public:
   /** Slot 0: a call event; kind and value as the CC_NTF_ constants say.
@@ -460,9 +575,23 @@ class ICallControlNotify {
   /** Slot 1: the service library's notice without data (CC_NTF_LINK).
    * \return ignored by the library */
   virtual uint32_t OnLinkNotify() = 0;
+
+ protected:
+  // Protected and not virtual: the library never deletes the object, and a client
+  // does not delete it through this interface; no slot of the table is added.
+  ~ICallControlNotify() = default;
 };
 
-/** Changes of the phone's event log, heard through an ELOGAPI handle (slots 0 and 1). */
+/** \brief Changes of the phone's event log, heard through an ELOGAPI handle (slots 0 and 1).
+ *
+ * \par Threads
+ * The methods run on the event-log handle's worker thread (COM multithreaded apartment),
+ * never on the thread that called the library: one notification at a time per handle,
+ * the registered interfaces in ascending address order, no library lock held. A method
+ * may call any export, ELOGAPI_RegisterNotifyIF (this interface too), ELOGAPI_CloseHandle of
+ * its own handle and ELOGAPI_Terminate included. Once ELOGAPI_RegisterNotifyIF with
+ * NOTIFY_UNREGISTER or ELOGAPI_CloseHandle has returned, no method of the object is called
+ * again (except one still running when a 30 s wait ran out). */
 class IELogNotify {
  public:
   /** Slot 0: an entry of the log changed (ELOG_NTF_CHANGE).
@@ -474,10 +603,16 @@ class IELogNotify {
   /** Slot 1: the service library's notice without data (ELOG_NTF_LINK).
    * \return ignored by the library */
   virtual uint32_t OnLinkNotify() = 0;
+
+ protected:
+  // Protected and not virtual: the library never deletes the object, and a client
+  // does not delete it through this interface; no slot of the table is added.
+  ~IELogNotify() = default;
 };
 
 #else /* C */
 
+/* [C tables] (the API reference shows the lines between these two marks) */
 typedef struct IDINotify IDINotify;
 typedef struct IDINotifyVtbl {
   uint32_t (*OnBatteryInfo)(IDINotify* This, uint32_t reserved, uint32_t battery1, uint32_t battery2);
@@ -507,6 +642,7 @@ typedef struct IELogNotifyVtbl {
 struct IELogNotify {
   const IELogNotifyVtbl* lpVtbl;
 };
+/* [C tables] (the API reference shows the lines between these two marks) */
 
 #endif /* __cplusplus */
 /** @} */
@@ -526,23 +662,29 @@ extern "C" {
  * @{
  */
 
-/** Counts a client into the device-information family. Ordinal 10.
+/** \brief Counts a client into the device information family. Ordinal 10.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is 0: RC_INVALID_PARAMETER
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * -# `version` is not 10: RC_VERSION_NOT_SUPPORTED
  * \param version the interface version the client was written for: DIAPI_INTERFACE_VERSION
  * \param reserved must be NULL
  * \retval RC_OK counted in
- * \retval RC_INVALID_PARAMETER version is 0 (checked first)
+ * \retval RC_INVALID_PARAMETER version is 0
  * \retval RC_INVALID_POINTER reserved is not NULL
  * \retval RC_VERSION_NOT_SUPPORTED version is not 10; nothing counted
  * \par Threads
  * Any thread; binds no service library and waits for nothing. */
 PHONEAPI_API uint32_t DIAPI_Initialize(uint32_t version, void* reserved);
-/** \brief Counts a client out of the device-information family; the last one closes its
- * handles. Ordinal 11.
+/** \brief Counts a client out of the device information family; the last one closes its handles.
+ * Ordinal 11.
  *
  * When no other client of the family remains (or none was counted in), it waits while
- * calls of the family are in progress, up to 30 times 1 s, then closes every handle still
- * open in the family as DIAPI_CloseHandle does; those handles become invalid.
+ * calls of the device information family are in progress, up to 30 times 1 s, then closes every
+ * device-information handle still open as DIAPI_CloseHandle does; those handles become invalid.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
  * \param reserved must be NULL
  * \retval RC_OK counted out (also when closing a handle failed)
  * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
@@ -553,58 +695,135 @@ PHONEAPI_API uint32_t DIAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 12; the same function as
  * CCAPI_GetAPIVersion (82), ELOGAPI_GetAPIVersion (112) and DCAPI_GetAPIVersion (52).
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is null or unreadable: RC_INVALID_POINTER
  * \param version receives 10
  * \retval RC_OK stored
  * \retval RC_INVALID_POINTER version is null or unreadable
  * \par Threads
  * Any thread; needs no Initialize and no handle. */
 PHONEAPI_API uint32_t DIAPI_GetAPIVersion(uint32_t* version);
-/** \brief Counts a client into the call-control family. Ordinal 80.
+/** \brief Counts a client into the call control family. Ordinal 80.
  *
- * \copydetails DIAPI_Initialize */
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is 0: RC_INVALID_PARAMETER
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * -# `version` is not 10: RC_VERSION_NOT_SUPPORTED
+ * \param version the interface version the client was written for: CCAPI_INTERFACE_VERSION
+ * \param reserved must be NULL
+ * \retval RC_OK counted in
+ * \retval RC_INVALID_PARAMETER version is 0
+ * \retval RC_INVALID_POINTER reserved is not NULL
+ * \retval RC_VERSION_NOT_SUPPORTED version is not 10; nothing counted
+ * \par Threads
+ * Any thread; binds no service library and waits for nothing. */
 PHONEAPI_API uint32_t CCAPI_Initialize(uint32_t version, void* reserved);
-/** \brief Counts a client out of the call-control family; the last one closes its handles.
+/** \brief Counts a client out of the call control family; the last one closes its handles.
  * Ordinal 81.
  *
- * \copydetails DIAPI_Terminate */
+ * When no other client of the family remains (or none was counted in), it waits while
+ * calls of the call control family are in progress, up to 30 times 1 s, then closes every
+ * call-control handle still open as CCAPI_CloseHandle does; those handles become invalid.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * \param reserved must be NULL
+ * \retval RC_OK counted out (also when closing a handle failed)
+ * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \par Threads
+ * Any thread, also a notification method (the last Terminate then closes that handle as
+ * CloseHandle from its own notification does). The last Terminate waits as said above. */
 PHONEAPI_API uint32_t CCAPI_Terminate(void* reserved);
-/** \brief Stores the library's interface version, 10. Ordinal 82.
+/** \brief Stores the library's interface version, 10. Ordinal 82; the same function as
+ * DIAPI_GetAPIVersion (12), ELOGAPI_GetAPIVersion (112) and DCAPI_GetAPIVersion (52).
  *
- * \copydetails DIAPI_GetAPIVersion */
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is null or unreadable: RC_INVALID_POINTER
+ * \param version receives 10
+ * \retval RC_OK stored
+ * \retval RC_INVALID_POINTER version is null or unreadable
+ * \par Threads
+ * Any thread; needs no Initialize and no handle. */
 PHONEAPI_API uint32_t CCAPI_GetAPIVersion(uint32_t* version);
-/** \brief Counts a client into the event-log family. Ordinal 110.
+/** \brief Counts a client into the event log family. Ordinal 110.
  *
- * \copydetails DIAPI_Initialize */
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is 0: RC_INVALID_PARAMETER
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * -# `version` is not 10: RC_VERSION_NOT_SUPPORTED
+ * \param version the interface version the client was written for: ELOGAPI_INTERFACE_VERSION
+ * \param reserved must be NULL
+ * \retval RC_OK counted in
+ * \retval RC_INVALID_PARAMETER version is 0
+ * \retval RC_INVALID_POINTER reserved is not NULL
+ * \retval RC_VERSION_NOT_SUPPORTED version is not 10; nothing counted
+ * \par Threads
+ * Any thread; binds no service library and waits for nothing. */
 PHONEAPI_API uint32_t ELOGAPI_Initialize(uint32_t version, void* reserved);
-/** \brief Counts a client out of the event-log family; the last one closes its handles.
+/** \brief Counts a client out of the event log family; the last one closes its handles.
  * Ordinal 111.
  *
- * \copydetails DIAPI_Terminate */
+ * When no other client of the family remains (or none was counted in), it waits while
+ * calls of the event log family are in progress, up to 30 times 1 s, then closes every
+ * event-log handle still open as ELOGAPI_CloseHandle does; those handles become invalid.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * \param reserved must be NULL
+ * \retval RC_OK counted out (also when closing a handle failed)
+ * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \par Threads
+ * Any thread, also a notification method (the last Terminate then closes that handle as
+ * CloseHandle from its own notification does). The last Terminate waits as said above. */
 PHONEAPI_API uint32_t ELOGAPI_Terminate(void* reserved);
-/** \brief Stores the library's interface version, 10. Ordinal 112.
+/** \brief Stores the library's interface version, 10. Ordinal 112; the same function as
+ * DIAPI_GetAPIVersion (12), CCAPI_GetAPIVersion (82) and DCAPI_GetAPIVersion (52).
  *
- * \copydetails DIAPI_GetAPIVersion */
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is null or unreadable: RC_INVALID_POINTER
+ * \param version receives 10
+ * \retval RC_OK stored
+ * \retval RC_INVALID_POINTER version is null or unreadable
+ * \par Threads
+ * Any thread; needs no Initialize and no handle. */
 PHONEAPI_API uint32_t ELOGAPI_GetAPIVersion(uint32_t* version);
 /** \brief Counts a client into the device-control family, which also serves clients of the
  * interface versions 1 to 9. Ordinal 50.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * -# `version` is 0 or above 10: RC_VERSION_NOT_SUPPORTED
  * \param version the interface version the client was written for: 1 to 10
  *        (DCAPI_INTERFACE_VERSION)
  * \param reserved must be NULL
  * \retval RC_OK counted in
- * \retval RC_INVALID_POINTER reserved is not NULL (checked first in this family)
+ * \retval RC_INVALID_POINTER reserved is not NULL
  * \retval RC_VERSION_NOT_SUPPORTED version is 0 or above 10; nothing counted
  * \par Threads
  * Any thread; binds no service library and waits for nothing. */
 PHONEAPI_API uint32_t DCAPI_Initialize(uint32_t version, void* reserved);
-/** \brief Counts a client out of the device-control family; the last one closes its handles.
+/** \brief Counts a client out of the device control family; the last one closes its handles.
  * Ordinal 51.
  *
- * \copydetails DIAPI_Terminate */
+ * When no other client of the family remains (or none was counted in), it waits while
+ * calls of the device control family are in progress, up to 30 times 1 s, then closes every
+ * device-control handle still open as DCAPI_CloseHandle does; those handles become invalid.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `reserved` is not NULL: RC_INVALID_POINTER
+ * \param reserved must be NULL
+ * \retval RC_OK counted out (also when closing a handle failed)
+ * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \par Threads
+ * Any thread. The last Terminate waits as said above. */
 PHONEAPI_API uint32_t DCAPI_Terminate(void* reserved);
-/** \brief Stores the library's interface version, 10. Ordinal 52.
+/** \brief Stores the library's interface version, 10. Ordinal 52; the same function as
+ * DIAPI_GetAPIVersion (12), CCAPI_GetAPIVersion (82) and ELOGAPI_GetAPIVersion (112).
  *
- * \copydetails DIAPI_GetAPIVersion */
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `version` is null or unreadable: RC_INVALID_POINTER
+ * \param version receives 10
+ * \retval RC_OK stored
+ * \retval RC_INVALID_POINTER version is null or unreadable
+ * \par Threads
+ * Any thread; needs no Initialize and no handle. */
 PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
 /** \brief @} */
 
@@ -621,13 +840,20 @@ PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
  * @{
  */
 
-/** Opens a device-information handle for the phone with the given serial number.
+/** \brief Opens a device-information handle for the phone with the given serial number; DXIF phones (platform 0x2000020).
  * Ordinal 13.
  *
  * Finds the phone through the device-management library, chooses the connection whose
- * media matches (PHONEAPI_MEDIA_ANY tries 16, 2, 4 and 8 in this order), builds the
- * family's handler for the phone's platform, opens the link and, for the notifying
- * families, starts the handle's worker thread.
+ * media matches (PHONEAPI_MEDIA_ANY tries 16, 2, 4 and 8 in this order), builds
+ * the device-information handler, opens its link to the phone (a DXIF link) and starts the handle's worker thread,
+ * which calls the IDINotify interfaces registered on the handle.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `serialNumber` is null or unreadable: RC_INVALID_POINTER
+ * -# `serialNumber` is empty: RC_INVALID_PARAMETER
+ * -# `media` is null or unreadable: RC_INVALID_POINTER
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `handle` is null or unreadable: RC_INVALID_POINTER
+ * -# `*media` is not 1, 2, 4, 8 or 16: RC_INVALID_PARAMETER
  * \param serialNumber the phone's serial number, a zero-terminated UTF-16 text; copied
  * \param media in: PHONEAPI_MEDIA_ANY or one media value (2, 4, 8, 16); out: the media of
  *        the connection chosen (also written when no connection matched: the last value
@@ -639,8 +865,7 @@ PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
  * \retval RC_INVALID_PARAMETER serialNumber is empty, reserved is not 0, or the media
  *         value is not 1, 2, 4, 8 or 16
  * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
- * \retval RC_DEVICE_NOT_SUPPORTED the family does not serve the phone's platform (device
- *         information and device control: DXIF phones only)
+ * \retval RC_DEVICE_NOT_SUPPORTED the phone is not a DXIF phone (device information serves DXIF phones only)
  * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
  *         (for the simulated phones: run siminstall.exe in this Wine prefix)
  * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
@@ -663,54 +888,190 @@ PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
  * handle as it leaves. The handle is gone whatever the result; its registered interfaces
  * may be freed once it has returned (unless a method abandoned after the 30 s still
  * runs).
- * \param handle an open handle of the family
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * \param handle an open device-information handle
  * \retval RC_OK closed
- * \retval RC_INVALID_HANDLE not an open handle of the family
+ * \retval RC_INVALID_HANDLE not an open device-information handle
  * \retval other the service library's code for closing the link; the handle is gone all
  *         the same
  * \par Threads
  * Any thread, also a notification method of this very handle: then the close waits
  * neither for that method nor for calls inside the handle, and no further interface of
- * the handle hears that notification. It never waits for ever: a notification method still running after the 30 s is abandoned
- * (nothing more is delivered from the handle, and the method may return later safely).
- * Once it has returned, no method of the handle's interfaces is called again, except one
- * still running then. */
+ * the handle hears that notification. It never waits for ever: a notification method
+ * still running after the 30 s is abandoned (nothing more is delivered from the handle,
+ * and the method may return later safely). Once it has returned, no method of the
+ * handle's interfaces is called again, except one still running then. */
 PHONEAPI_API uint32_t DIAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** \brief Opens a call-control handle; DXIF and Z7 phones. Ordinal 83.
+/** \brief Opens a call-control handle for the phone with the given serial number; DXIF phones (platform 0x2000020) and Z7 phones (0x1000001).
+ * Ordinal 83.
  *
- * \copydetails DIAPI_OpenHandle */
+ * Finds the phone through the device-management library, chooses the connection whose
+ * media matches (PHONEAPI_MEDIA_ANY tries 16, 2, 4 and 8 in this order), builds
+ * the call-control handler of the phone's platform, opens its link to the phone (a DXIF link or a Kel connection) and starts the handle's worker thread,
+ * which calls the ICallControlNotify interfaces registered on the handle.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `serialNumber` is null or unreadable: RC_INVALID_POINTER
+ * -# `serialNumber` is empty: RC_INVALID_PARAMETER
+ * -# `media` is null or unreadable: RC_INVALID_POINTER
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `handle` is null or unreadable: RC_INVALID_POINTER
+ * -# `*media` is not 1, 2, 4, 8 or 16: RC_INVALID_PARAMETER
+ * \param serialNumber the phone's serial number, a zero-terminated UTF-16 text; copied
+ * \param media in: PHONEAPI_MEDIA_ANY or one media value (2, 4, 8, 16); out: the media of
+ *        the connection chosen (also written when no connection matched: the last value
+ *        tried)
+ * \param reserved must be 0
+ * \param handle receives the handle on success; not written on failure
+ * \retval RC_OK the handle is open
+ * \retval RC_INVALID_POINTER serialNumber, media or handle is null or unreadable
+ * \retval RC_INVALID_PARAMETER serialNumber is empty, reserved is not 0, or the media
+ *         value is not 1, 2, 4, 8 or 16
+ * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
+ * \retval RC_DEVICE_NOT_SUPPORTED the phone is neither a DXIF nor a Z7 phone
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
+ *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
+ * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
+ *         a serial number it does not know, 0x80110011 for a world file it cannot load)
+ * \par Threads
+ * Any thread; OpenHandle calls of different handles may run at the same time. Returns
+ * when the link is open; notifications of the handle start once an interface is
+ * registered. */
 PHONEAPI_API uint32_t CCAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                        PHONEAPI_HANDLE* handle);
 /** \brief Closes a call-control handle. Ordinal 84.
  *
- * \copydetails DIAPI_CloseHandle */
+ * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
+ * once (unregisters from the service library, closes the link), stops the handle's
+ * worker (waiting for a notification method in progress), waits for calls still inside
+ * the handle on other threads to leave (a call blocked in the service library returns
+ * what the library gives it when its link closes), then destroys the handle; the two
+ * waits together last at most 30 s, and a call still inside after them destroys the
+ * handle as it leaves. The handle is gone whatever the result; its registered interfaces
+ * may be freed once it has returned (unless a method abandoned after the 30 s still
+ * runs).
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * \param handle an open call-control handle
+ * \retval RC_OK closed
+ * \retval RC_INVALID_HANDLE not an open call-control handle
+ * \retval other the service library's code for closing the link; the handle is gone all
+ *         the same
+ * \par Threads
+ * Any thread, also a notification method of this very handle: then the close waits
+ * neither for that method nor for calls inside the handle, and no further interface of
+ * the handle hears that notification. It never waits for ever: a notification method
+ * still running after the 30 s is abandoned (nothing more is delivered from the handle,
+ * and the method may return later safely). Once it has returned, no method of the
+ * handle's interfaces is called again, except one still running then. */
 PHONEAPI_API uint32_t CCAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** \brief Opens an event-log handle; DXIF and Z7 phones. Ordinal 113.
+/** \brief Opens a event-log handle for the phone with the given serial number; DXIF phones (platform 0x2000020) and Z7 phones (0x1000001).
+ * Ordinal 113.
  *
- * \copydetails DIAPI_OpenHandle */
+ * Finds the phone through the device-management library, chooses the connection whose
+ * media matches (PHONEAPI_MEDIA_ANY tries 16, 2, 4 and 8 in this order), builds
+ * the event-log handler of the phone's platform, opens its link to the phone (a DXIF link or a Kel connection) and starts the handle's worker thread,
+ * which calls the IELogNotify interfaces registered on the handle.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `serialNumber` is null or unreadable: RC_INVALID_POINTER
+ * -# `serialNumber` is empty: RC_INVALID_PARAMETER
+ * -# `media` is null or unreadable: RC_INVALID_POINTER
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `handle` is null or unreadable: RC_INVALID_POINTER
+ * -# `*media` is not 1, 2, 4, 8 or 16: RC_INVALID_PARAMETER
+ * \param serialNumber the phone's serial number, a zero-terminated UTF-16 text; copied
+ * \param media in: PHONEAPI_MEDIA_ANY or one media value (2, 4, 8, 16); out: the media of
+ *        the connection chosen (also written when no connection matched: the last value
+ *        tried)
+ * \param reserved must be 0
+ * \param handle receives the handle on success; not written on failure
+ * \retval RC_OK the handle is open
+ * \retval RC_INVALID_POINTER serialNumber, media or handle is null or unreadable
+ * \retval RC_INVALID_PARAMETER serialNumber is empty, reserved is not 0, or the media
+ *         value is not 1, 2, 4, 8 or 16
+ * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
+ * \retval RC_DEVICE_NOT_SUPPORTED the phone is neither a DXIF nor a Z7 phone
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
+ *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
+ * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
+ *         a serial number it does not know, 0x80110011 for a world file it cannot load)
+ * \par Threads
+ * Any thread; OpenHandle calls of different handles may run at the same time. Returns
+ * when the link is open; notifications of the handle start once an interface is
+ * registered. */
 PHONEAPI_API uint32_t ELOGAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                          PHONEAPI_HANDLE* handle);
-/** \brief Closes an event-log handle, releasing the items of a read not ended. Ordinal 114.
+/** \brief Closes a event-log handle. Ordinal 114.
  *
- * \copydetails DIAPI_CloseHandle */
+ * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
+ * once (unregisters from the service library, closes the link), stops the handle's
+ * worker (waiting for a notification method in progress), waits for calls still inside
+ * the handle on other threads to leave (a call blocked in the service library returns
+ * what the library gives it when its link closes), then destroys the handle; the two
+ * waits together last at most 30 s, and a call still inside after them destroys the
+ * handle as it leaves. The handle is gone whatever the result; its registered interfaces
+ * may be freed once it has returned (unless a method abandoned after the 30 s still
+ * runs). The items of a read not ended are released.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open event-log handle: RC_INVALID_HANDLE
+ * \param handle an open event-log handle
+ * \retval RC_OK closed
+ * \retval RC_INVALID_HANDLE not an open event-log handle
+ * \retval other the service library's code for closing the link; the handle is gone all
+ *         the same
+ * \par Threads
+ * Any thread, also a notification method of this very handle: then the close waits
+ * neither for that method nor for calls inside the handle, and no further interface of
+ * the handle hears that notification. It never waits for ever: a notification method
+ * still running after the 30 s is abandoned (nothing more is delivered from the handle,
+ * and the method may return later safely). Once it has returned, no method of the
+ * handle's interfaces is called again, except one still running then. */
 PHONEAPI_API uint32_t ELOGAPI_CloseHandle(PHONEAPI_HANDLE handle);
-/** \brief Opens a device-control handle; DXIF phones. Ordinal 53.
+/** \brief Opens a device-control handle for the phone with the given serial number; DXIF
+ * phones (platform 0x2000020). Ordinal 53.
  *
- * As DIAPI_OpenHandle, except that *handle is set to NULL once the arguments have passed
- * their checks (so it holds NULL after a failure to find the phone or open its link) and
- * that a device-control handle has no worker thread and no notifications.
+ * Finds the phone through the device-management library, chooses the connection whose
+ * media matches (PHONEAPI_MEDIA_ANY tries 16, 2, 4 and 8 in this order), builds the
+ * device-control handler and opens its link to the phone (a DXIF link). A device-control
+ * handle has no worker thread and no notifications. Once the arguments have passed their
+ * checks, *handle is set to NULL, so it holds NULL after a failure to find the phone or
+ * open its link.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `serialNumber` is null or unreadable: RC_INVALID_POINTER
+ * -# `serialNumber` is empty: RC_INVALID_PARAMETER
+ * -# `media` is null or unreadable: RC_INVALID_POINTER
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `handle` is null or unreadable: RC_INVALID_POINTER
+ * -# `*media` is not 1, 2, 4, 8 or 16 (*handle already NULL): RC_INVALID_PARAMETER
  * \param serialNumber the phone's serial number, a zero-terminated UTF-16 text; copied
- * \param media in: PHONEAPI_MEDIA_ANY or one media value; out: the media chosen
+ * \param media in: PHONEAPI_MEDIA_ANY or one media value (2, 4, 8, 16); out: the media of
+ *        the connection chosen (also written when no connection matched: the last value
+ *        tried)
  * \param reserved must be 0
  * \param handle set to NULL after the argument checks, then receives the handle on
  *        success
- * \return the codes of DIAPI_OpenHandle
+ * \retval RC_OK the handle is open
+ * \retval RC_INVALID_POINTER serialNumber, media or handle is null or unreadable
+ * \retval RC_INVALID_PARAMETER serialNumber is empty, reserved is not 0, or the media
+ *         value is not 1, 2, 4, 8 or 16
+ * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
+ * \retval RC_DEVICE_NOT_SUPPORTED the phone is not a DXIF phone (device control serves
+ *         DXIF phones only)
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
+ *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
+ * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
+ *         a serial number it does not know, 0x80110011 for a world file it cannot load)
  * \par Threads
- * Any thread. */
+ * Any thread; OpenHandle calls of different handles may run at the same time. */
 PHONEAPI_API uint32_t DCAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                        PHONEAPI_HANDLE* handle);
 /** \brief Closes a device-control handle (it has no worker and no interfaces). Ordinal 54.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-control handle: RC_INVALID_HANDLE
  * \param handle an open device-control handle
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open device-control handle
@@ -732,13 +1093,18 @@ PHONEAPI_API uint32_t DCAPI_CloseHandle(PHONEAPI_HANDLE handle);
  * @{
  */
 
-/** Reads the phone's device texts and hardware address. Ordinal 15.
+/** \brief Reads the phone's device texts and hardware address. Ordinal 15.
  *
  * Asks the phone for text item 1, the hardware address, text item 3 and text item 4, one
  * by one; each answered item's text is attached to the record as a BSTR, an item not
  * answered leaves its field as the caller set it. The result is that of the last
  * request: the record can hold texts even when the result is a failure, so release it
  * with DIAPI_FreeDeviceInfo whatever the result.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 40: RC_INVALID_PARAMETER
  * \param handle an open device-information handle
  * \param reserved must be 0
  * \param info the caller's record: size 40, texts NULL; receives the texts (the caller
@@ -757,6 +1123,9 @@ PHONEAPI_API uint32_t DIAPI_GetDeviceInfo(PHONEAPI_HANDLE handle, int32_t reserv
  * Sets size to 0, then releases the four texts and sets them to NULL; the rest of the
  * record is unchanged, and the record itself stays the caller's. Set size to 40 again
  * before the next read.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 40: RC_INVALID_PARAMETER
  * \param info the record, size 40
  * \retval RC_OK released
  * \retval RC_INVALID_POINTER info is null or unreadable
@@ -766,6 +1135,11 @@ PHONEAPI_API uint32_t DIAPI_GetDeviceInfo(PHONEAPI_HANDLE handle, int32_t reserv
 PHONEAPI_API uint32_t DIAPI_FreeDeviceInfo(DIAPI_DEVICE_INFO* info);
 /** \brief Reads the phone's three platform values. Ordinal 17.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 16: RC_INVALID_PARAMETER
  * \param handle an open device-information handle
  * \param reserved must be 0
  * \param info the caller's record, size 16; receives the three values when the phone
@@ -780,6 +1154,9 @@ PHONEAPI_API uint32_t DIAPI_FreeDeviceInfo(DIAPI_DEVICE_INFO* info);
 PHONEAPI_API uint32_t DIAPI_GetPlatformInfo(PHONEAPI_HANDLE handle, int32_t reserved, DIAPI_PLATFORM_INFO* info);
 /** \brief Clears a platform record (it holds no allocation). Ordinal 18.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 16: RC_INVALID_PARAMETER
  * \param info the record, size 16; all 16 bytes become 0
  * \retval RC_OK cleared
  * \retval RC_INVALID_POINTER info is null or unreadable
@@ -789,6 +1166,11 @@ PHONEAPI_API uint32_t DIAPI_GetPlatformInfo(PHONEAPI_HANDLE handle, int32_t rese
 PHONEAPI_API uint32_t DIAPI_FreePlatformInfo(DIAPI_PLATFORM_INFO* info);
 /** \brief Reads the phone's two battery values. Ordinal 19.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `battery1` is null or unreadable: RC_INVALID_POINTER
+ * -# `battery2` is null or unreadable: RC_INVALID_POINTER
  * \param handle an open device-information handle
  * \param reserved must be 0
  * \param battery1 receives the first value, PHONEAPI_VALUE_NOT_AVAILABLE when the phone
@@ -805,6 +1187,10 @@ PHONEAPI_API uint32_t DIAPI_GetBatteryInfo(PHONEAPI_HANDLE handle, int32_t reser
                                            uint32_t* battery2);
 /** \brief Reads the phone's network level. Ordinal 20.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `level` is null or unreadable: RC_INVALID_POINTER
  * \param handle an open device-information handle
  * \param reserved must be 0
  * \param level receives the level (the phone's scale), PHONEAPI_VALUE_NOT_AVAILABLE when
@@ -819,6 +1205,11 @@ PHONEAPI_API uint32_t DIAPI_GetBatteryInfo(PHONEAPI_HANDLE handle, int32_t reser
 PHONEAPI_API uint32_t DIAPI_GetNetworkLevel(PHONEAPI_HANDLE handle, int32_t reserved, uint32_t* level);
 /** \brief Reads the phone's network operator: three numbers and a text. Ordinal 21.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 24: RC_INVALID_PARAMETER
  * \param handle an open device-information handle
  * \param reserved must be 0
  * \param info the caller's record, size 24, text NULL; receives the numbers and the text
@@ -835,6 +1226,9 @@ PHONEAPI_API uint32_t DIAPI_GetNetworkLevel(PHONEAPI_HANDLE handle, int32_t rese
 PHONEAPI_API uint32_t DIAPI_GetOperatorInfo(PHONEAPI_HANDLE handle, int32_t reserved, DIAPI_OPERATOR_INFO* info);
 /** \brief Releases the operator text and clears the record. Ordinal 22.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 24: RC_INVALID_PARAMETER
  * \param info the record, size 24; the text is released and all 24 bytes become 0
  * \retval RC_OK released
  * \retval RC_INVALID_POINTER info is null or unreadable
@@ -846,6 +1240,11 @@ PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
  *
  * The kind is tested, not kept: a registered interface hears every kind. The phones
  * served today send no device-information notification, so the interface is not called.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
+ * -# `notify` is null or unreadable: RC_INVALID_POINTER
+ * -# `kind` is not 1, 2 or 4: RC_INVALID_PARAMETER
+ * -# `flag` is neither NOTIFY_REGISTER nor NOTIFY_UNREGISTER: RC_INVALID_PARAMETER
  * \param handle an open device-information handle
  * \param flag NOTIFY_REGISTER or NOTIFY_UNREGISTER
  * \param kind DI_NTF_BATTERY, DI_NTF_NETWORK_LEVEL or DI_NTF_OPERATOR
@@ -875,8 +1274,16 @@ PHONEAPI_API uint32_t DIAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t fl
  * @{
  */
 
-/** Places (dials) a call. Ordinal 85.
+/** \brief Places (dials) a call. Ordinal 85.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `number` is null or unreadable: RC_INVALID_POINTER
+ * -# `callId` is null or unreadable: RC_INVALID_POINTER
+ * -# `status` is null or unreadable: RC_INVALID_POINTER
+ * -# `number->size` is not 24: RC_INVALID_PARAMETER
+ * -# `number->numberType` is not 1 to 4 (checked by the phone's handler; nothing sent): RC_INVALID_PARAMETER
  * \param handle an open call-control handle
  * \param reserved must be 0
  * \param callType the call's type, passed to the phone unchanged (0 allowed)
@@ -897,6 +1304,10 @@ PHONEAPI_API uint32_t CCAPI_CreateCall(PHONEAPI_HANDLE handle, int32_t reserved,
                                        CCAPI_NUMBER_INFO* number, uint8_t* callId, uint32_t* status);
 /** \brief Answers a call. Ordinal 86.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0, or `callId` is 0: RC_INVALID_PARAMETER
+ * -# `status` is null or unreadable: RC_INVALID_POINTER
  * \param handle an open call-control handle
  * \param reserved must be 0
  * \param callId the call to answer, not 0
@@ -914,6 +1325,10 @@ PHONEAPI_API uint32_t CCAPI_CreateCall(PHONEAPI_HANDLE handle, int32_t reserved,
 PHONEAPI_API uint32_t CCAPI_AnswerCall(PHONEAPI_HANDLE handle, int32_t reserved, uint8_t callId, uint32_t* status);
 /** \brief Ends (releases) a call. Ordinal 87.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0, or `callId` is 0: RC_INVALID_PARAMETER
+ * -# `status` is null or unreadable: RC_INVALID_POINTER
  * \param handle an open call-control handle
  * \param reserved must be 0
  * \param callId the call to end, not 0
@@ -930,6 +1345,12 @@ PHONEAPI_API uint32_t CCAPI_AnswerCall(PHONEAPI_HANDLE handle, int32_t reserved,
 PHONEAPI_API uint32_t CCAPI_ReleaseCall(PHONEAPI_HANDLE handle, int32_t reserved, uint8_t callId, uint32_t* status);
 /** \brief Applies one of the phone's control operations to a call. Ordinal 88.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `callId` or `operation` is 0: RC_INVALID_PARAMETER
+ * -# `status` is null or unreadable: RC_INVALID_POINTER
+ * -# `operation` is 6 (DXIF phones) or above 6 (Z7 phones), checked by the phone's handler; nothing sent: RC_INVALID_PARAMETER
  * \param handle an open call-control handle
  * \param reserved must be 0
  * \param callId the call, not 0
@@ -955,6 +1376,13 @@ PHONEAPI_API uint32_t CCAPI_ControlCall(PHONEAPI_HANDLE handle, int32_t reserved
  * RC_OK with callId, callType, callState, callStateDetail and callFlags 0xFF, no numbers,
  * and *status unwritten. Z7 phones: the phone reports the call info->callId names, with
  * its numbers (numberKind 1 or 4); *status is 0 or the phone's cause, mapped.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 24: RC_INVALID_PARAMETER
+ * -# `info->callId` is 0: RC_INVALID_PARAMETER
+ * -# `status` is null or unreadable: RC_INVALID_POINTER
  * \param handle an open call-control handle
  * \param reserved must be 0
  * \param info the caller's record: size 24, callId set, the rest zero; receives the call
@@ -977,6 +1405,9 @@ PHONEAPI_API uint32_t CCAPI_GetCallStatus(PHONEAPI_HANDLE handle, int32_t reserv
  *
  * Set size and callId again before the next query. Never pass it the record of
  * ICallControlNotify::OnCallNotify, which is the library's.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `info` is null or unreadable: RC_INVALID_POINTER
+ * -# `info->size` is not 24: RC_INVALID_PARAMETER
  * \param info the record, size 24; its numbers and their texts are released and all 24
  *        bytes become 0
  * \retval RC_OK released
@@ -989,6 +1420,10 @@ PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
  *
  * Register right after opening the handle, before creating calls: notifications reach
  * only the interfaces registered when the worker delivers them.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
+ * -# `notify` is null or unreadable: RC_INVALID_POINTER
+ * -# `flags` is neither NOTIFY_REGISTER nor NOTIFY_UNREGISTER: RC_INVALID_PARAMETER
  * \param handle an open call-control handle
  * \param flags NOTIFY_REGISTER or NOTIFY_UNREGISTER
  * \param notify the client's interface, borrowed: keep it valid until it is unregistered
@@ -1018,12 +1453,16 @@ PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t fl
  * @{
  */
 
-/** Begins a read of the phone's event log. Ordinal 115.
+/** \brief Begins a read of the phone's event log. Ordinal 115.
  *
  * DXIF phones: fetches the phone's first batch of entries. Z7 phones: fetches the whole
  * log (three folders, one item per time stamp) and sorts it newest first. The items stay
  * stored in the handle until ELOGAPI_ReadEnd or CloseHandle; ReadBegin does not discard
  * what an earlier read left, so end each read before beginning the next.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open event-log handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `readHandle` is null or unreadable: RC_INVALID_POINTER
  * \param handle an open event-log handle
  * \param reserved must be 0
  * \param readHandle receives the handle itself, which ReadNext and ReadEnd take
@@ -1045,6 +1484,11 @@ PHONEAPI_API uint32_t ELOGAPI_ReadBegin(PHONEAPI_HANDLE handle, int32_t reserved
  * released by ELOGAPI_FreeLogItem (free them before reading the next item into the same
  * record). Any non-zero result ends the read and leaves the record untouched, so there
  * is nothing to free after it.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open event-log handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `item` is null or unreadable: RC_INVALID_POINTER
+ * -# `item->size` is not 80: RC_INVALID_PARAMETER
  * \param handle an open event-log handle with a read begun
  * \param reserved must be 0
  * \param item the caller's record, size 80
@@ -1063,6 +1507,8 @@ PHONEAPI_API uint32_t ELOGAPI_ReadNext(PHONEAPI_HANDLE handle, int32_t reserved,
 /** \brief Ends the read: releases every item the handle still stores. Ordinal 117.
  *
  * Texts the caller received from ReadNext stay valid until ELOGAPI_FreeLogItem.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open event-log handle: RC_INVALID_HANDLE
  * \param handle an open event-log handle (a read need not have begun)
  * \retval RC_OK ended
  * \retval RC_INVALID_HANDLE not an open event-log handle
@@ -1074,6 +1520,9 @@ PHONEAPI_API uint32_t ELOGAPI_ReadEnd(PHONEAPI_HANDLE handle);
  * Releases text2 and text1 and sets them to NULL; size stays 80 and everything else as
  * read, so the record can go straight into the next ReadNext. The record itself stays the
  * caller's.
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `item` is null or unreadable: RC_INVALID_POINTER
+ * -# `item->size` is not 80: RC_INVALID_PARAMETER
  * \param item the record, size 80
  * \retval RC_OK released (also when the texts were already NULL: a second Free releases
  *         nothing)
@@ -1084,19 +1533,25 @@ PHONEAPI_API uint32_t ELOGAPI_ReadEnd(PHONEAPI_HANDLE handle);
 PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
 /** \brief Registers or unregisters an IELogNotify on an event-log handle. Ordinal 119.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open event-log handle: RC_INVALID_HANDLE
+ * -# `notify` is null or unreadable: RC_INVALID_POINTER
+ * -# `flags` is neither NOTIFY_REGISTER nor NOTIFY_UNREGISTER: RC_INVALID_PARAMETER
  * \param handle an open event-log handle
  * \param flags NOTIFY_REGISTER or NOTIFY_UNREGISTER
  * \param notify the client's interface, borrowed: keep it valid until it is unregistered
  *        or the handle is closed
  * \retval RC_OK registered (once, however often) or unregistered (also when it was not)
  * \retval RC_INVALID_HANDLE not an open event-log handle
- * \retval RC_INVALID_POINTER notify is null or unreadable (checked before flags)
+ * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
  * \retval RC_NO_MEMORY the interface could not be added (registering only)
  * \par Threads
- * As CCAPI_RegisterNotifyIF: registering never waits; unregistering returns once no call
- * to that interface is in progress (at most 30 s; from inside that interface's own
- * notification it does not wait). */
+ * Any thread, also a notification method (itself included). Registering never waits;
+ * unregistering returns once no call to that interface is in progress, so the client may
+ * free it at once; it waits at most 30 s and then returns all the same, and the
+ * interface is never called again; from inside that interface's own notification it
+ * does not wait and takes effect when the method returns. */
 PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t flags, IELogNotify* notify);
 /** \brief @} */
 
@@ -1112,8 +1567,13 @@ PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t f
  * @{
  */
 
-/** Makes a file the phone's wallpaper. Ordinal 55.
+/** \brief Makes a file the phone's wallpaper. Ordinal 55.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `path` is null or unreadable: RC_INVALID_POINTER
+ * -# `path` is empty: RC_INVALID_PARAMETER
  * \param handle an open device-control handle
  * \param reserved must be 0
  * \param path the file, a non-empty zero-terminated UTF-16 text; the caller's, copied
@@ -1128,6 +1588,12 @@ PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t f
 PHONEAPI_API uint32_t DCAPI_SetWallpaper(PHONEAPI_HANDLE handle, int32_t reserved, const wchar_t* path);
 /** \brief Makes a file one of the phone's ringing tones. Ordinal 56.
  *
+ * \par Checks, in this order (the first that fails decides the result)
+ * -# `handle` is not an open device-control handle: RC_INVALID_HANDLE
+ * -# `reserved` is not 0: RC_INVALID_PARAMETER
+ * -# `toneKind` is not 1 to 4: RC_INVALID_PARAMETER
+ * -# `path` is null or unreadable: RC_INVALID_POINTER
+ * -# `path` is empty: RC_INVALID_PARAMETER
  * \param handle an open device-control handle
  * \param reserved must be 0
  * \param toneKind which tone, 1 to 4 (the phone's meaning)
@@ -1157,12 +1623,16 @@ PHONEAPI_API uint32_t DCAPI_SetRingingtone(PHONEAPI_HANDLE handle, int32_t reser
  * @{
  */
 
-/** Writes the library's full path under the four values. Ordinal 24.
+/** \brief Writes the library's full path under the four values. Ordinal 24.
+ * \par Checks, in this order (the first that fails decides the result)
+ * None: the function takes no argument.
  * \return always 0, also when the registry could not be written
  * \par Threads
  * Any thread. */
 long DllRegisterServer(void);
 /** \brief Deletes the four values. Ordinal 25.
+ * \par Checks, in this order (the first that fails decides the result)
+ * None: the function takes no argument.
  * \return always 0, also when the key or the values do not exist
  * \par Threads
  * Any thread. */

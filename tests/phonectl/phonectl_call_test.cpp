@@ -63,7 +63,7 @@ TEST_F(PhonectlCallTest, WatchPlacesAnswersAndEndsCallsOnBothPhones) {
        {"[t] watching for 2 s; Ctrl-C ends it sooner",
         "[t] log notices of the phone's event log are printed too",
         "[t] dial +4930555: call 1: RC_OK (0x00000000), phone's status 0x00000000",
-        "[t] log change: entry 9, changed (2)",
+        "[t] log change: entry 1009, changed (2)",
         "[t] call notification: call status (5), cause 0x00000000: call 2, call type 0, state ringing (2), state "
         "detail none (0), flags 0x00, number 1 +358401234567 (caller's number (5), type 1, attribute 0)",
         "[t] answer call 2: RC_OK (0x00000000), phone's status 0x00000000",

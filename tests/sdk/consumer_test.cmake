@@ -30,11 +30,14 @@ set(expected
   bin/PhoneAPI64.dll bin/phonectl.exe
   cmake/toolchain-mingw64.cmake
   examples/CMakeLists.txt examples/call_control.cpp examples/device_info.cpp examples/simulated_call_test.cpp
+  examples/call_control.c examples/device_control.c examples/device_info.c examples/event_log.c
+  examples/simulated_call_test.c examples/phone_window.cpp
   include/phoneapi.h
   lib/PhoneAPI64.lib lib/libPhoneAPI64.dll.a
   lib/cmake/PhoneAPI64/PhoneAPI64Config.cmake lib/cmake/PhoneAPI64/PhoneAPI64ConfigVersion.cmake
   sim/KelAPI64.dll sim/QenAPI64.dll sim/TDMY_DXIFAPI.dll sim/simphone.dll sim/siminstall.exe
-  sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h)
+  sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h
+  sim/include/simphone_c_loader.h)
 foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
   if(EXISTS ${SOURCE_DIR}/${licence})
     list(APPEND expected ${licence})
@@ -75,6 +78,59 @@ foreach(title "Using the SDK" "Using the library from a client")
   if(at EQUAL -1)
     message(FATAL_ERROR "The SDK's README.md lacks the section \"${title}\"")
   endif()
+endforeach()
+
+# ---- Every file a shipped text names is in the zip: a path is looked up from the text's
+# own folder and from the SDK's top (sim/README.md's include/ is sim/include/), a bare
+# name anywhere in the zip. Not the SDK's: paths outside its folders (the compilers', a
+# build folder's, C:\ on the phone), the programs the examples build, and the system's
+# and the compilers' DLLs the texts mention.
+file(GLOB_RECURSE held RELATIVE ${sdk} ${sdk}/*)
+list(FILTER held EXCLUDE REGEX "^doc/html/")
+set(heldNames)
+foreach(file IN LISTS held)
+  get_filename_component(fileName ${file} NAME)
+  list(APPEND heldNames ${fileName})
+endforeach()
+file(GLOB examples RELATIVE ${sdk}/examples ${sdk}/examples/*.c ${sdk}/examples/*.cpp)
+set(built)
+foreach(example IN LISTS examples)
+  string(REGEX REPLACE "[.]cpp$" ".exe" program ${example})
+  string(REGEX REPLACE "[.]c$" "_c.exe" program ${program})
+  list(APPEND built ${program})
+endforeach()
+set(notTheSdks kernel32.dll user32.dll ole32.dll oleaut32.dll advapi32.dll libstdc++-6.dll libgcc_s_seh-1.dll
+    libwinpthread-1.dll my_world.txt app.cpp app.exe w.txt config.cmake)
+set(sdkFolders bin cmake doc examples include lib sim)
+foreach(text IN LISTS held)
+  if(NOT text MATCHES "[.](md|txt|h|c|cpp|cmake)$")
+    continue()
+  endif()
+  get_filename_component(textFolder ${text} DIRECTORY)
+  file(READ ${sdk}/${text} content)
+  string(REGEX MATCHALL "[A-Za-z0-9_.<>\\/+-]*[A-Za-z0-9_+-][.](dll[.]a|html|cmake|cpp|txt|dll|exe|lib|md|h|c)[^A-Za-z0-9_]"
+         named "${content}\n")
+  foreach(name IN LISTS named)
+    string(REGEX REPLACE ".$" "" name "${name}")
+    string(REPLACE "\\" "/" name "${name}")
+    string(REGEX REPLACE "^(<SDK>|[.])/" "" name "${name}")
+    if(name MATCHES "^<")
+      continue()  # a system header, #include <...>
+    endif()
+    string(REGEX REPLACE "^/+" "/" name "${name}")
+    if(name MATCHES "/")
+      string(REGEX MATCH "^[^/]+" top "${name}")
+      set(fromText "${textFolder}/${name}")
+      if(NOT top IN_LIST sdkFolders AND NOT (textFolder AND EXISTS ${sdk}/${fromText}))
+        continue()
+      endif()
+      if(NOT EXISTS ${sdk}/${name} AND NOT (textFolder AND EXISTS ${sdk}/${fromText}))
+        message(FATAL_ERROR "The SDK's ${text} names ${name}, which the zip does not hold")
+      endif()
+    elseif(NOT name IN_LIST heldNames AND NOT name IN_LIST built AND NOT name IN_LIST notTheSdks)
+      message(FATAL_ERROR "The SDK's ${text} names ${name}, which the zip does not hold")
+    endif()
+  endforeach()
 endforeach()
 
 # ---- The README's table of the folder's contents names exactly what the zip holds.
@@ -146,6 +202,31 @@ foreach(documented IN LISTS defined codes)
     message(FATAL_ERROR "The API reference does not document ${documented}")
   endif()
 endforeach()
+# Each function's own documentation speaks of its own family: it names no function of
+# another family (the four GetAPIVersion names, one function, excepted) and gives its own
+# ordinal, the one the module-definition file exports it at.
+# (Semicolons, CMake's list separator, are set apart first.)
+string(REPLACE ";" "<semicolon>" headerText "${header}")
+string(REGEX MATCHALL "/[*][*]([^*]|[*]+[^*/])*[*]+/\nPHONEAPI_API uint32_t [A-Za-z_]+" documentedExports "${headerText}")
+list(LENGTH documentedExports documentedCount)
+if(documentedCount LESS 43)
+  message(FATAL_ERROR "Only ${documentedCount} documented exports found in phoneapi.h")
+endif()
+foreach(block IN LISTS documentedExports)
+  string(REGEX MATCH "PHONEAPI_API uint32_t ([A-Za-z]+)_([A-Za-z]+)$" ignored "${block}")
+  set(family ${CMAKE_MATCH_1})
+  set(function ${CMAKE_MATCH_1}_${CMAKE_MATCH_2})
+  string(REGEX MATCH "Ordinal ([0-9]+)" ignored "${block}")
+  if(NOT "${function}=${CMAKE_MATCH_1}" IN_LIST defined)
+    message(FATAL_ERROR "The reference of ${function} gives ordinal ${CMAKE_MATCH_1}, which is not its own")
+  endif()
+  string(REGEX MATCHALL "(DIAPI|CCAPI|ELOGAPI|DCAPI)_[A-Za-z]+" named "${block}")
+  foreach(other IN LISTS named)
+    if(NOT other MATCHES "^${family}_" AND NOT (function MATCHES "_GetAPIVersion$" AND other MATCHES "_GetAPIVersion$"))
+      message(FATAL_ERROR "The reference of ${function} names ${other}, a function of another family")
+    endif()
+  endforeach()
+endforeach()
 file(READ ${sdk}/doc/html/group__results.html results)
 if(NOT results MATCHES "service library's own code, passed through unchanged")
   message(FATAL_ERROR "The reference's result codes do not say that a service library's own codes pass through")
@@ -158,6 +239,27 @@ step("resources" COMMAND ${READOBJ} --coff-resources ${sdk}/bin/PhoneAPI64.dll)
 if(NOT out MATCHES "VERSIONINFO")
   message(FATAL_ERROR "The SDK's PhoneAPI64.dll has no version resource:\n${out}")
 endif()
+
+# ---- The header at every language level it states, with MinGW-w64's GCC and with clang,
+# every warning an error; the record layouts are checked by the header itself as it is
+# compiled.
+find_program(clang NAMES clang clang-19 clang-14 REQUIRED)
+foreach(level c89 c99 c11 c17 c2x c++11 c++14 c++17 c++20)
+  if(level MATCHES "^c[+][+]")
+    set(probe ${here}/language_probe/probe.cpp)
+    set(gcc x86_64-w64-mingw32-g++-posix)
+    set(clangDriver --driver-mode=g++)
+    set(extra -Wnon-virtual-dtor)
+  else()
+    set(probe ${here}/language_probe/probe.c)
+    set(gcc x86_64-w64-mingw32-gcc-posix)
+    set(clangDriver "")
+    set(extra "")
+  endif()
+  set(flags -std=${level} -Wall -Wextra -pedantic -Werror ${extra} -fsyntax-only -I${sdk}/include ${probe})
+  step("phoneapi.h as -std=${level} (GCC)" COMMAND ${gcc} ${flags})
+  step("phoneapi.h as -std=${level} (clang)" COMMAND ${clang} ${clangDriver} --target=x86_64-w64-mingw32 ${flags})
+endforeach()
 
 # ---- The CMake package answers version requests: one major version is one interface version.
 foreach(case "10:1" "10.0:1" "9:0" "11:0")

@@ -7,6 +7,7 @@
 # a shell block is what that block prints on stdout, compared exactly (Windows' line ends
 # aside). Then every program built must import nothing but PhoneAPI64.dll beside it and
 # DLLs of the prefix's system folder.
+# The plain names of the C++ cross compilers fail in that shell (see the guard below).
 #   readme_walkthrough.sh BUILD_DIR CPACK VERSION READOBJ
 set -euo pipefail
 build=$1 cpack=$2 version=$3 readobj=$4
@@ -70,8 +71,19 @@ blocks=$(ls "$work"/block-*.sh 2>/dev/null | wc -l)
   echo 'echo done > "$OUT/current"'
 } >"$work/walkthrough.sh"
 
+# The README's lines must build C++ whichever MinGW-w64 flavour the plain compiler names
+# are: here they name one that cannot build the C++ examples, as the win32 flavour
+# cannot (GCC 12's has no std::mutex), so a line that used them would fail.
+guard=$work/flavour-guard
+mkdir -p "$guard"
+for compiler in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-c++; do
+  printf '#!/bin/sh\necho "%s: the win32 flavour here; the README must name the posix C++ compiler" >&2\nexit 1\n' \
+    "$compiler" >"$guard/$compiler"
+  chmod +x "$guard/$compiler"
+done
+
 status=0
-env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 OUT="$out" \
+env -i HOME="$home" PATH="$guard":/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 OUT="$out" \
   timeout 900 bash "$work/walkthrough.sh" || status=$?
 current=$(cat "$out/current" 2>/dev/null || echo 1)
 if [ "$status" -ne 0 ] || [ "$current" != done ]; then
