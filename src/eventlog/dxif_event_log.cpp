@@ -4,6 +4,7 @@
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "eventlog/dxif_log_messages.h"
 
@@ -32,20 +33,19 @@ void FillItem(ELOG_ITEM& item, const DxifLogEntry& entry) {
   item.reserved2 = 0xFFFF;
 }
 
-// Converts the reply's entries, first to last, into stored items. An entry that cannot
-// be read (a count larger than the array) ends the conversion with 0x80100010; the
-// entries before it stay stored.
+// Converts the reply's entries, first to last, into stored items, as far as the reply's
+// array holds them; a count larger than the array then ends the conversion with
+// 0x80100010, and an item record that cannot be allocated with 0x80100015. Either way the
+// entries converted before stay stored. A null array counts as no entries.
 uint32_t StoreEntries(const DxifLogReadMessage& reply, StoredLogItems& stored) {
   if (reply.entries == nullptr) return RC_OK;
-  for (uint32_t i = 0; i < reply.entryCount; ++i) {
-    DxifLogEntry entry;
-    if (!ReadForeign(&entry, reply.entries + i, sizeof entry)) return RC_UNEXPECTED_EXCEPTION;
+  return ReadForeignArray(reply.entries, reply.entryCount, [&](const DxifLogEntry& entry) -> uint32_t {
     OwnedLogItem item = NewLogItem();
     if (!item) return RC_NO_MEMORY;
     FillItem(*item, entry);
     stored.Append(std::move(item));
-  }
-  return RC_OK;
+    return RC_OK;
+  });
 }
 
 }  // namespace
@@ -74,7 +74,9 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
 // Releases every stored item and resets the read position.
 uint32_t CDxifEventLog::ReadEnd() { return ReleaseStoredItems(); }
 
-// The reply is released whatever its conversion gave, also when it threw.
+// The reply is released whatever its conversion gave. The conversion reads the reply
+// through guards of its own; what it holds (an item on its way to the store, the store's
+// storage) is released as usual when the store cannot grow (std::bad_alloc, 0x80100010).
 uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   if (identifier != kDxifElogReadFirst && identifier != kDxifElogReadMore) return RC_INVALID_PARAMETER;
   if (identifier == kDxifElogReadFirst) stored_.ResetReadPosition();
@@ -83,8 +85,9 @@ uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   record.header.identifier = identifier;
   ServiceExchange exchange(DxifBinding());
   RETURN_IF_NOT_OK(link_.Send(&record.header));
-  const uint32_t converted = GuardedCall([&] { return StoreEntries(record, stored_); });
-  const uint32_t freed = link_.Free(&record.header);
+  DxifReply reply(link_, &record.header);
+  const uint32_t converted = CatchAsResult([&] { return StoreEntries(record, stored_); });
+  const uint32_t freed = reply.Release();
   return converted != RC_OK ? converted : freed;
 }
 
