@@ -1,6 +1,7 @@
 #include "eventlog/stored_log_items.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -70,36 +71,56 @@ BSTR CopyStoredText(BSTR text) {
   return ::SysAllocStringLen(text, ::SysStringLen(text));
 }
 
-// Delivery order is arrival order.
-void StoredLogItems::Append(OwnedLogItem item) { items_.push_back(std::move(item)); }
+// Delivery order is arrival order, after everything stored before.
+void StoredLogItems::Append(OwnedLogItem item) {
+  SettleTimeOrder();
+  items_.push_back(std::move(item));
+  settled_ = items_.size();
+}
 
-// Held apart until SettleTimeOrder places it.
-void StoredLogItems::InsertByTime(OwnedLogItem item) { unsettled_.push_back(std::move(item)); }
+// Held behind the settled items until SettleTimeOrder places it.
+void StoredLogItems::InsertByTime(OwnedLogItem item) { items_.push_back(std::move(item)); }
 
-// Stable sort of the new items (SortNewestFirst), then a stable merge in which a stored item precedes a
-// new one with the same time stamp: the order the one-by-one insertion gives. Both work on
-// (time key, item) pairs, so the comparisons never reach into the items themselves.
+// The new items sorted by their keys (SortNewestFirst) and put back in that order, then
+// merged with the settled ones, a settled item before a new one with the same time stamp:
+// the order the one-by-one insertion gives. The keys are (time key, item) pairs, so the
+// sort never reaches into the items themselves; the merge does only when a read that was
+// not ended left items settled. Without memory for the keys, the same order in place.
 void StoredLogItems::SettleTimeOrder() {
-  if (unsettled_.empty()) return;
-  auto newer = [](const Keyed& a, const Keyed& b) { return a.key > b.key; };
-  std::vector<Keyed> stored, added;
-  stored.reserve(items_.size());
-  added.reserve(unsettled_.size());
-  for (const OwnedLogItem& item : items_) stored.push_back({TimeKey(*item), item.get()});
-  for (const OwnedLogItem& item : unsettled_) added.push_back({TimeKey(*item), item.get()});
-  SortNewestFirst(added);
-  std::vector<Keyed> merged;
-  merged.reserve(stored.size() + added.size());
-  std::merge(stored.begin(), stored.end(), added.begin(), added.end(), std::back_inserter(merged), newer);
-  // Ownership moves only once everything that can throw has been done.
-  std::vector<OwnedLogItem> order;
-  order.reserve(merged.size());
-  for (OwnedLogItem& item : items_) item.release();
-  for (OwnedLogItem& item : unsettled_) item.release();
-  items_.clear();
-  unsettled_.clear();
-  for (const Keyed& k : merged) order.emplace_back(k.item);
-  items_.swap(order);
+  if (settled_ == items_.size()) return;
+  const size_t added = items_.size() - settled_;
+  std::vector<Keyed> keyed;
+  const uint32_t sorted = CatchAsResult([&] {
+    keyed.reserve(added);
+    for (size_t i = settled_; i < items_.size(); ++i) keyed.push_back({TimeKey(*items_[i]), items_[i].get()});
+    SortNewestFirst(keyed);
+    return RC_OK;
+  });
+  if (sorted != RC_OK) {
+    SettleTimeOrderInPlace();
+    return;
+  }
+  // Ownership moves only now that nothing can throw: each slot of the new items gives up
+  // its item and takes the one the sort put there.
+  for (size_t i = settled_; i < items_.size(); ++i) items_[i].release();
+  for (size_t i = 0; i < added; ++i) items_[settled_ + i].reset(keyed[i].item);
+  MergeSettled();
+}
+
+// A stable sort and a stable merge, each with a buffer when one can be had and in place
+// when not (the standard library's), comparing the items' time keys directly.
+void StoredLogItems::SettleTimeOrderInPlace() {
+  const auto newer = [](const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); };
+  std::stable_sort(items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), newer);
+  MergeSettled();
+}
+
+// The settled items and the sorted new ones behind them become one order; stable, so a
+// settled item stays before a new one with the same time stamp.
+void StoredLogItems::MergeSettled() {
+  const auto newer = [](const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); };
+  std::inplace_merge(items_.begin(), items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), newer);
+  settled_ = items_.size();
 }
 
 // The stored item keeps its own texts; the client's copies are released by FreeLogItem.
@@ -140,7 +161,7 @@ void StoredLogItems::PrefetchAhead() const {
 // Every item, settled or not, goes with its texts.
 void StoredLogItems::Release() {
   items_.clear();
-  unsettled_.clear();
+  settled_ = 0;
   position_ = 0;
 }
 
