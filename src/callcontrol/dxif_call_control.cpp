@@ -11,6 +11,7 @@
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/dxif_call_messages.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -252,14 +253,14 @@ uint32_t CDxifCallControl::MessageArrived(DxifMessageHeader* message) {
     ReleaseNotificationRecord(record);
     return read;
   }
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // The link's notice becomes a record of kind 2 without call information.
 uint32_t CDxifCallControl::LinkNotice() {
   auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr};
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 }  // namespace phoneapi

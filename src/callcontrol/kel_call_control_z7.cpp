@@ -13,6 +13,7 @@
 #include "callcontrol/call_numbers.h"
 #include "callcontrol/kel_call_messages.h"
 #include "callcontrol/kel_cause.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -238,7 +239,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
 uint32_t CKelCallControlZ7::LinkNotice() {
   auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr};
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // KEL_CC_CALL_IND becomes a record of kind 5 with the call, its numbers and the cause.
@@ -277,7 +278,7 @@ uint32_t CKelCallControlZ7::MessageArrived(uint32_t messageIdentifier, void* rec
   }
   numbers.PlaceInto(info);
   notification->value = contents.haveCause ? ReportedCause(contents.cause) : 0;
-  return Push(notification);
+  return QueueOrRelease(*this, notification);
 }
 
 }  // namespace phoneapi

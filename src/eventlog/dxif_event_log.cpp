@@ -7,6 +7,7 @@
 #include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "eventlog/dxif_log_messages.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -100,14 +101,14 @@ uint32_t CDxifEventLog::MessageArrived(DxifMessageHeader* message) {
   const uint32_t entryId = changed.entryId != 0 ? changed.entryId : PHONEAPI_VALUE_NOT_AVAILABLE;
   _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // The library's notice without data, for OnLinkNotify.
 uint32_t CDxifEventLog::LinkNotice() {
   _ELOG_NOTIFY_DATA* record = NewLinkNotice();
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 }  // namespace phoneapi

@@ -9,6 +9,7 @@
 #include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "eventlog/kel_folder_entry.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -136,7 +137,7 @@ uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
 uint32_t CKelEventLogZ7::LinkNotice() {
   _ELOG_NOTIFY_DATA* record = NewLinkNotice();
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // Change byte 1 gives change 1, change byte 3 change 2; an identifier of 0 is replaced
@@ -150,7 +151,7 @@ uint32_t CKelEventLogZ7::MessageArrived(uint32_t messageIdentifier, void* messag
   const uint32_t entryId = changed.entryId != 0 ? changed.entryId : changed.position;
   _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 }  // namespace phoneapi

@@ -1,0 +1,225 @@
+// A notification record that the handler's queue refuses (its storage cannot grow) is
+// released by the callback that built it, for every callback that queues one: both
+// families that notify through a message library, on both platforms, data messages and
+// link notices alike. The worker is held inside the client's first method while the
+// library calls the callback again and again with the queue's growth failing, so some
+// records are accepted and the rest refused; afterwards the heaps hold as many blocks as
+// before.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "failing_allocations.h"
+#include "heap_blocks.h"
+#include "simulated_phone_test.h"
+#include "wait.h"
+
+namespace phonetest {
+namespace {
+
+// The queue's storage grows by blocks of 512 bytes (64 records).
+constexpr size_t kQueueBlock = 512;
+// More callbacks than one block of the queue holds, so that some are refused.
+constexpr int kCallbacks = 150;
+
+// Holds the worker inside the method call with the number `holdAt` (1: the first) until
+// Release; counts the calls. Allocates nothing, so the heaps see only the library.
+class HoldingCounter {
+ public:
+  HoldingCounter()
+      : held_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), release_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~HoldingCounter() {
+    ::CloseHandle(held_);
+    ::CloseHandle(release_);
+  }
+  HoldingCounter(const HoldingCounter&) = delete;
+  HoldingCounter& operator=(const HoldingCounter&) = delete;
+
+  void HoldAt(int call) { holdAt_.store(call); }
+  // True once the held call is waiting.
+  bool WaitHeld() { return ::WaitForSingleObject(held_, 10000) == WAIT_OBJECT_0; }
+  void Release() { ::SetEvent(release_); }
+  int Calls() const { return calls_.load(); }
+
+  void Called() {
+    if (calls_.fetch_add(1) + 1 != holdAt_.load()) return;
+    ::SetEvent(held_);
+    ::WaitForSingleObject(release_, 10000);
+  }
+
+ private:
+  HANDLE held_;
+  HANDLE release_;
+  std::atomic<int> calls_{0};
+  std::atomic<int> holdAt_{1};
+};
+
+class CallSink : public ICallControlNotify {
+ public:
+  explicit CallSink(HoldingCounter& counter) : counter_(counter) {}
+  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override {
+    counter_.Called();
+    return 0;
+  }
+  uint32_t OnLinkNotify() override {
+    counter_.Called();
+    return 0;
+  }
+
+ private:
+  HoldingCounter& counter_;
+};
+
+class LogSink : public IELogNotify {
+ public:
+  explicit LogSink(HoldingCounter& counter) : counter_(counter) {}
+  uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override {
+    counter_.Called();
+    return 0;
+  }
+  uint32_t OnLinkNotify() override {
+    counter_.Called();
+    return 0;
+  }
+
+ private:
+  HoldingCounter& counter_;
+};
+
+// A Z7 call indication with one call block; the library reads it during the callback.
+struct KelCallData {
+  uint32_t size;
+  uint8_t callType, callState, callStateDetail, pad;
+};
+struct KelBlock {
+  uint32_t size;
+  uint16_t type;
+  uint16_t zero;
+  const void* data;
+};
+struct KelIndication {
+  uint32_t size;
+  uint8_t callId;
+  uint8_t blockCount;
+  uint16_t zero;
+  const KelBlock* blocks;
+};
+const KelCallData kIndicatedCall = {8, 1, 3, 0, 0};
+const KelBlock kIndicationBlocks[] = {{16, 7, 0, &kIndicatedCall}};
+const KelIndication kIndication = {sizeof(KelIndication), 2, 1, 0, kIndicationBlocks};
+
+struct Caller {
+  const char* name;
+  const wchar_t* phone;
+  const char* serial;
+  bool callControl;       // else the event log
+  const char* callback;   // the journal's name of the callback that queues
+  std::function<void(const char* serial)> raise;
+};
+
+class RefusedRecordTest : public SimulatedPhoneTest {
+ protected:
+  // The callback's answers since the journal was cleared: queued (0) and refused.
+  void CountAnswers(const char* callback, int& accepted, int& refused) {
+    accepted = refused = 0;
+    for (uint32_t i = 0, n = Sim().journal_count(); i < n; ++i) {
+      SIM_JOURNAL_ENTRY entry = {sizeof entry};
+      if (Sim().journal_get(i, &entry) != SIM_OK || entry.kind != SIM_JOURNAL_DELIVERY) continue;
+      if (std::string(entry.entry).find(callback) == std::string::npos) continue;
+      if (entry.result == RC_OK) ++accepted;
+      else if (entry.result == RC_UNEXPECTED_EXCEPTION) ++refused;
+      else ADD_FAILURE() << std::hex << "answered 0x" << entry.result;
+    }
+  }
+
+  // One caller's round (see the file's comment); with `counted`, the heaps must hold as
+  // many blocks afterwards as before.
+  void RunCaller(const Caller& c, bool counted) {
+    SCOPED_TRACE(std::string(c.name) + (counted ? "" : ", not counted"));
+    HoldingCounter counter;
+    CallSink callSink(counter);
+    LogSink logSink(counter);
+    uint32_t media = PHONEAPI_MEDIA_ANY;
+    PHONEAPI_HANDLE handle = nullptr;
+    // On every way out, also a failed assertion: no worker left held, the handle closed.
+    struct Cleanup {
+      HoldingCounter& counter;
+      const Caller& c;
+      PHONEAPI_HANDLE& handle;
+      ~Cleanup() {
+        counter.HoldAt(0);
+        counter.Release();
+        if (handle != nullptr) EXPECT_EQ(RC_OK, c.callControl ? CCAPI_CloseHandle(handle) : ELOGAPI_CloseHandle(handle));
+      }
+    } cleanup{counter, c, handle};
+    if (c.callControl) {
+      ASSERT_EQ(RC_OK, CCAPI_OpenHandle(c.phone, &media, 0, &handle));
+      ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &callSink));
+    } else {
+      ASSERT_EQ(RC_OK, ELOGAPI_OpenHandle(c.phone, &media, 0, &handle));
+      ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &logSink));
+    }
+    // The worker is held inside the first record's delivery: the queue is empty, and every
+    // record from now on waits in it.
+    c.raise(c.serial);
+    ASSERT_TRUE(counter.WaitHeld()) << "the first record was never delivered";
+    ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
+    Sim().journal_clear();
+    const int before = BusyBlocksOfEveryHeap();
+
+    failing_->FailEvery(Allocation::kObject, {kQueueBlock});
+    for (int i = 0; i < kCallbacks; ++i) c.raise(c.serial);
+    ASSERT_EQ(SIM_OK, Sim().wait_idle(10000));
+    failing_->Clear();
+    int accepted = 0, refused = 0;
+    CountAnswers(c.callback, accepted, refused);
+    EXPECT_EQ(kCallbacks, accepted + refused);
+    EXPECT_GT(refused, 0) << "the queue never needed to grow";
+
+    // One more record after them, held as the first was: once it is delivered, every
+    // accepted record before it has been delivered and released.
+    counter.HoldAt(2 + accepted);
+    counter.Release();
+    c.raise(c.serial);
+    ASSERT_TRUE(counter.WaitHeld()) << "the accepted records were not all delivered";
+    EXPECT_EQ(2 + accepted, counter.Calls()) << "each accepted record once, no refused one";
+    ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
+    Sim().journal_clear();
+    const int after = BusyBlocksOfEveryHeap();
+    if (counted) EXPECT_EQ(before, after) << refused << " records refused; blocks left behind: " << after - before;
+  }
+
+  FailingAllocationsOfTest failing_;
+};
+
+TEST_F(RefusedRecordTest, EveryCallbackReleasesTheRecordItsQueueRefuses) {
+  const Caller callers[] = {
+      {"DXIF call message", kDxifPhone, "DX100", true, "MessageArrived",
+       [](const char* s) { Sim().event_dxif_call_message(s, 0x4FD, 2, 0, 0x10); }},
+      {"DXIF call link notice", kDxifPhone, "DX100", true, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"Z7 call indication", kZ7Phone, "Z7100", true, "MessageArrived",
+       [](const char* s) { Sim().event_raw(s, SIM_LIB_KEL, 0x10C, &kIndication, sizeof kIndication); }},
+      {"Z7 call link notice", kZ7Phone, "Z7100", true, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"DXIF log change", kDxifPhone, "DX100", false, "MessageArrived",
+       [](const char* s) { Sim().event_log_change(s, 31, 1, 0); }},
+      {"DXIF log link notice", kDxifPhone, "DX100", false, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"Z7 log change", kZ7Phone, "Z7100", false, "MessageArrived", [](const char* s) { Sim().event_log_change(s, 41, 1, 1); }},
+      {"Z7 log link notice", kZ7Phone, "Z7100", false, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+  };
+  ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
+  ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
+  // A first round, not counted: what the simulator and the platform set up once for so
+  // many queued events (their own storage) stays allocated.
+  RunCaller(callers[0], false);
+  for (const Caller& c : callers) RunCaller(c, true);
+  EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+  EXPECT_EQ(RC_OK, ELOGAPI_Terminate(nullptr));
+}
+
+}  // namespace
+}  // namespace phonetest
