@@ -13,6 +13,7 @@
 //   ... read the record ...
 //   return reply.Release();                 // or let the scope end release it
 #include <cstdint>
+#include <tuple>
 
 #include "binding/dxif_link.h"
 #include "binding/kel_link.h"
@@ -20,45 +21,31 @@
 
 namespace phoneapi {
 
-class DxifReply {
+// The reply of one request on `Link`, released with Link::Free(args...).
+template <class Link, class... FreeArguments>
+class LinkReply {
  public:
-  DxifReply(DxifLink& link, DxifMessageHeader* message) : link_(link), message_(message) {}
-  ~DxifReply() { Release(); }
-  DxifReply(const DxifReply&) = delete;
-  DxifReply& operator=(const DxifReply&) = delete;
+  LinkReply(Link& link, FreeArguments... arguments) : link_(link), arguments_(arguments...) {}
+  ~LinkReply() { Release(); }
+  LinkReply(const LinkReply&) = delete;
+  LinkReply& operator=(const LinkReply&) = delete;
 
-  // DXIFAPI_FreeMessage's result the first time; RC_OK once released.
+  // The library's free result the first time; RC_OK once released.
   uint32_t Release() {
-    if (message_ == nullptr) return RC_OK;
-    DxifMessageHeader* const message = message_;
-    message_ = nullptr;
-    return link_.Free(message);
+    if (released_) return RC_OK;
+    released_ = true;
+    return std::apply([this](FreeArguments... arguments) { return link_.Free(arguments...); }, arguments_);
   }
 
  private:
-  DxifLink& link_;
-  DxifMessageHeader* message_;
+  Link& link_;
+  const std::tuple<FreeArguments...> arguments_;
+  bool released_ = false;
 };
 
-class KelReply {
- public:
-  KelReply(KelLink& link, uint32_t identifier, void* record) : link_(link), identifier_(identifier), record_(record) {}
-  ~KelReply() { Release(); }
-  KelReply(const KelReply&) = delete;
-  KelReply& operator=(const KelReply&) = delete;
-
-  // KelFreeMessage's result the first time; RC_OK once released.
-  uint32_t Release() {
-    if (record_ == nullptr) return RC_OK;
-    void* const record = record_;
-    record_ = nullptr;
-    return link_.Free(identifier_, record);
-  }
-
- private:
-  KelLink& link_;
-  const uint32_t identifier_;
-  void* record_;
-};
+// DXIFAPI_FreeMessage of the message record.
+using DxifReply = LinkReply<DxifLink, DxifMessageHeader*>;
+// KelFreeMessage of the record, with its message identifier.
+using KelReply = LinkReply<KelLink, uint32_t, void*>;
 
 }  // namespace phoneapi

@@ -59,35 +59,19 @@ class HoldingCounter {
   std::atomic<int> holdAt_{1};
 };
 
-class CallSink : public ICallControlNotify {
+// The client's interface of either family: every method is one call of the counter.
+class CountingSink : public ICallControlNotify, public IELogNotify {
  public:
-  explicit CallSink(HoldingCounter& counter) : counter_(counter) {}
-  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override {
-    counter_.Called();
-    return 0;
-  }
-  uint32_t OnLinkNotify() override {
-    counter_.Called();
-    return 0;
-  }
+  explicit CountingSink(HoldingCounter& counter) : counter_(counter) {}
+  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return Called(); }
+  uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override { return Called(); }
+  uint32_t OnLinkNotify() override { return Called(); }
 
  private:
-  HoldingCounter& counter_;
-};
-
-class LogSink : public IELogNotify {
- public:
-  explicit LogSink(HoldingCounter& counter) : counter_(counter) {}
-  uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override {
+  uint32_t Called() {
     counter_.Called();
     return 0;
   }
-  uint32_t OnLinkNotify() override {
-    counter_.Called();
-    return 0;
-  }
-
- private:
   HoldingCounter& counter_;
 };
 
@@ -142,8 +126,7 @@ class RefusedRecordTest : public SimulatedPhoneTest {
   void RunCaller(const Caller& c, bool counted) {
     SCOPED_TRACE(std::string(c.name) + (counted ? "" : ", not counted"));
     HoldingCounter counter;
-    CallSink callSink(counter);
-    LogSink logSink(counter);
+    CountingSink sink(counter);
     uint32_t media = PHONEAPI_MEDIA_ANY;
     PHONEAPI_HANDLE handle = nullptr;
     // On every way out, also a failed assertion: no worker left held, the handle closed.
@@ -159,10 +142,10 @@ class RefusedRecordTest : public SimulatedPhoneTest {
     } cleanup{counter, c, handle};
     if (c.callControl) {
       ASSERT_EQ(RC_OK, CCAPI_OpenHandle(c.phone, &media, 0, &handle));
-      ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &callSink));
+      ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, static_cast<ICallControlNotify*>(&sink)));
     } else {
       ASSERT_EQ(RC_OK, ELOGAPI_OpenHandle(c.phone, &media, 0, &handle));
-      ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &logSink));
+      ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, static_cast<IELogNotify*>(&sink)));
     }
     // The worker is held inside the first record's delivery: the queue is empty, and every
     // record from now on waits in it.
