@@ -3,8 +3,9 @@
 // families that notify through a message library, on both platforms, data messages and
 // link notices alike. The worker is held inside the client's first method while the
 // library calls the callback again and again with the queue's growth failing, so some
-// records are accepted and the rest refused; afterwards the heaps hold as many blocks as
-// before.
+// records are accepted and the rest refused. Every block the library allocated from then
+// on is counted until it frees it (the stand-ins of its allocation imports): once the
+// handle is closed, none may be left.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "failing_allocations.h"
-#include "heap_blocks.h"
 #include "simulated_phone_test.h"
 #include "wait.h"
 
@@ -97,10 +98,17 @@ const KelCallData kIndicatedCall = {8, 1, 3, 0, 0};
 const KelBlock kIndicationBlocks[] = {{16, 7, 0, &kIndicatedCall}};
 const KelIndication kIndication = {sizeof(KelIndication), 2, 1, 0, kIndicationBlocks};
 
+// Phones of both platforms besides the test world's, for handles that keep a message
+// library loaded without hearing the phone the test drives.
+constexpr char kKeeperPhones[] =
+    "[phone DX200]\nplatform = 0x2000020\nconnection = media=4 text1=\"USB\" value1=1\n"
+    "[phone Z7200]\nplatform = 0x1000001\nconnection = media=2 text1=\"Bluetooth\" value1=1\n";
+
 struct Caller {
   const char* name;
   const wchar_t* phone;
   const char* serial;
+  const wchar_t* keeperPhone;  // another phone of the same platform
   bool callControl;       // else the event log
   const char* callback;   // the journal's name of the callback that queues
   std::function<void(const char* serial)> raise;
@@ -121,30 +129,37 @@ class RefusedRecordTest : public SimulatedPhoneTest {
     }
   }
 
-  // One caller's round (see the file's comment); with `counted`, the heaps must hold as
-  // many blocks afterwards as before.
+  // One caller's round (see the file's comment); with `counted`, every block the library
+  // allocated during it must be freed once the handle is closed. A handle of the family on
+  // another phone of the platform keeps the message library loaded meanwhile, so that
+  // the close releases only what belongs to the handle.
   void RunCaller(const Caller& c, bool counted) {
     SCOPED_TRACE(std::string(c.name) + (counted ? "" : ", not counted"));
     HoldingCounter counter;
     CountingSink sink(counter);
+    auto open = c.callControl ? CCAPI_OpenHandle : ELOGAPI_OpenHandle;
+    auto close = c.callControl ? CCAPI_CloseHandle : ELOGAPI_CloseHandle;
     uint32_t media = PHONEAPI_MEDIA_ANY;
-    PHONEAPI_HANDLE handle = nullptr;
-    // On every way out, also a failed assertion: no worker left held, the handle closed.
+    PHONEAPI_HANDLE keeper = nullptr, handle = nullptr;
+    // On every way out, also a failed assertion: no worker left held, both handles closed.
     struct Cleanup {
       HoldingCounter& counter;
-      const Caller& c;
+      decltype(close) closeHandle;
       PHONEAPI_HANDLE& handle;
+      PHONEAPI_HANDLE& keeper;
       ~Cleanup() {
         counter.HoldAt(0);
         counter.Release();
-        if (handle != nullptr) EXPECT_EQ(RC_OK, c.callControl ? CCAPI_CloseHandle(handle) : ELOGAPI_CloseHandle(handle));
+        if (handle != nullptr) EXPECT_EQ(RC_OK, closeHandle(handle));
+        if (keeper != nullptr) EXPECT_EQ(RC_OK, closeHandle(keeper));
       }
-    } cleanup{counter, c, handle};
+    } cleanup{counter, close, handle, keeper};
+    ASSERT_EQ(RC_OK, open(c.keeperPhone, &media, 0, &keeper));
+    media = PHONEAPI_MEDIA_ANY;
+    ASSERT_EQ(RC_OK, open(c.phone, &media, 0, &handle));
     if (c.callControl) {
-      ASSERT_EQ(RC_OK, CCAPI_OpenHandle(c.phone, &media, 0, &handle));
       ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, static_cast<ICallControlNotify*>(&sink)));
     } else {
-      ASSERT_EQ(RC_OK, ELOGAPI_OpenHandle(c.phone, &media, 0, &handle));
       ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, static_cast<IELogNotify*>(&sink)));
     }
     // The worker is held inside the first record's delivery: the queue is empty, and every
@@ -153,7 +168,7 @@ class RefusedRecordTest : public SimulatedPhoneTest {
     ASSERT_TRUE(counter.WaitHeld()) << "the first record was never delivered";
     ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
     Sim().journal_clear();
-    const int before = BusyBlocksOfEveryHeap();
+    failing_->TrackLiveBlocks();
 
     failing_->FailEvery(Allocation::kObject, {kQueueBlock});
     for (int i = 0; i < kCallbacks; ++i) c.raise(c.serial);
@@ -165,16 +180,20 @@ class RefusedRecordTest : public SimulatedPhoneTest {
     EXPECT_GT(refused, 0) << "the queue never needed to grow";
 
     // One more record after them, held as the first was: once it is delivered, every
-    // accepted record before it has been delivered and released.
+    // accepted record before it has been delivered.
     counter.HoldAt(2 + accepted);
     counter.Release();
     c.raise(c.serial);
     ASSERT_TRUE(counter.WaitHeld()) << "the accepted records were not all delivered";
     EXPECT_EQ(2 + accepted, counter.Calls()) << "each accepted record once, no refused one";
+    counter.Release();
     ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
-    Sim().journal_clear();
-    const int after = BusyBlocksOfEveryHeap();
-    if (counted) EXPECT_EQ(before, after) << refused << " records refused; blocks left behind: " << after - before;
+    EXPECT_EQ(RC_OK, close(std::exchange(handle, nullptr)));
+    if (counted) {
+      EXPECT_TRUE(WaitUntil([&] { return failing_->LiveBlocks() == 0; }))
+          << refused << " records refused; blocks of the library left behind: " << failing_->LiveBlocks();
+    }
+    failing_->StopTracking();
   }
 
   FailingAllocationsOfTest failing_;
@@ -182,18 +201,19 @@ class RefusedRecordTest : public SimulatedPhoneTest {
 
 TEST_F(RefusedRecordTest, EveryCallbackReleasesTheRecordItsQueueRefuses) {
   const Caller callers[] = {
-      {"DXIF call message", kDxifPhone, "DX100", true, "MessageArrived",
+      {"DXIF call message", kDxifPhone, "DX100", L"DX200", true, "MessageArrived",
        [](const char* s) { Sim().event_dxif_call_message(s, 0x4FD, 2, 0, 0x10); }},
-      {"DXIF call link notice", kDxifPhone, "DX100", true, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
-      {"Z7 call indication", kZ7Phone, "Z7100", true, "MessageArrived",
+      {"DXIF call link notice", kDxifPhone, "DX100", L"DX200", true, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"Z7 call indication", kZ7Phone, "Z7100", L"Z7200", true, "MessageArrived",
        [](const char* s) { Sim().event_raw(s, SIM_LIB_KEL, 0x10C, &kIndication, sizeof kIndication); }},
-      {"Z7 call link notice", kZ7Phone, "Z7100", true, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
-      {"DXIF log change", kDxifPhone, "DX100", false, "MessageArrived",
+      {"Z7 call link notice", kZ7Phone, "Z7100", L"Z7200", true, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"DXIF log change", kDxifPhone, "DX100", L"DX200", false, "MessageArrived",
        [](const char* s) { Sim().event_log_change(s, 31, 1, 0); }},
-      {"DXIF log link notice", kDxifPhone, "DX100", false, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
-      {"Z7 log change", kZ7Phone, "Z7100", false, "MessageArrived", [](const char* s) { Sim().event_log_change(s, 41, 1, 1); }},
-      {"Z7 log link notice", kZ7Phone, "Z7100", false, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"DXIF log link notice", kDxifPhone, "DX100", L"DX200", false, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
+      {"Z7 log change", kZ7Phone, "Z7100", L"Z7200", false, "MessageArrived", [](const char* s) { Sim().event_log_change(s, 41, 1, 1); }},
+      {"Z7 log link notice", kZ7Phone, "Z7100", L"Z7200", false, "LinkNotice", [](const char* s) { Sim().event_link_notice(s); }},
   };
+  LoadWorld(kKeeperPhones);
   ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
   ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
   // A first round, not counted: what the simulator and the platform set up once for so
