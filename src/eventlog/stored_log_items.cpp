@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "base/client_memory.h"
@@ -45,6 +44,9 @@ void SortNewestFirst(std::vector<Keyed>& keyed) {
     keyed.swap(sorted);
   }
 }
+
+// Newest first: the order of the stored items, compared on the items themselves.
+bool Newer(const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); }
 
 // Writes the 80 bytes of `copy` into the client's record (a plain copy, no destructor:
 // it runs under a fault guard).
@@ -110,16 +112,14 @@ void StoredLogItems::SettleTimeOrder() {
 // A stable sort and a stable merge, each with a buffer when one can be had and in place
 // when not (the standard library's), comparing the items' time keys directly.
 void StoredLogItems::SettleTimeOrderInPlace() {
-  const auto newer = [](const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); };
-  std::stable_sort(items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), newer);
+  std::stable_sort(items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), Newer);
   MergeSettled();
 }
 
 // The settled items and the sorted new ones behind them become one order; stable, so a
 // settled item stays before a new one with the same time stamp.
 void StoredLogItems::MergeSettled() {
-  const auto newer = [](const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); };
-  std::inplace_merge(items_.begin(), items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), newer);
+  std::inplace_merge(items_.begin(), items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), Newer);
   settled_ = items_.size();
 }
 
@@ -150,8 +150,8 @@ uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
 // wait for memory three times over. Asking for the next item's texts and the one after
 // it now lets those loads run while the client handles the item just delivered.
 void StoredLogItems::PrefetchAhead() const {
-  if (position_ + 1 < items_.size()) __builtin_prefetch(items_[position_ + 1].get());
-  if (position_ < items_.size()) {
+  if (position_ + 1 < settled_) __builtin_prefetch(items_[position_ + 1].get());
+  if (position_ < settled_) {
     const ELOG_ITEM* next = items_[position_].get();
     __builtin_prefetch(next->text1);
     __builtin_prefetch(next->text2);
