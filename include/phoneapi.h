@@ -106,7 +106,10 @@ extern "C" {
 #define RC_OK                     0x00000000u /**< success */
 #define RC_SERVICE_NOT_LOADED     0x80100004u /**< a service library is not loaded */
 #define RC_VERSION_NOT_SUPPORTED  0x80100005u /**< Initialize: interface version refused */
-#define RC_UNEXPECTED_EXCEPTION   0x80100010u /**< an unexpected failure inside the library;
+#define RC_UNEXPECTED_EXCEPTION   0x80100010u /**< an unexpected failure inside the library
+                                                 (memory that ran out where a function names
+                                                 no other code, a service library's reply
+                                                 that says it holds more than it does);
                                                  also the end of a DXIF phone's event-log
                                                  read when the phone answers with no entry */
 #define RC_INVALID_POINTER        0x80100012u /**< a pointer argument is null or unreadable,
@@ -116,7 +119,10 @@ extern "C" {
                                                  its set) */
 #define RC_INVALID_HANDLE         0x80100014u /**< not an open handle of this family (null,
                                                  closed, being closed, or another family's) */
-#define RC_NO_MEMORY              0x80100015u /**< a record could not be allocated */
+#define RC_NO_MEMORY              0x80100015u /**< a record that a phone's message becomes
+                                                 could not be allocated: an item of a DXIF
+                                                 phone's event log (ELOGAPI_ReadBegin,
+                                                 ELOGAPI_ReadNext) */
 #define RC_CALL_REQUEST_FAILED    0x80100022u /**< the phone refused a call request */
 #define RC_DEVICE_NOT_SUPPORTED   0x80100023u /**< the phone's platform is not served by the
                                                  family */
@@ -1254,7 +1260,8 @@ PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
  * \retval RC_INVALID_HANDLE not an open device-information handle
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER kind is not 1, 2 or 4, or flag is neither 0x10 nor 0x20
- * \retval RC_NO_MEMORY the interface could not be added (registering only)
+ * \retval RC_UNEXPECTED_EXCEPTION the interface could not be added: no memory for it
+ *         (registering only)
  * \par Threads
  * Any thread, also a notification method. Registering never waits; unregistering returns
  * once no call to that interface is in progress (at most 30 s; from inside that
@@ -1432,7 +1439,8 @@ PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
  * \retval RC_INVALID_HANDLE not an open call-control handle
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
- * \retval RC_NO_MEMORY the interface could not be added (registering only)
+ * \retval RC_UNEXPECTED_EXCEPTION the interface could not be added: no memory for it
+ *         (registering only)
  * \par Threads
  * Any thread, also a notification method (itself included). Registering never waits;
  * unregistering returns once no call to that interface is in progress, so the client may
@@ -1471,8 +1479,10 @@ PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t fl
  * \retval RC_INVALID_PARAMETER reserved is not 0
  * \retval RC_INVALID_POINTER readHandle is null or unreadable
  * \retval RC_LOG_NOT_AVAILABLE a Z7 phone's three folders are all empty
- * \retval RC_NO_MEMORY a DXIF item could not be stored, or a Z7 phone's items could not be
- *         put in their order
+ * \retval RC_NO_MEMORY a DXIF phone's item could not be allocated; the items before it
+ *         stay stored and are read as usual
+ * \retval RC_UNEXPECTED_EXCEPTION a DXIF phone's batch counted more entries than it
+ *         holds (the entries it holds stay stored), or the stored items could not grow
  * \retval other the service library's code; *readHandle not written
  * \par Threads
  * The caller's thread; waits for the phone's answers; not at the same time as another
@@ -1498,7 +1508,9 @@ PHONEAPI_API uint32_t ELOGAPI_ReadBegin(PHONEAPI_HANDLE handle, int32_t reserved
  * \retval RC_INVALID_POINTER item is null or unreadable
  * \retval RC_NO_MORE_ITEMS a Z7 phone's read has no further item (and on every further
  *         call until the next ReadBegin)
- * \retval RC_UNEXPECTED_EXCEPTION a DXIF phone answered with no further entry
+ * \retval RC_UNEXPECTED_EXCEPTION a DXIF phone answered with no further entry, or its
+ *         next batch counted more entries than it holds (as ReadBegin)
+ * \retval RC_NO_MEMORY a DXIF phone's next batch: an item could not be allocated
  * \retval other the DXIF library's code when the phone has no further entry (the phone's
  *         own code), or another failure
  * \par Threads
@@ -1545,7 +1557,8 @@ PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
  * \retval RC_INVALID_HANDLE not an open event-log handle
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
- * \retval RC_NO_MEMORY the interface could not be added (registering only)
+ * \retval RC_UNEXPECTED_EXCEPTION the interface could not be added: no memory for it
+ *         (registering only)
  * \par Threads
  * Any thread, also a notification method (itself included). Registering never waits;
  * unregistering returns once no call to that interface is in progress, so the client may
@@ -1581,7 +1594,8 @@ PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t f
  * \retval RC_INVALID_HANDLE not an open device-control handle
  * \retval RC_INVALID_PARAMETER reserved is not 0, or path is empty
  * \retval RC_INVALID_POINTER path is null or unreadable
- * \retval RC_NO_MEMORY the path could not be copied; nothing was sent
+ * \retval RC_UNEXPECTED_EXCEPTION the path could not be copied (no memory); nothing was
+ *         sent
  * \retval other the DXIF library's code (for example RC_REJECTED_BY_DEVICE)
  * \par Threads
  * The caller's thread; waits for the phone's answer. */
@@ -1603,7 +1617,8 @@ PHONEAPI_API uint32_t DCAPI_SetWallpaper(PHONEAPI_HANDLE handle, int32_t reserve
  * \retval RC_INVALID_PARAMETER reserved is not 0, toneKind is not 1 to 4 (checked before
  *         path), or path is empty
  * \retval RC_INVALID_POINTER path is null or unreadable
- * \retval RC_NO_MEMORY the path could not be copied; nothing was sent
+ * \retval RC_UNEXPECTED_EXCEPTION the path could not be copied (no memory); nothing was
+ *         sent
  * \retval other the DXIF library's code
  * \par Threads
  * The caller's thread; waits for the phone's answer. */

@@ -184,6 +184,14 @@ SIMPHONE_API const char* sim_last_error(void);
 // with the result SIM_E_FAULTED.
 #define SIM_FAULT_ACCESS_VIOLATION 14u
 #define SIM_FAULT_THROW 15u
+// A count or a length that lies about memory a reader can read: as MALFORMED (event-log
+// entry and sub-block arrays, Kel call status blocks: the count larger than the array by
+// value, 1 when 0) and as TRUNCATED (device information: a payload of only value bytes, at
+// least one), but the array or payload is a block of the process heap of its exact size,
+// with readable memory after it that is not the reply's (the heap's next block or free
+// space). A reader that believes the count reads those bytes instead of faulting. The free
+// call releases the reply as usual.
+#define SIM_FAULT_MALFORMED_IN_HEAP 16u
 
 typedef struct SIM_FAULT {
   uint32_t size;      // sizeof(SIM_FAULT)

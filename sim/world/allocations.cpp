@@ -26,6 +26,28 @@ void* Allocations::AllocAtEdge(AllocKind kind, size_t bytes) {
   return p;
 }
 
+// A heap block is nearly always followed by more of the heap; one that ends where the
+// heap's committed memory ends is set aside and another taken.
+void* Allocations::AllocBeforeReadable(AllocKind kind, size_t bytes, size_t tail) {
+  constexpr int kTries = 8;
+  void* setAside[kTries] = {};
+  void* p = nullptr;
+  for (int i = 0; i < kTries; ++i) {
+    p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1);
+    if (!p || IsReadableRange(static_cast<uint8_t*>(p) + (bytes ? bytes : 1), tail)) break;
+    setAside[i] = p;
+    p = nullptr;
+  }
+  for (void* block : setAside) {
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+  }
+  if (p) {
+    live_[p] = {kind, false};
+    freed_.erase(p);
+  }
+  return p;
+}
+
 BSTR Allocations::AllocString(const std::wstring& text) {
   BSTR s = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
   if (s) {

@@ -22,6 +22,10 @@ class Allocations {
   // Zero-filled block (at least one byte) followed directly by a no-access page (see
   // edge_memory.h), for replies malformed on purpose; tracked and released as any other.
   void* AllocAtEdge(AllocKind kind, size_t bytes);
+  // Zero-filled block of the process heap of exactly `bytes` bytes whose next `tail` bytes
+  // are readable memory that is not the block's (the heap's next block or free space), for
+  // replies that over-count into the heap; tracked and released as any heap block.
+  void* AllocBeforeReadable(AllocKind kind, size_t bytes, size_t tail);
   // A system string copy of text, tracked as a string.
   BSTR AllocString(const std::wstring& text);
   // A system string the caller takes over: not tracked, only counted.

@@ -149,7 +149,7 @@ SIMPHONE_API const char* sim_last_error(void) {
 SIMPHONE_API uint32_t sim_fault_add(const SIM_FAULT* fault) {
   Control c(true);
   if (!fault || fault->size != sizeof(SIM_FAULT) || fault->library >= SIM_LIB_COUNT || fault->action < SIM_FAULT_FAIL ||
-      fault->action > SIM_FAULT_THROW || !memchr(fault->entry, 0, sizeof fault->entry))
+      fault->action > kLastFaultAction || !memchr(fault->entry, 0, sizeof fault->entry))
     return SIM_E_BAD_ARGUMENT;
   c.w.faults.Add(*fault);
   if (fault->action == SIM_FAULT_BLOCK || fault->action == SIM_FAULT_HOLD) c.w.gates[fault->value].released = false;

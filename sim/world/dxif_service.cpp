@@ -27,6 +27,7 @@ struct PayloadDraft {
 struct ReplyShape {
   size_t limit = SIZE_MAX;      // bytes of the payload kept
   bool atEdge = false;          // the payload ends where readable memory ends
+  bool beforeReadable = false;  // the payload is a heap block followed by readable memory
   bool dropTerminator = false;  // a text payload loses its terminator
   enum { kAsPhone, kNoAccess, kUnterminated } inner = kAsPhone;  // the block the pointer field names
 };
@@ -126,8 +127,10 @@ void* PlaceInnerBlock(World& w, const Phone& p, const PayloadDraft& d, const Rep
 // creates the block its pointer names, when that pointer survived the truncation.
 void* PlacePayload(World& w, const Phone& p, const PayloadDraft& d, const ReplyShape& shape, PendingReply& pending) {
   size_t n = std::min(shape.limit, d.bytes.size());
-  auto* payload = static_cast<uint8_t*>(shape.atEdge ? w.allocations.AllocAtEdge(AllocKind::Payload, n)
-                                                     : w.allocations.Alloc(AllocKind::Payload, n));
+  auto* payload = static_cast<uint8_t*>(shape.atEdge           ? w.allocations.AllocAtEdge(AllocKind::Payload, n)
+                                        : shape.beforeReadable ? w.allocations.AllocBeforeReadable(
+                                                                     AllocKind::Payload, n, d.bytes.size())
+                                                               : w.allocations.Alloc(AllocKind::Payload, n));
   if (!payload) return nullptr;
   memcpy(payload, d.bytes.data(), n);
   pending.ours.push_back(payload);
@@ -151,6 +154,10 @@ uint32_t DeviceInfo(ServiceCall& call, Phone& phone, DxifDeviceInfoMessage* m, c
     case SIM_FAULT_TRUNCATED:
       shape.limit = f.fault.value;
       shape.atEdge = true;
+      break;
+    case SIM_FAULT_MALFORMED_IN_HEAP:
+      shape.limit = f.fault.value;
+      shape.beforeReadable = true;
       break;
     case SIM_FAULT_UNREADABLE_POINTER: shape.inner = ReplyShape::kNoAccess; break;
     case SIM_FAULT_UNTERMINATED_TEXT:
@@ -295,12 +302,10 @@ uint32_t ReadLog(ServiceCall& call, Phone& phone, DxifLink& link, DxifLogReadMes
   }
   PendingReply pending;
   const uint32_t action = f.active ? f.fault.action : 0;
-  // A count larger than the array (MALFORMED) points past an array that ends at a
-  // no-access page, so a reader that believes the count faults instead of reading on.
-  const size_t bytes = n * sizeof(DxifLogEntryRecord);
-  auto* entries = static_cast<DxifLogEntryRecord*>(action == SIM_FAULT_MALFORMED
-                                                       ? w.allocations.AllocAtEdge(AllocKind::Payload, bytes)
-                                                       : w.allocations.Alloc(AllocKind::Payload, bytes));
+  // A count larger than the array points past an array that ends at a no-access page
+  // (MALFORMED) or in the heap, before memory that is not the reply's (MALFORMED_IN_HEAP).
+  auto* entries = static_cast<DxifLogEntryRecord*>(
+      AllocReplyArray(w.allocations, AllocKind::Payload, n, sizeof(DxifLogEntryRecord), action, f.fault));
   if (!entries) return call.Done(SIM_E_BAD_ARGUMENT);
   pending.ours.push_back(entries);
   auto text = [&](const Text& t) -> wchar_t* { return t ? LogText(w, pending, action, *t) : nullptr; };
@@ -326,7 +331,7 @@ uint32_t ReadLog(ServiceCall& call, Phone& phone, DxifLink& link, DxifLogReadMes
   }
   m->entries = entries;
   m->entryCount = static_cast<uint32_t>(n);
-  if (f.active && f.fault.action == SIM_FAULT_MALFORMED) m->entryCount += f.fault.value ? f.fault.value : 1;
+  if (f.active && IsOverCount(f.fault.action)) m->entryCount += OverCountOf(f.fault);
   w.dxifPending[m] = std::move(pending);
   return call.Done(SIM_OK);
 }

@@ -53,6 +53,22 @@ void ReleaseAtEdge(void* block) {
     VirtualFree(region.AllocationBase, 0, MEM_RELEASE);
 }
 
+// Region by region, without touching the memory (a guard page stays a guard page).
+bool IsReadableRange(const void* p, size_t bytes) {
+  auto* at = static_cast<const uint8_t*>(p);
+  const uint8_t* end = at + bytes;
+  if (end < at) return false;
+  constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  while (at < end) {
+    MEMORY_BASIC_INFORMATION region = {};
+    if (VirtualQuery(at, &region, sizeof region) != sizeof region) return false;
+    if (region.State != MEM_COMMIT || !(region.Protect & kReadable) || (region.Protect & PAGE_GUARD)) return false;
+    at = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize;
+  }
+  return true;
+}
+
 // Somewhere inside the page rather than its first byte: a pointer into it, not beside it.
 void* NoAccessAddress() {
   static NoAccessPage page;

@@ -14,6 +14,8 @@ void* AllocAtEdge(size_t bytes);
 void ReleaseAtEdge(void* block);
 // An address inside a no-access page reserved once for the process; reading it faults.
 void* NoAccessAddress();
+// True when all `bytes` bytes from `p` are committed memory that can be read.
+bool IsReadableRange(const void* p, size_t bytes);
 
 // Owns one block of AllocAtEdge (parts of a mutated incoming message).
 struct EdgeRelease {

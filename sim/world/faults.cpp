@@ -2,7 +2,18 @@
 
 #include <cstring>
 
+#include "allocations.h"
+
 namespace simphone {
+
+// The over-counted entries of MALFORMED_IN_HEAP lie in readable memory after the block.
+void* AllocReplyArray(Allocations& allocations, AllocKind kind, size_t count, size_t entrySize, uint32_t action,
+                      const SIM_FAULT& fault) {
+  const size_t bytes = count * entrySize;
+  if (action == SIM_FAULT_MALFORMED) return allocations.AllocAtEdge(kind, bytes);
+  if (action == SIM_FAULT_MALFORMED_IN_HEAP) return allocations.AllocBeforeReadable(kind, bytes, OverCountOf(fault) * entrySize);
+  return allocations.Alloc(kind, bytes);
+}
 
 bool Faults::Next(const CallSite& site, size_t* cursor, SIM_FAULT* out) {
   for (size_t i = *cursor; i < faults_.size(); ++i) {

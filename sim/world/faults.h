@@ -16,11 +16,32 @@ struct CallSite {
   uintptr_t link;     // the link or connection of the call, 0 when none
 };
 
+// The highest SIM_FAULT_* action; sim_fault_add refuses any above it.
+inline constexpr uint32_t kLastFaultAction = SIM_FAULT_MALFORMED_IN_HEAP;
+
 // The faults that make an entry point itself fault or throw, decided before the call
 // reaches the world.
 inline bool IsEntryFault(uint32_t action) {
   return action == SIM_FAULT_ACCESS_VIOLATION || action == SIM_FAULT_THROW;
 }
+
+// The faults that count an array larger than it is: at a no-access page (MALFORMED) or in
+// the heap with readable memory after it (MALFORMED_IN_HEAP).
+inline bool IsOverCount(uint32_t action) {
+  return action == SIM_FAULT_MALFORMED || action == SIM_FAULT_MALFORMED_IN_HEAP;
+}
+// How many entries such a fault adds to the count (its value; 1 when that is 0).
+inline uint32_t OverCountOf(const SIM_FAULT& f) { return f.value ? f.value : 1; }
+
+class Allocations;
+enum class AllocKind;
+
+// The array of `count` entries of `entrySize` bytes that a reply points to, placed as the
+// fault `action` (0 for none) wants it: at a no-access page for MALFORMED, in the heap
+// before readable memory for MALFORMED_IN_HEAP, an ordinary block otherwise. Tracked by
+// `allocations`; null on exhaustion.
+void* AllocReplyArray(Allocations& allocations, AllocKind kind, size_t count, size_t entrySize, uint32_t action,
+                      const SIM_FAULT& fault);
 
 class Faults {
  public:

@@ -146,7 +146,7 @@ uint32_t CallStatus(ServiceCall& call, Phone& phone, KelStatusMessage* m, const 
   m->callId = static_cast<uint8_t>(c->id | c->idFlags);
   m->blockCount = b.Count();
   m->blocks = (f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD) ? nullptr : b.Array();
-  if (f.active && f.fault.action == SIM_FAULT_MALFORMED) m->blockCount += static_cast<uint8_t>(f.fault.value ? f.fault.value : 1);
+  if (f.active && IsOverCount(f.fault.action)) m->blockCount += static_cast<uint8_t>(OverCountOf(f.fault));
   w.kelPending[m] = std::move(pending);
   return call.Done(result);
 }
@@ -196,11 +196,9 @@ uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const Faul
   KelSubBlock* subs = nullptr;
   const uint32_t action = f.active ? f.fault.action : 0;
   if (n && action != SIM_FAULT_NULL_PAYLOAD) {
-    // A count larger than the array (MALFORMED) points past an array that ends at a
-    // no-access page, so a reader that believes the count faults instead of reading on.
-    subs = static_cast<KelSubBlock*>(action == SIM_FAULT_MALFORMED
-                                         ? w.allocations.AllocAtEdge(AllocKind::Block, n * sizeof(KelSubBlock))
-                                         : w.allocations.Alloc(AllocKind::Block, n * sizeof(KelSubBlock)));
+    // A count larger than the array points past an array that ends at a no-access page
+    // (MALFORMED) or in the heap, before memory that is not the reply's (MALFORMED_IN_HEAP).
+    subs = static_cast<KelSubBlock*>(AllocReplyArray(w.allocations, AllocKind::Block, n, sizeof(KelSubBlock), action, f.fault));
     if (subs) {
       pending.ours.push_back(subs);
       size_t i = 0;
@@ -227,7 +225,7 @@ uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const Faul
   }
   m->subBlocks = subs;
   m->subBlockCount = static_cast<uint8_t>(n);
-  if (f.active && f.fault.action == SIM_FAULT_MALFORMED) m->subBlockCount += static_cast<uint8_t>(f.fault.value ? f.fault.value : 1);
+  if (f.active && IsOverCount(f.fault.action)) m->subBlockCount += static_cast<uint8_t>(OverCountOf(f.fault));
   if (!pending.ours.empty()) w.kelPending[m] = std::move(pending);
   return call.Done(SIM_OK);
 }

@@ -8,8 +8,8 @@
 // - Exceptions still arise from the standard library (an allocation that fails, as
 //   std::bad_alloc) and from code the library does not control; processor faults arise
 //   from memory it does not own. The one guard (GuardedCall, base/fault_guard.h) turns
-//   them into codes: std::bad_alloc gives RC_NO_MEMORY, anything else (another C++
-//   exception, a foreign exception, a processor fault) RC_UNEXPECTED_EXCEPTION. It runs
+//   each of them (std::bad_alloc, another C++ exception, a foreign exception, a processor
+//   fault) into RC_UNEXPECTED_EXCEPTION, the code of an unexpected failure. It runs
 //   in every frame below and around what the library does not control: client
 //   notification interfaces, the readers of the service libraries' replies and records,
 //   the calls into those libraries (their wrappers), the worker's task. Where a step of
@@ -19,13 +19,14 @@
 //   That is the library's only catch.
 // - An allocation the library makes itself uses a form that reports failure (HeapAllocZero
 //   gives null, a nothrow new, a system string copy gives null) and is answered where it
-//   happens with the code the operation's contract names for it: 0x80100010 for the
-//   blocks of a call creation and a status entry, for a device lookup's texts and for a
-//   handler that cannot be built (its construction, whose parts hold containers, is
-//   guarded where OpenHandle builds it); 0x80100015 for a DXIF notification record or a
-//   DXIF log item; a null field or a skipped item where the contract says so;
-//   RC_NO_MEMORY where it names none. An allocation failure that reaches the frame as
-//   std::bad_alloc (a container's storage) is RC_NO_MEMORY.
+//   happens with the code the operation's contract names for it: RC_NO_MEMORY
+//   (0x80100015) only for the records a message becomes, where the contract names that
+//   code (a DXIF call notification record, answered to the DXIF library; a DXIF log
+//   item); a null field or a skipped item where the contract says so; 0x80100010
+//   everywhere else (the blocks of a call creation and a status entry, a device lookup's
+//   texts, a device-control path copy, a handler that cannot be built). An allocation
+//   failure that reaches a guard as std::bad_alloc (a container's storage: the interface
+//   set's entry of a registration, the stored items of a read) is 0x80100010 as well.
 // Nothing crosses the library's boundary.
 //
 // Typical usage (an export reads as its argument checks plus one forwarding call):

@@ -8,10 +8,10 @@
 //   uint32_t rc = GuardedCall([&] { return handler->Open(serial, media); });
 //   GuardedCall([&] { sink->OnLinkNotify(); });      // a void body gives RC_OK
 //
-// The result is the body's result (RC_OK for a body without one), RC_NO_MEMORY
-// (0x80100015) for a std::bad_alloc, or RC_UNEXPECTED_EXCEPTION (0x80100010) for any
-// other C++ exception, a foreign exception (such as 0xE06D7363 from another compiler's
-// run time) or a processor fault. The library itself throws nothing: its failures are
+// The result is the body's result (RC_OK for a body without one), or
+// RC_UNEXPECTED_EXCEPTION (0x80100010) for any C++ exception (a std::bad_alloc among
+// them: memory that runs out where no contract names a code of its own), a foreign
+// exception (such as 0xE06D7363 from another compiler's run time) or a processor fault. The library itself throws nothing: its failures are
 // returned codes (api/call_frame.h); what a guard catches comes from the standard library
 // (an allocation), from code the library does not control, or from a fault. On a fault
 // or a foreign exception, destructors of the frames inside the guard do not run: keep
@@ -24,7 +24,6 @@
 // The outer function reaches the inner one through OutOfLine, so that no step is inlined
 // where its faults would escape the __try scope.
 #include <cstdint>
-#include <new>
 #include <type_traits>
 
 #include "phoneapi.h"
@@ -36,15 +35,15 @@ using GuardedBody = uint32_t (*)(void* context);
 // Runs body(context) under both guards; see above for the result.
 uint32_t RunGuarded(GuardedBody body, void* context);
 
-// The inner C++ catch alone, the one mapping of an exception to a result code: a
-// std::bad_alloc gives RC_NO_MEMORY, any other C++ exception RC_UNEXPECTED_EXCEPTION.
-// For the frames and guards, around steps that must run destructors and cannot fault.
+// The inner C++ catch alone, the one mapping of an exception to a result code: any C++
+// exception, std::bad_alloc included, gives RC_UNEXPECTED_EXCEPTION. (RC_NO_MEMORY is
+// not an exception's code: it is returned where a record the contract names cannot be
+// allocated.) For the frames and guards, and around steps that hold owners (whose
+// destructors must run) and cannot fault.
 template <class Steps>
 uint32_t CatchAsResult(Steps&& steps) {
   try {
     return steps();
-  } catch (const std::bad_alloc&) {
-    return RC_NO_MEMORY;
   } catch (...) {
     return RC_UNEXPECTED_EXCEPTION;
   }

@@ -12,7 +12,7 @@ uint32_t OwnedString::Assign(const wchar_t* text) {
   BSTR copy = nullptr;
   if (text != nullptr) {
     copy = ::SysAllocString(text);
-    if (copy == nullptr) return RC_NO_MEMORY;
+    if (copy == nullptr) return RC_UNEXPECTED_EXCEPTION;
   }
   Clear();
   value_ = copy;
@@ -25,7 +25,7 @@ uint32_t OwnedString::Assign(const OwnedString& other) {
   BSTR copy = nullptr;
   if (other.value_ != nullptr) {
     copy = ::SysAllocStringByteLen(reinterpret_cast<const char*>(other.value_), ::SysStringByteLen(other.value_));
-    if (copy == nullptr) return RC_NO_MEMORY;
+    if (copy == nullptr) return RC_UNEXPECTED_EXCEPTION;
   }
   Clear();
   value_ = copy;
@@ -40,9 +40,9 @@ uint32_t OwnedString::Append(const wchar_t* text, uint32_t length) {
   // SysAllocStringLen takes an unsigned count but the string's byte length must stay
   // representable in its 32-bit prefix.
   constexpr uint32_t kMaxLength = std::numeric_limits<uint32_t>::max() / sizeof(wchar_t) - 1;
-  if (length > kMaxLength || oldLength > kMaxLength - length) return RC_NO_MEMORY;
+  if (length > kMaxLength || oldLength > kMaxLength - length) return RC_UNEXPECTED_EXCEPTION;
   BSTR joined = ::SysAllocStringLen(nullptr, oldLength + length);
-  if (joined == nullptr) return RC_NO_MEMORY;
+  if (joined == nullptr) return RC_UNEXPECTED_EXCEPTION;
   if (oldLength != 0) std::memcpy(joined, value_, oldLength * sizeof(wchar_t));
   if (length != 0) std::memcpy(joined + oldLength, text, length * sizeof(wchar_t));
   joined[oldLength + length] = L'\0';

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by the two call-control handlers: the call identifier's flag bits and
-// the phone's number-type byte. The heap blocks and system strings of their records (HeapAllocZero, CopyString) and the reads of a library's
-// records (ReadForeign, EntriesInsideArray) come from the base layer.
+// the phone's number-type byte. The heap blocks and system strings of their records
+// (HeapAllocZero, CopyString) and the reads of a library's records and arrays
+// (ReadForeign, ReadForeignArray) come from the base layer.
 #include <cstdint>
 
 namespace phoneapi {

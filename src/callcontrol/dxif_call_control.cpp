@@ -7,9 +7,11 @@
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/dxif_call_messages.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -62,8 +64,9 @@ uint32_t ReadCallMessage(const DxifMessageHeader* message, uint32_t identifier, 
 }
 
 // Fills `record` from an incoming 0x4FA or 0x4FF: the call and a copy of each number. A
-// number array that is missing, cannot be read as far as its count says, or cannot be
-// allocated fails the message; what was built so far stays in the record for its release.
+// number array that is missing, cannot be read as far as its count says (past its heap
+// block, or into unreadable memory), or cannot be allocated fails the message; what was
+// built so far stays in the record for its release.
 uint32_t ReadCallInfoMessage(const DxifMessageHeader* message, _CALL_CONTROL_NTF* record) {
   DxifCallInfoMessage m = {};
   if (!ReadForeign(&m, message, kCallInfoMinSize)) return RC_UNEXPECTED_EXCEPTION;
@@ -79,23 +82,20 @@ uint32_t ReadCallInfoMessage(const DxifMessageHeader* message, _CALL_CONTROL_NTF
   if (!IsReadablePointer(m.numbers)) return RC_UNEXPECTED_EXCEPTION;
   const uint8_t count = static_cast<uint8_t>(m.numberCount);
   if (count == 0) return RC_OK;  // a count of 0x100, 0x200 ...: no entry
-  if (EntriesInsideArray(m.numbers, count, sizeof(DxifCallNumber)) < count) return RC_UNEXPECTED_EXCEPTION;
   auto* numbers = static_cast<CCAPI_NUMBER_INFO*>(HeapAllocZero(count * sizeof(CCAPI_NUMBER_INFO)));
   if (numbers == nullptr) return RC_UNEXPECTED_EXCEPTION;
   // Count and array first: a failure below leaves zero-filled entries the release skips.
   info->numbers = numbers;
   info->numberCount = count;
-  for (uint8_t i = 0; i < count; ++i) {
-    DxifCallNumber block = {};
-    if (!ReadForeign(block, m.numbers + i)) return RC_UNEXPECTED_EXCEPTION;
-    CCAPI_NUMBER_INFO& entry = numbers[i];
-    entry.size = sizeof(CCAPI_NUMBER_INFO);
-    entry.numberKind = static_cast<uint8_t>(block.numberKind);
-    entry.numberAttribute = block.numberAttribute;
-    entry.numberType = block.numberType;
-    entry.number = CopyString(block.number);
-  }
-  return RC_OK;
+  CCAPI_NUMBER_INFO* entry = numbers;
+  return ReadForeignArray(m.numbers, count, [&](const DxifCallNumber& block) {
+    entry->size = sizeof(CCAPI_NUMBER_INFO);
+    entry->numberKind = static_cast<uint8_t>(block.numberKind);
+    entry->numberAttribute = block.numberAttribute;
+    entry->numberType = block.numberType;
+    entry->number = CopyString(block.number);
+    ++entry;
+  });
 }
 
 }  // namespace
@@ -179,9 +179,11 @@ uint32_t CDxifCallControl::GetCallStatus(uint8_t, CCAPI_CALL_INFO* info, uint32_
   if (sent == RC_REJECTED_BY_DEVICE) *status = message.noCall;
   RETURN_IF_NOT_OK(sent);
 
+  DxifReply reply(link_, &message.header);
   // The client's record is filled under a guard, so that the reply is released even when
-  // the record cannot be written.
-  uint32_t result = GuardedCall([&]() -> uint32_t {
+  // the record cannot be written. The guard holds nothing to release: the reply's owner
+  // lives outside it, and the entry is allocated only once nothing more can fault.
+  const uint32_t result = GuardedCall([&]() -> uint32_t {
     if (message.noCall != 0) {
       info->callId = info->callType = info->callState = info->callStateDetail = info->callFlags = 0xFF;
       info->numberCount = 0;
@@ -212,7 +214,7 @@ uint32_t CDxifCallControl::GetCallStatus(uint8_t, CCAPI_CALL_INFO* info, uint32_
     info->numbers = entry;
     return RC_OK;
   });
-  link_.Free(&message.header);
+  reply.Release();
   return result;
 }
 
@@ -251,14 +253,14 @@ uint32_t CDxifCallControl::MessageArrived(DxifMessageHeader* message) {
     ReleaseNotificationRecord(record);
     return read;
   }
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // The link's notice becomes a record of kind 2 without call information.
 uint32_t CDxifCallControl::LinkNotice() {
   auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr};
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 }  // namespace phoneapi

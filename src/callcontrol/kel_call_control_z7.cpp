@@ -7,11 +7,13 @@
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/call_numbers.h"
 #include "callcontrol/kel_call_messages.h"
 #include "callcontrol/kel_cause.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -47,56 +49,57 @@ struct CallBlockContents {
 // Which block types a message carries its call and numbers in.
 enum class BlockSource { StatusReply, CallIndication };
 
-// Reads the block array of a reply or an incoming message, descriptor by descriptor in
-// array order: numbers into `numbers`, the call and the cause into `contents`. Each
-// descriptor and each block is copied before use. A block whose data is null or unreadable
-// is skipped; an array that cannot be read as far as its count says (a null array, one
-// that runs into unreadable memory or past its heap block) is the library's fault and
-// fails the read.
+// One descriptor of a reply's or an incoming message's block array, copied: numbers into
+// `numbers`, the call and the cause into `contents`. Each block is copied before use; a
+// block whose data is null or unreadable (or shorter than its type's fields) is skipped.
+void ReadCallBlock(const KelCallBlock& block, BlockSource source, CallNumbers& numbers, CallBlockContents& contents) {
+  switch (block.type) {
+    case kKelBlockCallStatus:
+      if (source != BlockSource::StatusReply) break;
+      [[fallthrough]];
+    case kKelBlockCall: {
+      KelCallData call = {};
+      if (!ReadForeign(call, block.data)) break;
+      contents.haveCall = true;
+      contents.call = call;
+      break;
+    }
+    case kKelBlockCaller:
+      if (source != BlockSource::CallIndication) break;
+      [[fallthrough]];
+    case kKelBlockNumber: {
+      KelNumberData data = {};
+      if (!ReadForeign(data, block.data)) break;
+      const uint8_t kind = block.type == kKelBlockCaller ? kNumberKindCaller : kNumberKindDialled;
+      numbers.Add(kind, data.byte4, data.byte5, CopyString(data.number));
+      break;
+    }
+    case kKelBlockOtherNumber: {
+      KelNumberData data = {};
+      if (!ReadForeign(data, block.data)) break;
+      numbers.Add(kNumberKindOther, data.byte6, data.byte4, CopyString(data.number));
+      break;
+    }
+    case kKelBlockCause: {
+      KelCauseData data = {};
+      if (!ReadForeign(data, block.data)) break;
+      contents.haveCause = true;
+      contents.cause = data.cause;  // a later cause block replaces an earlier one
+      break;
+    }
+    default: break;
+  }
+}
+
+// The block array of a reply or an incoming message, descriptor by descriptor in array
+// order. An array that cannot be read as far as its count says (a null array, one that
+// runs into unreadable memory or past its heap block) is the library's fault and fails
+// the read; what was gathered stays in `numbers` for its release.
 bool ReadCallBlocks(const KelCallBlock* array, uint8_t count, BlockSource source, CallNumbers& numbers,
                     CallBlockContents& contents) {
-  if (EntriesInsideArray(array, count, sizeof(KelCallBlock)) < count) return false;
-  for (size_t i = 0; i < count; ++i) {
-    KelCallBlock block = {};
-    if (!ReadForeign(block, array + i)) return false;
-    switch (block.type) {
-      case kKelBlockCallStatus:
-        if (source != BlockSource::StatusReply) break;
-        [[fallthrough]];
-      case kKelBlockCall: {
-        KelCallData call = {};
-        if (!ReadForeign(call, block.data)) break;
-        contents.haveCall = true;
-        contents.call = call;
-        break;
-      }
-      case kKelBlockCaller:
-        if (source != BlockSource::CallIndication) break;
-        [[fallthrough]];
-      case kKelBlockNumber: {
-        KelNumberData data = {};
-        if (!ReadForeign(data, block.data)) break;
-        const uint8_t kind = block.type == kKelBlockCaller ? kNumberKindCaller : kNumberKindDialled;
-        numbers.Add(kind, data.byte4, data.byte5, CopyString(data.number));
-        break;
-      }
-      case kKelBlockOtherNumber: {
-        KelNumberData data = {};
-        if (!ReadForeign(data, block.data)) break;
-        numbers.Add(kNumberKindOther, data.byte6, data.byte4, CopyString(data.number));
-        break;
-      }
-      case kKelBlockCause: {
-        KelCauseData data = {};
-        if (!ReadForeign(data, block.data)) break;
-        contents.haveCause = true;
-        contents.cause = data.cause;  // a later cause block replaces an earlier one
-        break;
-      }
-      default: break;
-    }
-  }
-  return true;
+  return ReadForeignArray(array, count, [&](const KelCallBlock& block) {
+           ReadCallBlock(block, source, numbers, contents);
+         }) == RC_OK;
 }
 
 // The cause as clients see it; 0 stays 0.
@@ -201,6 +204,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
   message.selector = selector;
   ServiceExchange exchange(KelBinding());
   const uint32_t sent = link_.Send(kKelCallStatus, &message);
+  KelReply reply(link_, kKelCallStatus, &message);  // released whatever the send gave
   CallNumbers numbers;  // releases what is not placed, on every way out
   uint32_t read = RC_OK;
   CallBlockContents contents;
@@ -209,7 +213,8 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
     read = RC_UNEXPECTED_EXCEPTION;  // nothing of the reply reaches the client's record
   } else if (sent == RC_OK && message.blockCount != 0) {
     // The client's record is written under a guard, so that the reply is released even
-    // when the record cannot be written.
+    // when the record cannot be written. The guard holds nothing to release: the reply's
+    // and the numbers' owners live outside it.
     read = GuardedCall([&]() -> uint32_t {
       uint8_t flags = 0;
       uint8_t id = message.callId;
@@ -225,7 +230,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
       return RC_OK;
     });
   }
-  const uint32_t freed = link_.Free(kKelCallStatus, &message);
+  const uint32_t freed = reply.Release();
   RETURN_IF_NOT_OK(sent);
   return read != RC_OK ? read : freed;
 }
@@ -234,7 +239,7 @@ uint32_t CKelCallControlZ7::StatusExchange(uint8_t callId, CCAPI_CALL_INFO* info
 uint32_t CKelCallControlZ7::LinkNotice() {
   auto* record = new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), CC_NTF_LINK, 0, nullptr};
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // KEL_CC_CALL_IND becomes a record of kind 5 with the call, its numbers and the cause.
@@ -273,7 +278,7 @@ uint32_t CKelCallControlZ7::MessageArrived(uint32_t messageIdentifier, void* rec
   }
   numbers.PlaceInto(info);
   notification->value = contents.haveCause ? ReportedCause(contents.cause) : 0;
-  return Push(notification);
+  return QueueOrRelease(*this, notification);
 }
 
 }  // namespace phoneapi

@@ -26,12 +26,10 @@ constexpr uint32_t kDeviceManagementVersion = 30;
 constexpr uint32_t kAnyMediaTryOrder[] = {PHONEAPI_MEDIA_16, PHONEAPI_MEDIA_2, PHONEAPI_MEDIA_4, PHONEAPI_MEDIA_8};
 
 // A text of the library copied into the record. A copy that cannot be made ends the
-// lookup with the catch-all code, as the contract of the lookup names it for every string
-// it cannot allocate: the record is the lookup's only result, and a partial one must not
-// choose a handler.
-uint32_t CopyText(OwnedString& field, const wchar_t* text) {
-  return field.Assign(text) == RC_OK ? RC_OK : RC_UNEXPECTED_EXCEPTION;
-}
+// lookup with the catch-all code (OwnedString's), as the contract of the lookup names it
+// for every string it cannot allocate: the record is the lookup's only result, and a
+// partial one must not choose a handler.
+uint32_t CopyText(OwnedString& field, const wchar_t* text) { return field.Assign(text); }
 
 // Something the device-management library handed out (an open manager, a filled device
 // structure, the general information), held from the call that handed it out until it is
@@ -122,7 +120,7 @@ uint32_t FillFolder(OwnedString& folder, const QenPropertyEntry& answer, const w
     return CopyText(folder, defaultFolder);
   }
   RETURN_IF_NOT_OK(CopyText(folder, L"\\\\"));
-  return folder.Append(answer.value, ::SysStringLen(answer.value)) == RC_OK ? RC_OK : RC_UNEXPECTED_EXCEPTION;
+  return folder.Append(answer.value, ::SysStringLen(answer.value));
 }
 
 constexpr wchar_t kDefaultApplications[] = L"\\\\C:\\predefjava\\predefcollections\\";

@@ -9,8 +9,8 @@ namespace phoneapi {
 namespace {
 
 // The path copy a request carries: null when the path is null or unreadable. Released
-// when the request is done, whatever the send returned. RC_NO_MEMORY, and nothing is
-// sent, when the copy cannot be made.
+// when the request is done, whatever the send returned. 0x80100010, and nothing is sent,
+// when the copy cannot be made.
 uint32_t CopyPath(OwnedString& copy, const wchar_t* path) { return copy.Assign(IsReadablePointer(path) ? path : nullptr); }
 
 }  // namespace

@@ -4,13 +4,22 @@
 
 #include <cstdio>
 
+#include "base/client_memory.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
+namespace {
+
+// The longest text a payload may hold, in characters, terminator included: a system
+// string's length is 32 bits.
+constexpr size_t kMaxPayloadText = 0x7FFFFFFF;
+
+}  // namespace
 
 uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoReader reader, void* context,
                                 bool& replyMalformed) {
@@ -22,27 +31,30 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
   ServiceExchange exchange(DxifBinding());
   RETURN_IF_NOT_OK(link.Send(&message.header));
   if (!IsReadablePointer(message.payload)) return RC_OK;
-  // The reader runs under the library's guard, which catches its faults wherever they arise.
-  const bool read = GuardedCall([&] { reader(message, context); }) == RC_OK;
   // The payload is the DXIF library's allocation, so it is released even when reading it
-  // faulted: the library knows what it attached, and keeping it would leak it.
-  const uint32_t freed = link.Free(&message.header);
+  // failed: the library knows what it attached, and keeping it would leak it.
+  DxifReply reply(link, &message.header);
+  // The reader runs under the library's guard, which catches its faults wherever they arise.
+  const bool read = GuardedCall([&] { return reader(message, context); }) == RC_OK;
+  const uint32_t freed = reply.Release();
   replyMalformed = !read;
   return read ? freed : RC_UNEXPECTED_EXCEPTION;
 }
 
-BSTR CopyPayloadText(const wchar_t* text) {
+uint32_t CopyPayloadText(const wchar_t* text, BSTR& copy) {
   // Measured first, so that a text running into unreadable memory faults before anything
-  // is allocated.
+  // is allocated; no further than the payload's heap block, when it is one.
+  const size_t limit = EntriesInsideArray(text, kMaxPayloadText, sizeof(wchar_t));
   const volatile wchar_t* cursor = text;
-  UINT length = 0;
-  while (cursor[length] != 0) ++length;
-  return ::SysAllocStringLen(text, length);
+  size_t length = 0;
+  while (length < limit && cursor[length] != 0) ++length;
+  if (length == limit) return RC_UNEXPECTED_EXCEPTION;
+  copy = ::SysAllocStringLen(text, static_cast<UINT>(length));
+  return RC_OK;
 }
 
-BSTR FormatHardwareAddress(const uint8_t* address) {
-  uint8_t bytes[6];
-  for (int i = 0; i < 6; ++i) bytes[i] = static_cast<const volatile uint8_t*>(address)[i];
+BSTR FormatHardwareAddress(const HardwareAddress& address) {
+  const uint8_t* bytes = address.bytes;
   char narrow[100] = {};
   std::snprintf(narrow, sizeof narrow, "%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1], bytes[2], bytes[3],
                 bytes[4], bytes[5]);

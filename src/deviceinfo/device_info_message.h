@@ -40,9 +40,13 @@ static_assert(offsetof(DeviceInfoMessage, payload) == 16);
 // Types 1, 3 and 4: the payload pointer points at the zero-terminated UTF-16 text itself.
 
 // Type 2: a pointer to the six bytes of the hardware address.
+struct HardwareAddress {
+  uint8_t bytes[6];
+};
+static_assert(sizeof(HardwareAddress) == 6);
 struct AddressPayload {
   uint8_t unused[8];
-  const uint8_t* address;
+  const HardwareAddress* address;
 };
 static_assert(offsetof(AddressPayload, address) == 8);
 

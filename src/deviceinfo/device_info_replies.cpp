@@ -1,6 +1,8 @@
 #include "deviceinfo/device_info_replies.h"
 
 #include "base/client_memory.h"
+#include "base/foreign_memory.h"
+#include "base/result.h"
 #include "deviceinfo/device_info_exchange.h"
 
 namespace phoneapi {
@@ -48,58 +50,74 @@ void DeviceTextsReader::Store(wchar_t*& field, DeviceInfoType type, wchar_t* tex
   filled_[type] = true;
 }
 
-void DeviceTextsReader::operator()(const DeviceInfoMessage& reply) {
+uint32_t DeviceTextsReader::operator()(const DeviceInfoMessage& reply) {
   wchar_t** field = FieldFor(reply.infoType);
-  if (field == nullptr) return;
-  const uint8_t* address = nullptr;
+  if (field == nullptr) return RC_OK;
+  HardwareAddress address = {};
   if (reply.infoType == kInfoAddress) {
+    AddressPayload payload = {};
+    if (!ReadForeign(payload, reply.payload)) return RC_UNEXPECTED_EXCEPTION;
     // A reply without an address leaves the field as it was.
-    address = static_cast<const AddressPayload*>(reply.payload)->address;
-    if (address == nullptr) return;
+    if (payload.address == nullptr) return RC_OK;
+    if (!ReadForeign(address, payload.address)) return RC_UNEXPECTED_EXCEPTION;
   }
   ProbeWritable(*field);
-  wchar_t* text = address != nullptr ? FormatHardwareAddress(address)
-                                     : CopyPayloadText(static_cast<const wchar_t*>(reply.payload));
+  wchar_t* text = nullptr;
+  if (reply.infoType == kInfoAddress) {
+    text = FormatHardwareAddress(address);
+  } else {
+    RETURN_IF_NOT_OK(CopyPayloadText(static_cast<const wchar_t*>(reply.payload), text));
+  }
   Store(*field, static_cast<DeviceInfoType>(reply.infoType), text);
+  return RC_OK;
 }
 
-void ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record) {
-  if (reply.infoType != kInfoPlatform) return;
-  const auto* payload = static_cast<const PlatformPayload*>(reply.payload);
-  uint32_t value1 = payload->value1, value2 = payload->value2, value3 = payload->value3;
-  record->value1 = value1;
-  record->value2 = value2;
-  record->value3 = value3;
+uint32_t ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record) {
+  if (reply.infoType != kInfoPlatform) return RC_OK;
+  PlatformPayload payload = {};
+  if (!ReadForeign(payload, reply.payload)) return RC_UNEXPECTED_EXCEPTION;
+  record->value1 = payload.value1;
+  record->value2 = payload.value2;
+  record->value3 = payload.value3;
+  return RC_OK;
 }
 
-void ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second) {
+uint32_t ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second) {
   uint32_t firstValue = kNotAvailable, secondValue = kNotAvailable;
   if (reply.infoType == kInfoBattery) {
-    const auto* payload = static_cast<const BatteryPayload*>(reply.payload);
-    firstValue = payload->first;
-    secondValue = payload->second;
+    BatteryPayload payload = {};
+    if (!ReadForeign(payload, reply.payload)) return RC_UNEXPECTED_EXCEPTION;
+    firstValue = payload.first;
+    secondValue = payload.second;
   }
   *first = firstValue;
   *second = secondValue;
+  return RC_OK;
 }
 
-void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level) {
+uint32_t ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level) {
   uint32_t value = kNotAvailable;
-  if (reply.infoType == kInfoNetworkLevel) value = static_cast<const NetworkLevelPayload*>(reply.payload)->level;
+  if (reply.infoType == kInfoNetworkLevel) {
+    NetworkLevelPayload payload = {};
+    if (!ReadForeign(payload, reply.payload)) return RC_UNEXPECTED_EXCEPTION;
+    value = payload.level;
+  }
   *level = value;
+  return RC_OK;
 }
 
 HandedOverText::~HandedOverText() { ReleaseString(text_); }
 
-void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record, HandedOverText& pending) {
+uint32_t ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record, HandedOverText& pending) {
   uint32_t number1 = kNotAvailable, number2 = kNotAvailable, number3 = kNotAvailable;
   BSTR text = nullptr;
   if (reply.infoType == kInfoOperator) {
-    const auto* payload = static_cast<const OperatorPayload*>(reply.payload);
-    number1 = payload->number1;
-    number2 = payload->number2;
-    number3 = payload->number3;
-    text = payload->text;
+    OperatorPayload payload = {};
+    if (!ReadForeign(payload, reply.payload)) return RC_UNEXPECTED_EXCEPTION;
+    number1 = payload.number1;
+    number2 = payload.number2;
+    number3 = payload.number3;
+    text = payload.text;
     if (text) ProbeHandedOverText(text);
     pending.Hold(text);
   }
@@ -108,6 +126,7 @@ void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* reco
   record->number3 = number3;
   record->text = text;
   pending.Delivered();
+  return RC_OK;
 }
 
 }  // namespace phoneapi

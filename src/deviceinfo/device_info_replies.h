@@ -1,9 +1,10 @@
 #pragma once
 // How the replies of MSG_DEVICE_INFO become the client's outputs, one reader per read
 // operation. Each runs as the reader of one exchange (see device_info_exchange.h), so
-// under its fault guard: it reads everything it needs from the payload first and only
-// then allocates or writes, so that a fault while reading leaves the outputs untouched.
-// The reply's own info type decides what is written.
+// under its fault guard: it copies the fields its type has from the payload first (a
+// payload shorter than them gives 0x80100010) and only then allocates or writes, so that
+// a malformed payload leaves the outputs untouched. The reply's own info type decides
+// what is read and written; each returns 0 or 0x80100010.
 #include <cstdint>
 
 #include "deviceinfo/device_info_message.h"
@@ -19,7 +20,7 @@ namespace phoneapi {
 class DeviceTextsReader {
  public:
   explicit DeviceTextsReader(DIAPI_DEVICE_INFO* record) : record_(record) {}
-  void operator()(const DeviceInfoMessage& reply);
+  uint32_t operator()(const DeviceInfoMessage& reply);
 
  private:
   // The record's field for a text type; null for the types this reader ignores.
@@ -31,11 +32,11 @@ class DeviceTextsReader {
 };
 
 // Type 5; a reply of another type leaves the record as it was.
-void ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record);
+uint32_t ReadPlatformReply(const DeviceInfoMessage& reply, DIAPI_PLATFORM_INFO* record);
 // Type 6; another type marks both values not available.
-void ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second);
+uint32_t ReadBatteryReply(const DeviceInfoMessage& reply, uint32_t* first, uint32_t* second);
 // Type 7; another type marks the level not available.
-void ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level);
+uint32_t ReadNetworkLevelReply(const DeviceInfoMessage& reply, uint32_t* level);
 // Type 8, the text taken over as the very string the reply carries, once it has been
 // read to its terminator (a text that cannot be read faults instead of reaching the
 // client); another type marks the numbers not available and leaves no text.
@@ -60,6 +61,6 @@ class HandedOverText {
 };
 
 // `pending` holds the handed-over text until the record has it.
-void ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record, HandedOverText& pending);
+uint32_t ReadOperatorReply(const DeviceInfoMessage& reply, DIAPI_OPERATOR_INFO* record, HandedOverText& pending);
 
 }  // namespace phoneapi

@@ -22,19 +22,19 @@ uint32_t CDxifDeviceInfo::GetDeviceInfo(DIAPI_DEVICE_INFO* record) {
 // Info type 5 into the three platform values.
 uint32_t CDxifDeviceInfo::GetPlatformInfo(DIAPI_PLATFORM_INFO* record) {
   return ExchangeDeviceInfo(link_, kInfoPlatform,
-                            [record](const DeviceInfoMessage& reply) { ReadPlatformReply(reply, record); });
+                            [record](const DeviceInfoMessage& reply) { return ReadPlatformReply(reply, record); });
 }
 
 // Info type 6 into the two battery values.
 uint32_t CDxifDeviceInfo::GetBatteryInfo(uint32_t* first, uint32_t* second) {
   return ExchangeDeviceInfo(link_, kInfoBattery,
-                            [first, second](const DeviceInfoMessage& reply) { ReadBatteryReply(reply, first, second); });
+                            [first, second](const DeviceInfoMessage& reply) { return ReadBatteryReply(reply, first, second); });
 }
 
 // Info type 7 into the network level.
 uint32_t CDxifDeviceInfo::GetNetworkLevel(uint32_t* level) {
   return ExchangeDeviceInfo(link_, kInfoNetworkLevel,
-                            [level](const DeviceInfoMessage& reply) { ReadNetworkLevelReply(reply, level); });
+                            [level](const DeviceInfoMessage& reply) { return ReadNetworkLevelReply(reply, level); });
 }
 
 // Info type 8 into the operator numbers and text. A text the reply handed over that did
@@ -42,7 +42,7 @@ uint32_t CDxifDeviceInfo::GetNetworkLevel(uint32_t* level) {
 uint32_t CDxifDeviceInfo::GetOperatorInfo(DIAPI_OPERATOR_INFO* record) {
   HandedOverText pending;
   return ExchangeDeviceInfo(link_, kInfoOperator, [record, &pending](const DeviceInfoMessage& reply) {
-    ReadOperatorReply(reply, record, pending);
+    return ReadOperatorReply(reply, record, pending);
   });
 }
 

@@ -4,8 +4,10 @@
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "eventlog/dxif_log_messages.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -32,20 +34,19 @@ void FillItem(ELOG_ITEM& item, const DxifLogEntry& entry) {
   item.reserved2 = 0xFFFF;
 }
 
-// Converts the reply's entries, first to last, into stored items. An entry that cannot
-// be read (a count larger than the array) ends the conversion with 0x80100010; the
-// entries before it stay stored.
+// Converts the reply's entries, first to last, into stored items, as far as the reply's
+// array holds them; a count larger than the array then ends the conversion with
+// 0x80100010, and an item record that cannot be allocated with 0x80100015. Either way the
+// entries converted before stay stored. A null array counts as no entries.
 uint32_t StoreEntries(const DxifLogReadMessage& reply, StoredLogItems& stored) {
   if (reply.entries == nullptr) return RC_OK;
-  for (uint32_t i = 0; i < reply.entryCount; ++i) {
-    DxifLogEntry entry;
-    if (!ReadForeign(&entry, reply.entries + i, sizeof entry)) return RC_UNEXPECTED_EXCEPTION;
+  return ReadForeignArray(reply.entries, reply.entryCount, [&](const DxifLogEntry& entry) -> uint32_t {
     OwnedLogItem item = NewLogItem();
     if (!item) return RC_NO_MEMORY;
     FillItem(*item, entry);
     stored.Append(std::move(item));
-  }
-  return RC_OK;
+    return RC_OK;
+  });
 }
 
 }  // namespace
@@ -74,7 +75,9 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
 // Releases every stored item and resets the read position.
 uint32_t CDxifEventLog::ReadEnd() { return ReleaseStoredItems(); }
 
-// The reply is released whatever its conversion gave, also when it threw.
+// The reply is released whatever its conversion gave. The conversion reads the reply
+// through guards of its own; what it holds (an item on its way to the store, the store's
+// storage) is released as usual when the store cannot grow (std::bad_alloc, 0x80100010).
 uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   if (identifier != kDxifElogReadFirst && identifier != kDxifElogReadMore) return RC_INVALID_PARAMETER;
   if (identifier == kDxifElogReadFirst) stored_.ResetReadPosition();
@@ -83,8 +86,9 @@ uint32_t CDxifEventLog::FetchItems(uint32_t identifier) {
   record.header.identifier = identifier;
   ServiceExchange exchange(DxifBinding());
   RETURN_IF_NOT_OK(link_.Send(&record.header));
-  const uint32_t converted = GuardedCall([&] { return StoreEntries(record, stored_); });
-  const uint32_t freed = link_.Free(&record.header);
+  DxifReply reply(link_, &record.header);
+  const uint32_t converted = CatchAsResult([&] { return StoreEntries(record, stored_); });
+  const uint32_t freed = reply.Release();
   return converted != RC_OK ? converted : freed;
 }
 
@@ -97,14 +101,14 @@ uint32_t CDxifEventLog::MessageArrived(DxifMessageHeader* message) {
   const uint32_t entryId = changed.entryId != 0 ? changed.entryId : PHONEAPI_VALUE_NOT_AVAILABLE;
   _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // The library's notice without data, for OnLinkNotify.
 uint32_t CDxifEventLog::LinkNotice() {
   _ELOG_NOTIFY_DATA* record = NewLinkNotice();
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 }  // namespace phoneapi

@@ -6,8 +6,10 @@
 #include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
+#include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "eventlog/kel_folder_entry.h"
+#include "notify/queue_or_release.h"
 
 namespace phoneapi {
 namespace {
@@ -15,20 +17,6 @@ namespace {
 // Change bytes of the change message and the change codes they give.
 constexpr uint8_t kChangeByteFirst = 1;
 constexpr uint8_t kChangeByteSecond = 3;
-
-// Hands the blocks a folder reply attached back to the library when the scope ends,
-// whatever way it ends; the result of the free is not used.
-class FolderReplyRelease {
- public:
-  FolderReplyRelease(KelLink& link, KelFolderMessage& record) : link_(link), record_(record) {}
-  ~FolderReplyRelease() { link_.Free(kKelElogFolder, &record_); }
-  FolderReplyRelease(const FolderReplyRelease&) = delete;
-  FolderReplyRelease& operator=(const FolderReplyRelease&) = delete;
-
- private:
-  KelLink& link_;
-  KelFolderMessage& record_;
-};
 
 // Sets the request fields of a folder record; the rest keeps what the last reply wrote.
 void SetRequest(KelFolderMessage& record, uint8_t operation, uint8_t folder) {
@@ -63,12 +51,15 @@ CKelEventLogZ7::CKelEventLogZ7() : LinkedHandler(kKelElogChanged) {}
 
 // The three folders, each whatever the one before gave, then the time order settled
 // once over everything they stored. Only when no folder could be read at all (every
-// one answered 0x330) is the read a failure.
+// one answered 0x330) is the read a failure. A folder walk whose storage runs out (its
+// visited positions, the store's room for an item) ends that folder with 0x80100010; its
+// owners are released as the exception passes. The walk holds no fault guard: the replies
+// are read under guards of their own.
 uint32_t CKelEventLogZ7::ReadBegin() {
   auto guard = LockReadState();
   uint32_t emptyFolders = 0;
   for (uint8_t folder = 1; folder <= 3; ++folder) {
-    const uint32_t read = GuardedCall([&] { return ReadFolder(folder); });
+    const uint32_t read = CatchAsResult([&] { return ReadFolder(folder); });
     if (read == kKelFolderEmpty) ++emptyFolders;
   }
   stored_.SettleTimeOrder();
@@ -93,13 +84,14 @@ uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
   SetRequest(record, kFolderOpFirst, folder);
   record.position = kBoundsPosition;
   if (link_.Send(kKelElogFolder, &record) == RC_OK) {
+    KelReply first(link_, kKelElogFolder, &record);
     bounds.first = record.position;
-    link_.Free(kKelElogFolder, &record);
   }
   SetRequest(record, kFolderOpLast, folder);
   RETURN_IF_NOT_OK(link_.Send(kKelElogFolder, &record));
+  KelReply last(link_, kKelElogFolder, &record);
   bounds.last = record.position;
-  return link_.Free(kKelElogFolder, &record);
+  return last.Release();
 }
 
 // The walk from the first entry on, one request per entry. It ends when a request fails
@@ -128,7 +120,7 @@ uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
     }
     const uint16_t position = record.position;
     {
-      FolderReplyRelease release(link_, record);
+      KelReply reply(link_, kKelElogFolder, &record);
       if (firstSeen && lastSeen) break;
       if (!visited.Visit(position)) break;
       if (position == bounds.first) firstSeen = true;
@@ -145,7 +137,7 @@ uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
 uint32_t CKelEventLogZ7::LinkNotice() {
   _ELOG_NOTIFY_DATA* record = NewLinkNotice();
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 // Change byte 1 gives change 1, change byte 3 change 2; an identifier of 0 is replaced
@@ -159,7 +151,7 @@ uint32_t CKelEventLogZ7::MessageArrived(uint32_t messageIdentifier, void* messag
   const uint32_t entryId = changed.entryId != 0 ? changed.entryId : changed.position;
   _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
   if (record == nullptr) return RC_OK;
-  return Push(record);
+  return QueueOrRelease(*this, record);
 }
 
 }  // namespace phoneapi

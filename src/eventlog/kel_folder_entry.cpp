@@ -3,9 +3,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "base/fault_guard.h"
 #include "base/foreign_memory.h"
-#include "base/pointer_check.h"
 #include "base/win_handles.h"
 
 namespace phoneapi {
@@ -24,28 +22,23 @@ struct EntryParts {
   uint32_t valueCount = 0;
 };
 
-// First pass: every sub-block's type and data, in order.
-void CollectSubBlocks(const KelSubBlock* blocks, uint32_t count, EntryParts& parts) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const KelSubBlock& block = blocks[i];
-    switch (block.type) {
-      case kSubBlockText2: parts.text2 = block.data.text; break;
-      case kSubBlockText1: parts.text1 = block.data.text; break;
-      case kSubBlockTime: parts.times[parts.timeCount++] = block.data.time; break;
-      case kSubBlockValue: parts.values[parts.valueCount++] = block.data.value; break;
-      default: break;
-    }
+// First pass, one sub-block at a time in array order: the texts, time stamps and values.
+void CollectSubBlock(const KelSubBlock& block, EntryParts& parts) {
+  switch (block.type) {
+    case kSubBlockText2: parts.text2 = block.data.text; break;
+    case kSubBlockText1: parts.text1 = block.data.text; break;
+    case kSubBlockTime: parts.times[parts.timeCount++] = block.data.time; break;
+    case kSubBlockValue: parts.values[parts.valueCount++] = block.data.value; break;
+    default: break;
   }
 }
 
-// The first pass under one fault guard: false when the array cannot be read as far as
-// its count says, a null array with a non-zero count among them (EntryParts is plain data,
-// so a fault partway leaves nothing to undo).
+// The first pass over the reply's sub-block array, as far as the array holds them: false
+// when it cannot be read as far as its count says (a null array with a non-zero count
+// among them). The count is one byte, so EntryParts has room for every sub-block.
 bool ReadSubBlocks(const KelFolderMessage& reply, EntryParts& parts) {
-  const uint32_t count = reply.subBlockCount;
-  if (count == 0) return true;
-  if (!IsReadablePointer(reply.subBlocks)) return false;
-  return GuardedCall([&] { CollectSubBlocks(reply.subBlocks, count, parts); }) == RC_OK;
+  return ReadForeignArray(reply.subBlocks, reply.subBlockCount,
+                          [&](const KelSubBlock& block) { CollectSubBlock(block, parts); }) == RC_OK;
 }
 
 }  // namespace

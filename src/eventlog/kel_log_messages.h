@@ -48,7 +48,6 @@ struct KelSubBlock {
   uint8_t notRead3[48];
 };
 static_assert(sizeof(KelSubBlock) == 72 && offsetof(KelSubBlock, type) == 9 && offsetof(KelSubBlock, data) == 16);
-inline constexpr size_t kKelSubBlockReadBytes = offsetof(KelSubBlock, data) + 8;
 
 // The request and reply of KEL_ELOG_FOLDER.
 struct KelFolderMessage {

@@ -1,8 +1,8 @@
 #include "eventlog/stored_log_items.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "base/client_memory.h"
@@ -45,6 +45,9 @@ void SortNewestFirst(std::vector<Keyed>& keyed) {
   }
 }
 
+// Newest first: the order of the stored items, compared on the items themselves.
+bool Newer(const OwnedLogItem& a, const OwnedLogItem& b) { return TimeKey(*a) > TimeKey(*b); }
+
 // Writes the 80 bytes of `copy` into the client's record (a plain copy, no destructor:
 // it runs under a fault guard).
 void WriteClientItem(ELOG_ITEM* client, const ELOG_ITEM* copy) { std::memcpy(client, copy, sizeof *copy); }
@@ -70,36 +73,54 @@ BSTR CopyStoredText(BSTR text) {
   return ::SysAllocStringLen(text, ::SysStringLen(text));
 }
 
-// Delivery order is arrival order.
-void StoredLogItems::Append(OwnedLogItem item) { items_.push_back(std::move(item)); }
+// Delivery order is arrival order, after everything stored before.
+void StoredLogItems::Append(OwnedLogItem item) {
+  SettleTimeOrder();
+  items_.push_back(std::move(item));
+  settled_ = items_.size();
+}
 
-// Held apart until SettleTimeOrder places it.
-void StoredLogItems::InsertByTime(OwnedLogItem item) { unsettled_.push_back(std::move(item)); }
+// Held behind the settled items until SettleTimeOrder places it.
+void StoredLogItems::InsertByTime(OwnedLogItem item) { items_.push_back(std::move(item)); }
 
-// Stable sort of the new items (SortNewestFirst), then a stable merge in which a stored item precedes a
-// new one with the same time stamp: the order the one-by-one insertion gives. Both work on
-// (time key, item) pairs, so the comparisons never reach into the items themselves.
+// The new items sorted by their keys (SortNewestFirst) and put back in that order, then
+// merged with the settled ones, a settled item before a new one with the same time stamp:
+// the order the one-by-one insertion gives. The keys are (time key, item) pairs, so the
+// sort never reaches into the items themselves; the merge does only when a read that was
+// not ended left items settled. Without memory for the keys, the same order in place.
 void StoredLogItems::SettleTimeOrder() {
-  if (unsettled_.empty()) return;
-  auto newer = [](const Keyed& a, const Keyed& b) { return a.key > b.key; };
-  std::vector<Keyed> stored, added;
-  stored.reserve(items_.size());
-  added.reserve(unsettled_.size());
-  for (const OwnedLogItem& item : items_) stored.push_back({TimeKey(*item), item.get()});
-  for (const OwnedLogItem& item : unsettled_) added.push_back({TimeKey(*item), item.get()});
-  SortNewestFirst(added);
-  std::vector<Keyed> merged;
-  merged.reserve(stored.size() + added.size());
-  std::merge(stored.begin(), stored.end(), added.begin(), added.end(), std::back_inserter(merged), newer);
-  // Ownership moves only once everything that can throw has been done.
-  std::vector<OwnedLogItem> order;
-  order.reserve(merged.size());
-  for (OwnedLogItem& item : items_) item.release();
-  for (OwnedLogItem& item : unsettled_) item.release();
-  items_.clear();
-  unsettled_.clear();
-  for (const Keyed& k : merged) order.emplace_back(k.item);
-  items_.swap(order);
+  if (settled_ == items_.size()) return;
+  const size_t added = items_.size() - settled_;
+  std::vector<Keyed> keyed;
+  const uint32_t sorted = CatchAsResult([&] {
+    keyed.reserve(added);
+    for (size_t i = settled_; i < items_.size(); ++i) keyed.push_back({TimeKey(*items_[i]), items_[i].get()});
+    SortNewestFirst(keyed);
+    return RC_OK;
+  });
+  if (sorted != RC_OK) {
+    SettleTimeOrderInPlace();
+    return;
+  }
+  // Ownership moves only now that nothing can throw: each slot of the new items gives up
+  // its item and takes the one the sort put there.
+  for (size_t i = settled_; i < items_.size(); ++i) items_[i].release();
+  for (size_t i = 0; i < added; ++i) items_[settled_ + i].reset(keyed[i].item);
+  MergeSettled();
+}
+
+// A stable sort and a stable merge, each with a buffer when one can be had and in place
+// when not (the standard library's), comparing the items' time keys directly.
+void StoredLogItems::SettleTimeOrderInPlace() {
+  std::stable_sort(items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), Newer);
+  MergeSettled();
+}
+
+// The settled items and the sorted new ones behind them become one order; stable, so a
+// settled item stays before a new one with the same time stamp.
+void StoredLogItems::MergeSettled() {
+  std::inplace_merge(items_.begin(), items_.begin() + static_cast<ptrdiff_t>(settled_), items_.end(), Newer);
+  settled_ = items_.size();
 }
 
 // The stored item keeps its own texts; the client's copies are released by FreeLogItem.
@@ -129,8 +150,8 @@ uint32_t StoredLogItems::CopyOut(ELOG_ITEM* client) {
 // wait for memory three times over. Asking for the next item's texts and the one after
 // it now lets those loads run while the client handles the item just delivered.
 void StoredLogItems::PrefetchAhead() const {
-  if (position_ + 1 < items_.size()) __builtin_prefetch(items_[position_ + 1].get());
-  if (position_ < items_.size()) {
+  if (position_ + 1 < settled_) __builtin_prefetch(items_[position_ + 1].get());
+  if (position_ < settled_) {
     const ELOG_ITEM* next = items_[position_].get();
     __builtin_prefetch(next->text1);
     __builtin_prefetch(next->text2);
@@ -140,7 +161,7 @@ void StoredLogItems::PrefetchAhead() const {
 // Every item, settled or not, goes with its texts.
 void StoredLogItems::Release() {
   items_.clear();
-  unsettled_.clear();
+  settled_ = 0;
   position_ = 0;
 }
 

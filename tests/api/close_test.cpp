@@ -48,7 +48,7 @@ TEST(Close, TheHandlerIsDestroyedWhateverItsCloseOperationDid) {
   struct CloseCase {
     Behaviour behaviour;
     uint32_t expected;
-  } cases[] = {{Behaviour::ThrowNoMemory, RC_NO_MEMORY},
+  } cases[] = {{Behaviour::ThrowNoMemory, RC_UNEXPECTED_EXCEPTION},
                {Behaviour::ThrowCode, RC_UNEXPECTED_EXCEPTION},
                {Behaviour::ThrowOther, RC_UNEXPECTED_EXCEPTION},
                {Behaviour::Fault, RC_UNEXPECTED_EXCEPTION},

@@ -1,6 +1,6 @@
-// What leaves a handler other than a normal return: an allocation failure is RC_NO_MEMORY,
-// every other exception (a thrown code among them: codes are returned, never thrown) and
-// every processor fault is RC_UNEXPECTED_EXCEPTION, and in each case
+// What leaves a handler other than a normal return: every exception (an allocation
+// failure, and a thrown code: codes are returned, never thrown) and every processor fault
+// is RC_UNEXPECTED_EXCEPTION, and in each case
 // the counters are back where they were and the handler has been left (it can still be
 // closed, which would wait forever if a reference had leaked).
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ struct Outcome {
 
 const Outcome kOutcomes[] = {
     {"returned code", Behaviour::Return, 0x80100101},
-    {"allocation failure", Behaviour::ThrowNoMemory, RC_NO_MEMORY},
+    {"allocation failure", Behaviour::ThrowNoMemory, RC_UNEXPECTED_EXCEPTION},
     {"thrown code", Behaviour::ThrowCode, RC_UNEXPECTED_EXCEPTION},
     {"other C++ exception", Behaviour::ThrowOther, RC_UNEXPECTED_EXCEPTION},
     {"access violation", Behaviour::Fault, RC_UNEXPECTED_EXCEPTION},

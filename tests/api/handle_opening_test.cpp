@@ -50,7 +50,7 @@ struct HandlerScript {
 };
 HandlerScript gScript;
 // What the frame makes of Open's std::bad_alloc.
-constexpr uint32_t kThrownByOpen = RC_NO_MEMORY;
+constexpr uint32_t kThrownByOpen = RC_UNEXPECTED_EXCEPTION;
 
 // The link part shared by both test handlers: the DXIF binding held for the object's
 // lifetime, a real link opened and closed on the simulated phone.

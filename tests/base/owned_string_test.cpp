@@ -71,7 +71,7 @@ TEST(OwnedString, AppendCases) {
       {"appends the given length only", L"\\\\", L"Apps!!", 4, RC_OK, L"\\\\Apps"},
       {"appends to a null string", nullptr, L"cd", 2, RC_OK, L"cd"},
       {"overflowing length fails and leaves the string", L"ab", L"cd", 0xFFFFFFFFu,
-       RC_NO_MEMORY, L"ab"},
+       RC_UNEXPECTED_EXCEPTION, L"ab"},
   };
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.name);

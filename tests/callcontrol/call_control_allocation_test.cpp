@@ -177,7 +177,7 @@ TEST_F(CallControlAllocationTable, EachSiteAnswersWithItsCode) {
       {"Kel link notice: the record", kZ7Phone, Allocation::kObject, {24}, 1, [this] { return LinkNotice(); }, RC_OK,
        [this] { ExpectNothingHeard(); }},
       {"registration: the interface set's entry", kDxifPhone, Allocation::kObject, {0, kThisThread}, 1,
-       [this] { return CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &late_); }, RC_NO_MEMORY,
+       [this] { return CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &late_); }, RC_UNEXPECTED_EXCEPTION,
        [this] {
          HeardBeforeANotice();
          for (const Heard& h : transcript_.Now()) EXPECT_NE("late", h.sink) << "an interface that is not registered";

@@ -199,8 +199,12 @@ TEST_F(DxifIncomingTest, MalformedCallMessagesAreRefusedOrReadSafely) {
   PageEdge arrayEdge, textEdge;
   ASSERT_TRUE(arrayEdge && textEdge);
   const NumberBlock good = {16, 5, 0, 1, L"+4930100"};
-  // One block where the message says three: the array ends at the page.
+  // One block where the message says three: the array ends at the page, or it is a heap
+  // block of its own, followed by readable memory that is not the message's.
   const NumberBlock* shortArray = arrayEdge.Straddle(good, sizeof good);
+  auto* heapArray = static_cast<NumberBlock*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof good));
+  ASSERT_NE(nullptr, heapArray);
+  *heapArray = good;
   // A number whose characters run into the page without a terminator.
   const wchar_t unterminated[4] = {L'1', L'2', L'3', L'4'};
   const wchar_t* runaway = reinterpret_cast<const wchar_t*>(textEdge.Straddle(unterminated, sizeof unterminated));
@@ -231,6 +235,9 @@ TEST_F(DxifIncomingTest, MalformedCallMessagesAreRefusedOrReadSafely) {
   cases.push_back({"count larger than the array",
                    with(base, [&](CallInfoMessage& m) { m.numbers = shortArray, m.numberCount = 3; }), sizeof base,
                    RC_UNEXPECTED_EXCEPTION, false, false});
+  cases.push_back({"count larger than its heap block",
+                   with(base, [&](CallInfoMessage& m) { m.numbers = heapArray, m.numberCount = 3; }), sizeof base,
+                   RC_UNEXPECTED_EXCEPTION, false, false});
   cases.push_back({"record shorter than its fields", with(base, [](CallInfoMessage& m) { m.size = 33; }), 33,
                    RC_UNEXPECTED_EXCEPTION, false, false});
   cases.push_back({"number without terminator",
@@ -251,7 +258,7 @@ TEST_F(DxifIncomingTest, MalformedCallMessagesAreRefusedOrReadSafely) {
     }
   }
   EXPECT_EQ(0, AllocationSpy::Instance().Stop()) << "system strings left behind";
-
+  ::HeapFree(::GetProcessHeap(), 0, heapArray);
 }
 
 }  // namespace

@@ -258,6 +258,8 @@ TEST_F(KelCallControlTest, StatusFailuresAndReplyShapes) {
       // than the array, or no array at all): the read fails, nothing of it reaches the
       // record, and the reply is still released.
       {"count larger than the array", KelFault(kStatus, 1, SIM_FAULT_MALFORMED, 0, 5), RC_UNEXPECTED_EXCEPTION, 2, 0},
+      {"count larger than the array, in the heap", KelFault(kStatus, 1, SIM_FAULT_MALFORMED_IN_HEAP, 0, 5),
+       RC_UNEXPECTED_EXCEPTION, 2, 0},
       {"count without blocks", KelFault(kStatus, 1, SIM_FAULT_NULL_PAYLOAD, 0), RC_UNEXPECTED_EXCEPTION, 2, 0},
       // The same on the first exchange: no second one follows.
       {"first reply without blocks", KelFault(kStatus, 2, SIM_FAULT_NULL_PAYLOAD, 0), RC_UNEXPECTED_EXCEPTION, 1, 0},
@@ -342,6 +344,10 @@ TEST_F(KelCallControlTest, MalformedIndicationsAreReadSafely) {
   const NumberData dialled = {16, 0, 1, 0, 0, L"+35850222"};
   const Block one = {16, 3, 0, &dialled};
   const Block* shortArray = arrayEdge.Straddle(one, sizeof one);
+  // The same one block as a heap block of its own, followed by readable memory.
+  auto* heapArray = static_cast<Block*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof one));
+  ASSERT_NE(nullptr, heapArray);
+  *heapArray = one;
   const NumberData* cutData = dataEdge.Straddle(dialled, 8);  // the string pointer lies beyond
   const wchar_t unterminated[3] = {L'9', L'9', L'9'};
   const NumberData runaway = {16, 0, 1, 0, 0, reinterpret_cast<const wchar_t*>(textEdge.Straddle(unterminated, sizeof unterminated))};
@@ -364,6 +370,7 @@ TEST_F(KelCallControlTest, MalformedIndicationsAreReadSafely) {
     Indication message;
   } refused[] = {
       {"count larger than the array", {16, 2, 4, 0, shortArray}},
+      {"count larger than its heap block", {16, 2, 4, 0, heapArray}},
       {"array in no-access memory", {16, 2, 2, 0, shortArray + 1}},
       {"blocks null", {16, 2, 2, 0, nullptr}},
   };
@@ -387,6 +394,7 @@ TEST_F(KelCallControlTest, MalformedIndicationsAreReadSafely) {
   // A record whose size field says less than its fields.
   EXPECT_TRUE(HeardFrom(Indication{8, 2, 1, 0, &one}).empty());
   EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, LastMessageResult());
+  ::HeapFree(::GetProcessHeap(), 0, heapArray);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(DeviceControlRefusalTest, Z7PhoneIsRefusedWithNullHandle) {
   EXPECT_EQ(0u, c.initialize_calls[SIM_LIB_DXIF]) << "no handler was built";
 }
 
-// A path whose copy cannot be allocated: RC_NO_MEMORY, and nothing reaches the phone.
+// A path whose copy cannot be allocated: 0x80100010, and nothing reaches the phone.
 TEST_F(DeviceControlTest, APathThatCannotBeCopiedSendsNothing) {
   FailingAllocations& failing = FailingAllocations::OfLibrary();
   ASSERT_TRUE(failing.Installed());
@@ -186,7 +186,7 @@ TEST_F(DeviceControlTest, APathThatCannotBeCopiedSendsNothing) {
   for (const auto& r : requests) {
     SCOPED_TRACE(r.name);
     failing.FailNth(Allocation::kSystemString, 1, {path.size(), kThisThread});
-    EXPECT_EQ(RC_NO_MEMORY, r.request());
+    EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, r.request());
     EXPECT_EQ(1, failing.Failed());
     failing.Clear();
     EXPECT_EQ(0u, Sim().journal_count()) << "nothing was sent";

@@ -27,7 +27,7 @@ namespace {
 // Runs `read` on `reply` under the library's fault guard; false when it faulted or threw.
 template <typename Read>
 bool ReadsCleanly(const DeviceInfoMessage& reply, Read& read) {
-  return GuardedCall([&] { read(reply); }) == RC_OK;
+  return GuardedCall([&] { return read(reply); }) == RC_OK;
 }
 
 DeviceInfoMessage Reply(uint16_t type, const void* payload) {
@@ -66,7 +66,7 @@ TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) 
   const void* endsEarly = memory.AtEnd(shortPayload, sizeof shortPayload);
   const uint8_t* nowhere = static_cast<const uint8_t*>(memory.Unreadable());
   AddressPayload badAddress = {};
-  badAddress.address = nowhere;
+  badAddress.address = reinterpret_cast<const HardwareAddress*>(nowhere);
   const void* addressToNowhere = memory.AtEnd(&badAddress, sizeof badAddress);
 
   DIAPI_DEVICE_INFO info = {sizeof info};
@@ -78,26 +78,26 @@ TEST(MalformedReply, PayloadsEndingEarlyOrPointingNowhereLeaveOutputsUntouched) 
   }
 
   DIAPI_PLATFORM_INFO platform = {sizeof platform, 1, 2, 3};
-  auto readPlatform = [&](const DeviceInfoMessage& r) { ReadPlatformReply(r, &platform); };
+  auto readPlatform = [&](const DeviceInfoMessage& r) { return ReadPlatformReply(r, &platform); };
   DeviceInfoMessage reply = Reply(kInfoPlatform, endsEarly);
   EXPECT_FALSE(ReadsCleanly(reply, readPlatform));
   EXPECT_EQ(1u, platform.value1);
   EXPECT_EQ(3u, platform.value3);
 
   uint32_t first = 5, second = 6, level = 7;
-  auto readBattery = [&](const DeviceInfoMessage& r) { ReadBatteryReply(r, &first, &second); };
+  auto readBattery = [&](const DeviceInfoMessage& r) { return ReadBatteryReply(r, &first, &second); };
   reply = Reply(kInfoBattery, endsEarly);
   EXPECT_FALSE(ReadsCleanly(reply, readBattery));
   EXPECT_EQ(5u, first);
   EXPECT_EQ(6u, second);
-  auto readLevel = [&](const DeviceInfoMessage& r) { ReadNetworkLevelReply(r, &level); };
+  auto readLevel = [&](const DeviceInfoMessage& r) { return ReadNetworkLevelReply(r, &level); };
   reply = Reply(kInfoNetworkLevel, endsEarly);
   EXPECT_FALSE(ReadsCleanly(reply, readLevel));
   EXPECT_EQ(7u, level);
 
   DIAPI_OPERATOR_INFO op = {sizeof op, 1, 2, 3, nullptr};
   HandedOverText pending;
-  auto readOperator = [&](const DeviceInfoMessage& r) { ReadOperatorReply(r, &op, pending); };
+  auto readOperator = [&](const DeviceInfoMessage& r) { return ReadOperatorReply(r, &op, pending); };
   reply = Reply(kInfoOperator, endsEarly);
   EXPECT_FALSE(ReadsCleanly(reply, readOperator));
   EXPECT_EQ(1u, op.number1);
@@ -120,7 +120,7 @@ TEST(MalformedReply, ReplyOfAnotherTypeIsReadWithoutFault) {
   const uint8_t shortPayload[4] = {};
   DeviceInfoMessage reply = Reply(kInfoNetworkLevel, memory.AtEnd(shortPayload, sizeof shortPayload));
   uint32_t first = 5, second = 6;
-  auto readBattery = [&](const DeviceInfoMessage& r) { ReadBatteryReply(r, &first, &second); };
+  auto readBattery = [&](const DeviceInfoMessage& r) { return ReadBatteryReply(r, &first, &second); };
   EXPECT_TRUE(ReadsCleanly(reply, readBattery));
   EXPECT_EQ(PHONEAPI_VALUE_NOT_AVAILABLE, first);
   EXPECT_EQ(PHONEAPI_VALUE_NOT_AVAILABLE, second);
@@ -317,18 +317,25 @@ TEST_F(MalformedReplyClientTest, EveryReadSurvivesEveryMalformedReply) {
       {"operator text pointer cut off", SIM_FAULT_TRUNCATED, 8, 16, RC_UNEXPECTED_EXCEPTION},
   };
   std::vector<Fault> faults(std::begin(named), std::end(named));
-  // For every info type, payloads cut short at three lengths, and a count fault that
-  // device-information replies do not carry: a payload that ends before the bytes its read
-  // takes fails with the catch-all code; one that holds them is read as usual.
+  // For every info type, payloads cut short at three lengths, at the edge of readable
+  // memory and in a heap block of their own with readable memory after it (bytes that are
+  // not the reply's), and a count fault that device-information replies do not carry: a
+  // payload that ends before the bytes its read takes fails with the catch-all code; one
+  // that holds them is read as usual.
   const struct {
     uint32_t action;
     uint32_t value;
-  } cuts[] = {{SIM_FAULT_TRUNCATED, 0}, {SIM_FAULT_TRUNCATED, 9}, {SIM_FAULT_TRUNCATED, 16}, {SIM_FAULT_MALFORMED, 0}};
+  } cuts[] = {{SIM_FAULT_TRUNCATED, 0},         {SIM_FAULT_TRUNCATED, 9},         {SIM_FAULT_TRUNCATED, 16},
+              {SIM_FAULT_MALFORMED_IN_HEAP, 0}, {SIM_FAULT_MALFORMED_IN_HEAP, 9}, {SIM_FAULT_MALFORMED_IN_HEAP, 16},
+              {SIM_FAULT_MALFORMED, 0}};
   for (uint16_t type = 1; type <= 8; ++type) {
     for (const auto& cut : cuts) {
-      const size_t kept = cut.action == SIM_FAULT_TRUNCATED ? (cut.value ? cut.value : 1) : SIZE_MAX;
-      faults.push_back({cut.action == SIM_FAULT_TRUNCATED ? "payload cut short" : "count fault", cut.action, type,
-                        cut.value, kept < PayloadBytesRead(type) ? RC_UNEXPECTED_EXCEPTION : RC_OK});
+      const bool cutShort = cut.action != SIM_FAULT_MALFORMED;
+      const size_t kept = cutShort ? (cut.value ? cut.value : 1) : SIZE_MAX;
+      const char* what = !cutShort                                ? "count fault"
+                         : cut.action == SIM_FAULT_MALFORMED_IN_HEAP ? "payload cut short in the heap"
+                                                                    : "payload cut short";
+      faults.push_back({what, cut.action, type, cut.value, kept < PayloadBytesRead(type) ? RC_UNEXPECTED_EXCEPTION : RC_OK});
     }
   }
   for (const Fault& f : faults) {

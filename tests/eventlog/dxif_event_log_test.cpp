@@ -232,6 +232,8 @@ TEST_F(DxifEventLogTest, MalformedBatchesNeitherCrashNorLeak) {
   } cases[] = {
       // The count says five, the array holds three and ends at a no-access page.
       {"count larger than the array", SIM_FAULT_MALFORMED, RC_UNEXPECTED_EXCEPTION, true},
+      // The same array in the heap, with readable memory that is not the reply's after it.
+      {"count larger than the array, in the heap", SIM_FAULT_MALFORMED_IN_HEAP, RC_UNEXPECTED_EXCEPTION, true},
       {"texts in unreadable memory", SIM_FAULT_UNREADABLE_POINTER, RC_OK, false},
       {"texts without terminator", SIM_FAULT_UNTERMINATED_TEXT, RC_OK, false},
   };

@@ -85,6 +85,7 @@ class EventLogAllocationTest : public EventLogTest {
 
   FailingAllocationsOfTest failing_;
   RecordingLogSink sink_;
+  RecordingLogSink late_;  // registered by a site whose registration fails
   PHONEAPI_HANDLE handle_ = nullptr;
   const char* serial_ = nullptr;
   size_t notices_ = 0;
@@ -99,7 +100,7 @@ TEST_F(EventLogAllocationTest, EachSiteAnswersWithItsCode) {
          EXPECT_EQ(std::vector<uint32_t>{31}, RestOfTheRead(RC_UNEXPECTED_EXCEPTION));
        }},
       {"DXIF read: the stored items' storage", kDxifPhone, Allocation::kObject, {sizeof(void*), kThisThread}, 1,
-       [this] { return ReadBegin(); }, RC_NO_MEMORY,
+       [this] { return ReadBegin(); }, RC_UNEXPECTED_EXCEPTION,
        [this] { EXPECT_TRUE(RestOfTheRead(RC_UNEXPECTED_EXCEPTION).empty()); }},
       {"DXIF read: the client's copy of a text", kDxifPhone, Allocation::kSystemString, {11, kThisThread}, 1,
        [this] {
@@ -120,9 +121,11 @@ TEST_F(EventLogAllocationTest, EachSiteAnswersWithItsCode) {
        [this] {
          EXPECT_EQ(std::vector<uint32_t>{42}, RestOfTheRead(RC_NO_MORE_ITEMS)) << "folder 1 is not read";
        }},
+      // The two items' keys find no room: they are ordered in place, newest first (42 was
+      // stored after 41 and is the later).
       {"Z7 read: the time order's working storage", kZ7Phone, Allocation::kObject, {32, kThisThread}, 1,
-       [this] { return ReadBegin(); }, RC_NO_MEMORY,
-       [this] { EXPECT_TRUE(RestOfTheRead(RC_NO_MORE_ITEMS).empty()) << "nothing unordered is delivered"; }},
+       [this] { return ReadBegin(); }, RC_OK,
+       [this] { EXPECT_EQ((std::vector<uint32_t>{42, 41}), RestOfTheRead(RC_NO_MORE_ITEMS)); }},
       {"DXIF change notice: the record", kDxifPhone, Allocation::kObject, {16}, 1, [this] { return ChangeNotice(); },
        RC_OK, [this] { ExpectNothingHeard(); }},
       {"DXIF change notice: its change information", kDxifPhone, Allocation::kHeapBlock,
@@ -135,6 +138,12 @@ TEST_F(EventLogAllocationTest, EachSiteAnswersWithItsCode) {
        1, [this] { return ChangeNotice(); }, RC_OK, [this] { ExpectNothingHeard(); }},
       {"Z7 link notice: the record", kZ7Phone, Allocation::kObject, {16}, 1, [this] { return LinkNotice(); }, RC_OK,
        [this] { ExpectNothingHeard(); }},
+      {"registration: the interface set's entry", kZ7Phone, Allocation::kObject, {0, kThisThread}, 1,
+       [this] { return ELOGAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &late_); }, RC_UNEXPECTED_EXCEPTION,
+       [this] {
+         ExpectNothingHeard();
+         EXPECT_TRUE(late_.Notices().empty()) << "an interface that is not registered";
+       }},
   };
   for (const AllocationSite& site : sites) RunSite(site);
 }

@@ -65,10 +65,18 @@ std::vector<uint32_t> Delivered(StoredLogItems& store) {
   return ids;
 }
 
+// Both ways of settling: by sorted keys, and in place (the way without memory for the keys).
+enum class Settle { ByKeys, InPlace };
+void SettleAs(StoredLogItems& store, Settle how) {
+  if (how == Settle::ByKeys) store.SettleTimeOrder();
+  else store.SettleTimeOrderInPlace();
+}
+
 TEST(StoredLogItems, TimeOrderIsThatOfInsertingEachItemInTurn) {
+  for (Settle how : {Settle::ByKeys, Settle::InPlace}) {
   std::mt19937 random(20261224);  // fixed: the same logs every run
   for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
+    SCOPED_TRACE(testing::Message() << (how == Settle::ByKeys ? "by keys" : "in place") << ", round " << round);
     // Few distinct values per field, so that equal stamps and shared bytes are common.
     auto stamp = [&] {
       return Stamp{static_cast<uint16_t>(2025 + random() % 2), static_cast<uint8_t>(1 + random() % 2),
@@ -86,9 +94,10 @@ TEST(StoredLogItems, TimeOrderIsThatOfInsertingEachItemInTurn) {
     for (uint32_t i = 0; i < added.size(); ++i) {
       store.InsertByTime(ItemAt(added[i], static_cast<uint32_t>(storedInOrder.size() + i)));
     }
-    store.SettleTimeOrder();
+    SettleAs(store, how);
     EXPECT_EQ(Delivered(store), InsertedOneByOne(storedInOrder, added));
     store.Release();
+  }
   }
 }
 
@@ -97,11 +106,25 @@ TEST(StoredLogItems, EveryFieldOfTheStampOrdersAtItsFullRange) {
                           {0, 0, 0xFF, 0, 0, 0},       {0, 0, 0, 0xFF, 0, 0},    {0, 0, 0, 0, 0xFF, 0},
                           {0, 0, 0, 0, 0, 0xFF},       {0xFFFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x100, 0, 0, 0, 0, 0},
                           {0, 0, 0, 0, 0, 0}};
-  StoredLogItems store;
   std::vector<Stamp> added(std::begin(stamps), std::end(stamps));
-  for (uint32_t i = 0; i < added.size(); ++i) store.InsertByTime(ItemAt(added[i], i));
-  store.SettleTimeOrder();
-  EXPECT_EQ(Delivered(store), InsertedOneByOne({}, added));
+  for (Settle how : {Settle::ByKeys, Settle::InPlace}) {
+    StoredLogItems store;
+    for (uint32_t i = 0; i < added.size(); ++i) store.InsertByTime(ItemAt(added[i], i));
+    SettleAs(store, how);
+    EXPECT_EQ(Delivered(store), InsertedOneByOne({}, added));
+    store.Release();
+  }
+}
+
+// Items given to InsertByTime are not delivered before they are settled, and an item
+// appended after them comes after them in the order they settle into.
+TEST(StoredLogItems, UnsettledItemsWaitAndAnAppendSettlesThem) {
+  StoredLogItems store;
+  store.InsertByTime(ItemAt({2025, 1, 1, 0, 0, 0}, 1));
+  store.InsertByTime(ItemAt({2026, 1, 1, 0, 0, 0}, 2));
+  EXPECT_FALSE(store.HasItemAtReadPosition());
+  store.Append(ItemAt({2024, 1, 1, 0, 0, 0}, 3));
+  EXPECT_EQ((std::vector<uint32_t>{2, 1, 3}), Delivered(store));
   store.Release();
 }
 

@@ -178,6 +178,9 @@ TEST_F(Z7EventLogTest, AFolderThatCannotBeReadLeavesTheOthers) {
       // The count says more sub-blocks than the array holds: folder 1's walk ends there.
       {"sub-block count larger than the array",
        LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_MALFORMED, 0, 3, 0), 3},
+      // The same array in the heap, with readable memory that is not the reply's after it.
+      {"sub-block count larger than the array, in the heap",
+       LibraryFault(SIM_LIB_KEL, "KelSendMessage", kFolderMessage, 1, SIM_FAULT_MALFORMED_IN_HEAP, 0, 3, 0), 3},
       // A sub-block count without an array: the folder's first entry ends its walk (two
       // bounds requests and that one), as a count the array cannot hold does.
       {"sub-blocks counted but missing",

@@ -163,6 +163,42 @@ TEST_F(FaultsTest, MalformedCountsExceedTheirArrays) {
   ExpectCleanEnd();
 }
 
+// True when `p` is a block of the process heap of exactly `bytes` bytes and the `tail`
+// bytes after it can be read.
+bool InHeapBeforeReadable(const void* p, size_t bytes, size_t tail) {
+  return HeapValidate(GetProcessHeap(), 0, p) && HeapSize(GetProcessHeap(), 0, p) == bytes &&
+         !IsBadReadPtr(static_cast<const uint8_t*>(p) + bytes, tail);
+}
+
+// The same counts and cuts in the heap: the array or payload is a heap block of its own
+// size, and the bytes a reader that believes the count would go on to read are readable.
+TEST_F(FaultsTest, MalformedInHeapOverCountsIntoReadableMemory) {
+  ASSERT_EQ(sim.phone_set(kDxifSerial, "log", "id=1 time=2026-01-01"), SIM_OK);
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x1002, 0, SIM_FAULT_MALFORMED_IN_HEAP, 1, 0, 2);
+  DxifLogReadMessage m{24, 0x1002};
+  ASSERT_EQ(svc.dxifSend(link, &m, 0), SIM_OK);
+  EXPECT_EQ(m.entryCount, 3u);
+  EXPECT_TRUE(InHeapBeforeReadable(m.entries, sizeof(DxifLogEntryRecord), 2 * sizeof(DxifLogEntryRecord)));
+  EXPECT_EQ(svc.dxifFree(link, &m), SIM_OK);
+  AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x0B01, 6, SIM_FAULT_MALFORMED_IN_HEAP, 1, 0, 9);
+  DxifDeviceInfoMessage info;
+  ASSERT_EQ(Ask(6, &info), SIM_OK);
+  EXPECT_TRUE(InHeapBeforeReadable(info.payload, 9, 1)) << "a battery payload without its second value";
+  EXPECT_EQ(svc.dxifFree(link, &info), SIM_OK);
+  CloseDxif(link);
+
+  void* conn = OpenKel();
+  ASSERT_EQ(sim.phone_set(kZ7Serial, "kellog", "folder=2 text1=A text2=B time=2026-01-01"), SIM_OK);
+  AddFault(SIM_LIB_KEL, "KelSendMessage", 0x303, 2, SIM_FAULT_MALFORMED_IN_HEAP, 1, 0, 0);
+  KelFolderMessage folder = KelFolderMessage{32, kFolderFirst, 1, 0, 2, 0xFFFF};
+  ASSERT_EQ(svc.kelSend(conn, 0x303, &folder), SIM_OK);
+  EXPECT_EQ(folder.subBlockCount, 4) << "a value of 0 adds one";
+  EXPECT_TRUE(InHeapBeforeReadable(folder.subBlocks, 3 * sizeof(KelSubBlock), sizeof(KelSubBlock)));
+  EXPECT_EQ(svc.kelFree(conn, 0x303, &folder), SIM_OK);
+  CloseKel(conn);
+  ExpectCleanEnd();
+}
+
 TEST_F(FaultsTest, BlockedCallWaitsForTheGate) {
   AddFault(SIM_LIB_DXIF, "DXIFAPI_SendMessage", 0x0B01, 0, SIM_FAULT_BLOCK, 1, 0, 42);
   struct Args {

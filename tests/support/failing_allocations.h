@@ -16,6 +16,11 @@
 //   EXPECT_EQ(failing.Failed(), 1);                                   // the plan was met
 //   failing.Clear();
 //
+// The same stand-ins (and those of HeapFree, free and realloc) can also keep the blocks the
+// module allocates from a mark on and has not freed yet, so that a test sees a block the
+// library lost, however much the simulator and the platform allocate meanwhile:
+//   failing.TrackLiveBlocks();   ...   EXPECT_EQ(0, failing.LiveBlocks());
+//
 // Threading: the stand-ins run on any thread of the module; the plan is set and cleared by
 // the test's thread while nothing else changes it. The redirection stays for the life of
 // the process (the module may allocate at any time), so there is no uninstall.
@@ -30,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <unordered_set>
 
 namespace phonetest {
 
@@ -66,7 +72,58 @@ class FailingAllocations {
   int Seen() const { return State().seen.load(); }
   int Failed() const { return State().failed.load(); }
 
+  // From now on, keeps every heap block and run-time block the module allocates until it
+  // frees it (blocks allocated before are not kept, and their frees are ignored).
+  void TrackLiveBlocks() {
+    Live& live = Tracked();
+    ::AcquireSRWLockExclusive(&live.lock);
+    live.blocks.clear();
+    live.tracking = true;
+    ::ReleaseSRWLockExclusive(&live.lock);
+  }
+  // The blocks allocated since TrackLiveBlocks and not freed.
+  int LiveBlocks() const {
+    Live& live = Tracked();
+    ::AcquireSRWLockShared(&live.lock);
+    const int count = static_cast<int>(live.blocks.size());
+    ::ReleaseSRWLockShared(&live.lock);
+    return count;
+  }
+  void StopTracking() {
+    Live& live = Tracked();
+    ::AcquireSRWLockExclusive(&live.lock);
+    live.tracking = false;
+    live.blocks.clear();
+    ::ReleaseSRWLockExclusive(&live.lock);
+  }
+
  private:
+  // The module's live blocks while tracking; the set allocates through this program's own
+  // run time, which the stand-ins do not see.
+  struct Live {
+    SRWLOCK lock = SRWLOCK_INIT;
+    bool tracking = false;
+    std::unordered_set<void*> blocks;
+  };
+  static Live& Tracked() {
+    static Live* live = new Live;  // never destroyed: the module may free at any time
+    return *live;
+  }
+  static void Allocated(void* block) {
+    if (block == nullptr) return;
+    Live& live = Tracked();
+    ::AcquireSRWLockExclusive(&live.lock);
+    if (live.tracking) live.blocks.insert(block);
+    ::ReleaseSRWLockExclusive(&live.lock);
+  }
+  static void Freed(void* block) {
+    if (block == nullptr) return;
+    Live& live = Tracked();
+    ::AcquireSRWLockExclusive(&live.lock);
+    if (live.tracking) live.blocks.erase(block);
+    ::ReleaseSRWLockExclusive(&live.lock);
+  }
+
   struct PlanState {
     std::atomic<bool> armed{false};
     Allocation kind = Allocation::kHeapBlock;
@@ -109,15 +166,21 @@ class FailingAllocations {
   }
 
   using HeapAllocFn = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+  using HeapFreeFn = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
   using MallocFn = void*(__cdecl*)(size_t);
   using CallocFn = void*(__cdecl*)(size_t, size_t);
+  using FreeFn = void(__cdecl*)(void*);
+  using ReallocFn = void*(__cdecl*)(void*, size_t);
   using SysAllocStringFn = BSTR(WINAPI*)(const OLECHAR*);
   using SysAllocStringLenFn = BSTR(WINAPI*)(const OLECHAR*, UINT);
   using SysAllocStringByteLenFn = BSTR(WINAPI*)(LPCSTR, UINT);
   struct Originals {
     HeapAllocFn heapAlloc = nullptr;
+    HeapFreeFn heapFree = nullptr;
     MallocFn malloc = nullptr;
     CallocFn calloc = nullptr;
+    FreeFn free = nullptr;
+    ReallocFn realloc = nullptr;
     SysAllocStringFn sysAllocString = nullptr;
     SysAllocStringLenFn sysAllocStringLen = nullptr;
     SysAllocStringByteLenFn sysAllocStringByteLen = nullptr;
@@ -132,13 +195,35 @@ class FailingAllocations {
       if (flags & HEAP_GENERATE_EXCEPTIONS) ::RaiseException(STATUS_NO_MEMORY, 0, 0, nullptr);
       return nullptr;
     }
-    return Real().heapAlloc(heap, flags, bytes);
+    void* block = Real().heapAlloc(heap, flags, bytes);
+    Allocated(block);
+    return block;
+  }
+  static BOOL WINAPI HeapFreeStandIn(HANDLE heap, DWORD flags, LPVOID block) {
+    Freed(block);
+    return Real().heapFree(heap, flags, block);
   }
   static void* __cdecl MallocStandIn(size_t bytes) {
-    return FailThis(Allocation::kObject, bytes) ? nullptr : Real().malloc(bytes);
+    if (FailThis(Allocation::kObject, bytes)) return nullptr;
+    void* block = Real().malloc(bytes);
+    Allocated(block);
+    return block;
   }
   static void* __cdecl CallocStandIn(size_t count, size_t size) {
-    return FailThis(Allocation::kObject, count * size) ? nullptr : Real().calloc(count, size);
+    if (FailThis(Allocation::kObject, count * size)) return nullptr;
+    void* block = Real().calloc(count, size);
+    Allocated(block);
+    return block;
+  }
+  static void __cdecl FreeStandIn(void* block) {
+    Freed(block);
+    Real().free(block);
+  }
+  static void* __cdecl ReallocStandIn(void* block, size_t bytes) {
+    void* moved = Real().realloc(block, bytes);
+    if (moved != nullptr || bytes == 0) Freed(block);
+    Allocated(moved);
+    return moved;
   }
   static BSTR WINAPI SysAllocStringStandIn(const OLECHAR* text) {
     return FailThis(Allocation::kSystemString, text != nullptr ? std::wcslen(text) : 0) ? nullptr
@@ -187,8 +272,11 @@ class FailingAllocations {
     if (module == nullptr) return;
     Originals& real = Real();
     installed_ = Redirect(module, "KERNEL32.dll", "HeapAlloc", &HeapAllocStandIn, real.heapAlloc) &&
+                 Redirect(module, "KERNEL32.dll", "HeapFree", &HeapFreeStandIn, real.heapFree) &&
                  Redirect(module, "msvcrt.dll", "malloc", &MallocStandIn, real.malloc) &&
                  Redirect(module, "msvcrt.dll", "calloc", &CallocStandIn, real.calloc) &&
+                 Redirect(module, "msvcrt.dll", "free", &FreeStandIn, real.free) &&
+                 Redirect(module, "msvcrt.dll", "realloc", &ReallocStandIn, real.realloc) &&
                  Redirect(module, "OLEAUT32.dll", "SysAllocString", &SysAllocStringStandIn, real.sysAllocString) &&
                  Redirect(module, "OLEAUT32.dll", "SysAllocStringLen", &SysAllocStringLenStandIn,
                           real.sysAllocStringLen) &&
@@ -205,7 +293,10 @@ class FailingAllocations {
 class FailingAllocationsOfTest {
  public:
   FailingAllocationsOfTest() { EXPECT_TRUE(failing_.Installed()) << "the library's imports were not redirected"; }
-  ~FailingAllocationsOfTest() { failing_.Clear(); }
+  ~FailingAllocationsOfTest() {
+    failing_.Clear();
+    failing_.StopTracking();
+  }
   FailingAllocationsOfTest(const FailingAllocationsOfTest&) = delete;
   FailingAllocationsOfTest& operator=(const FailingAllocationsOfTest&) = delete;
   FailingAllocations* operator->() const { return &failing_; }
