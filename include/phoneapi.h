@@ -115,6 +115,15 @@ extern "C" {
                                                  requested media */
 #define RC_NO_MORE_ITEMS          0x80300000u /**< event log: the normal end of a Z7 phone's
                                                  read */
+#define RC_NOTIFICATION_STILL_RUNNING 0x80100030u /**< the call took effect (the interface is
+                                                 unregistered, the handle closed), but a
+                                                 notification method it may not free under
+                                                 was still running on another thread when it
+                                                 returned: keep that interface valid until
+                                                 the method has returned. Returned by
+                                                 RegisterNotifyIF (NOTIFY_UNREGISTER),
+                                                 CloseHandle and Terminate of the notifying
+                                                 families */
 /** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */

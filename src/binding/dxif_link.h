@@ -30,9 +30,11 @@ class DxifLink {
   // Opens the link to the phone; 0 means open. The media value is the lookup's choice.
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
   // The handler's callback interface, from its registration to its unregistration; the
-  // library calls it on threads of its own in between.
+  // library calls it on threads of its own in between. Detach gives whether the library
+  // let go of the interface: it unregistered it, or it was not there to be asked (a library
+  // not loaded holds nothing of the handler).
   uint32_t Attach(IDXIFAPINotification* notification) { return RegisterNotification(notification); }
-  void Detach(IDXIFAPINotification* notification) { UnregisterNotification(notification); }
+  bool Detach(IDXIFAPINotification* notification);
   // Registers the handler's callback interface; the library calls it from then on.
   uint32_t RegisterNotification(IDXIFAPINotification* notification);
   // One request; returns when the reply has been written into the same record.
@@ -45,7 +47,9 @@ class DxifLink {
   // Stops the callbacks to the handler's interface.
   uint32_t UnregisterNotification(IDXIFAPINotification* notification);
   // Closes the link; on 0 the handle is cleared, otherwise the link stays open.
+  // `reached` says whether the library's close was called at all.
   uint32_t Close();
+  uint32_t Close(bool& reached);
 
   bool IsOpen() const { return handle_.load() != nullptr; }
   DxifLinkHandle handle() const { return handle_.load(); }

@@ -35,9 +35,11 @@ class KelLink {
   // message: nothing can arrive before there is an interface to arrive at. The first
   // failure is the result.
   uint32_t Attach(IKelNotify* notification);
-  // The reverse: the subscription goes before the interface it is delivered to. The
-  // results are not looked at.
-  void Detach(IKelNotify* notification);
+  // The reverse: the subscription goes before the interface it is delivered to. Gives
+  // whether the library let go of the interface: it unregistered it, or it was not there
+  // to be asked (a library not loaded holds nothing of the handler); the unsubscription's
+  // result is not looked at.
+  bool Detach(IKelNotify* notification);
   // Registers the handler's callback interface; the library calls it from then on.
   uint32_t RegisterNotification(IKelNotify* notification);
   // After this, incoming messages with the identifier reach MessageArrived.
@@ -52,7 +54,9 @@ class KelLink {
   uint32_t Unsubscribe(uint32_t messageIdentifier);
   uint32_t UnregisterNotification(IKelNotify* notification);
   // Closes the connection; on 0 the handle is cleared, otherwise it stays open.
+  // `reached` says whether the library's close was called at all.
   uint32_t Close();
+  uint32_t Close(bool& reached);
 
   bool IsOpen() const { return connection_.load() != nullptr; }
 
