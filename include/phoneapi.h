@@ -40,9 +40,10 @@
  *   record are system strings (BSTR); nested arrays are blocks of the process heap. Give
  *   them back through the family's Free function, never with SysFreeString yourself.
  * - Notification interfaces are borrowed: the library never reference-counts or deletes
- *   them. Keep one valid until it is unregistered or its handle is closed. Notification
- *   methods are called on the handle's own worker thread (COM multithreaded apartment),
- *   never on the thread that called the library.
+ *   them. Keep one valid until it is unregistered or its handle is closed, and longer
+ *   when that call returned RC_NOTIFICATION_STILL_RUNNING: until its method has returned.
+ *   Notification methods are called on the handle's own worker thread (COM
+ *   multithreaded apartment), never on the thread that called the library.
  */
 #ifndef PHONEAPI_H
 #define PHONEAPI_H
@@ -117,13 +118,14 @@ extern "C" {
                                                  read */
 #define RC_NOTIFICATION_STILL_RUNNING 0x80100030u /**< the call took effect (the interface is
                                                  unregistered, the handle closed), but a
-                                                 notification method it may not free under
-                                                 was still running on another thread when it
-                                                 returned: keep that interface valid until
-                                                 the method has returned. Returned by
-                                                 RegisterNotifyIF (NOTIFY_UNREGISTER),
-                                                 CloseHandle and Terminate of the notifying
-                                                 families */
+                                                 notification method of that interface (or
+                                                 handle) was still running on another thread
+                                                 when it returned: keep the interface valid
+                                                 until the method has returned. Returned by
+                                                 the RegisterNotifyIF (NOTIFY_UNREGISTER),
+                                                 CloseHandle and Terminate functions of the
+                                                 DIAPI_, CCAPI_ and ELOGAPI_ families, never
+                                                 by device control */
 /** \brief @} */
 
 /* ---------------------------------------------------------------------------------- */
@@ -152,7 +154,9 @@ extern "C" {
 /* Registration flags of the RegisterNotifyIF functions. */
 #define NOTIFY_REGISTER   0x10u /**< RegisterNotifyIF: add the interface; never waits */
 #define NOTIFY_UNREGISTER 0x20u /**< RegisterNotifyIF: remove the interface; returns once
-                                     no call to it is in progress (at most 30 s) */
+                                     no call to it is in progress (at most 30 s, and not
+                                     at all on a worker thread; RC_NOTIFICATION_STILL_RUNNING
+                                     when one still is) */
 
 /** A handle names one phone for one family. It is valid from a successful OpenHandle
  * until CloseHandle or the family's last Terminate; handles of one family are refused
@@ -551,13 +555,21 @@ PHONEAPI_API uint32_t DIAPI_Initialize(uint32_t version, void* reserved);
  *
  * When no other client of the family remains (or none was counted in), it waits while
  * calls of the family are in progress, up to 30 times 1 s, then closes every handle still
- * open in the family as DIAPI_CloseHandle does; those handles become invalid.
+ * open in the family as DIAPI_CloseHandle does; those handles become invalid. It asks
+ * every handle's worker to stop before it waits for any, so each has the whole 30 s and
+ * the close of all lasts at most 30 s. A handle opened meanwhile stays open.
  * \param reserved must be NULL
  * \retval RC_OK counted out (also when closing a handle failed)
  * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \retval RC_NOTIFICATION_STILL_RUNNING the last Terminate closed the handles, but a
+ *         notification method of one of them was still running on another thread when it
+ *         returned: keep that interface valid until the method has returned
  * \par Threads
  * Any thread, also a notification method (the last Terminate then closes that handle as
- * CloseHandle from its own notification does). The last Terminate waits as said above. */
+ * CloseHandle from its own notification does). The last Terminate waits as said above,
+ * except on a worker thread (inside any notification): there it waits neither for the
+ * calls in progress (one of them may be waiting for that very notification) nor for other
+ * handles' workers. */
 PHONEAPI_API uint32_t DIAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 12; the same function as
  * CCAPI_GetAPIVersion (82), ELOGAPI_GetAPIVersion (112) and DCAPI_GetAPIVersion (52).
@@ -609,7 +621,10 @@ PHONEAPI_API uint32_t DCAPI_Initialize(uint32_t version, void* reserved);
 /** \brief Counts a client out of the device-control family; the last one closes its handles.
  * Ordinal 51.
  *
- * \copydetails DIAPI_Terminate */
+ * \copydetails DIAPI_Terminate
+ *
+ * Device-control handles have no worker and no notifications: DCAPI_Terminate never
+ * returns RC_NOTIFICATION_STILL_RUNNING. */
 PHONEAPI_API uint32_t DCAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 52.
  *
@@ -664,26 +679,34 @@ PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
 /** \brief Closes a device-information handle. Ordinal 14.
  *
  * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
- * once (unregisters from the service library, closes the link), stops the handle's
- * worker (waiting for a notification method in progress), waits for calls still inside
- * the handle on other threads to leave (a call blocked in the service library returns
- * what the library gives it when its link closes), then destroys the handle; the two
- * waits together last at most 30 s, and a call still inside after them destroys the
- * handle as it leaves. The handle is gone whatever the result; its registered interfaces
- * may be freed once it has returned (unless a method abandoned after the 30 s still
- * runs).
+ * once (unregisters from the service library, closes the link; also while the library
+ * is being unloaded by an unload request), stops the handle's worker (the notification
+ * in delivery still reaches every interface it was being delivered to, and the close
+ * waits for it), waits for calls still inside the handle on other threads to leave (a
+ * call blocked in the service library returns what the library gives it when its link
+ * closes), then destroys the handle; the two waits together last at most 30 s, and a call
+ * still inside after them destroys the handle as it leaves. The handle is gone whatever
+ * the result; its registered interfaces may be freed once it has returned, unless the
+ * result is RC_NOTIFICATION_STILL_RUNNING.
  * \param handle an open handle of the family
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open handle of the family
+ * \retval RC_NOTIFICATION_STILL_RUNNING closed, but a notification method of the handle
+ *         was still running on another thread when the close returned (abandoned after the
+ *         30 s, or not waited for on a worker thread): keep its interface valid until the
+ *         method has returned
  * \retval other the service library's code for closing the link; the handle is gone all
  *         the same
  * \par Threads
  * Any thread, also a notification method of this very handle: then the close waits
  * neither for that method nor for calls inside the handle, and no further interface of
- * the handle hears that notification. It never waits for ever: a notification method still running after the 30 s is abandoned
+ * the handle hears that notification. Made from inside any other notification (on
+ * another handle's worker) it does not wait for this handle's worker either, which calls
+ * no further interface; a method of its interfaces may then still be running there. It
+ * never waits for ever: a notification method still running after the 30 s is abandoned
  * (nothing more is delivered from the handle, and the method may return later safely).
  * Once it has returned, no method of the handle's interfaces is called again, except one
- * still running then. */
+ * still running then, which the result tells. */
 PHONEAPI_API uint32_t DIAPI_CloseHandle(PHONEAPI_HANDLE handle);
 /** \brief Opens a call-control handle; DXIF and Z7 phones. Ordinal 83.
  *
@@ -865,11 +888,14 @@ PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER kind is not 1, 2 or 4, or flag is neither 0x10 nor 0x20
  * \retval RC_NO_MEMORY the interface could not be added (registering only)
+ * \retval RC_NOTIFICATION_STILL_RUNNING unregistered, but a method of the interface was
+ *         still running on another thread when the call returned (see Threads)
  * \par Threads
  * Any thread, also a notification method. Registering never waits; unregistering returns
  * once no call to that interface is in progress (at most 30 s; from inside that
  * interface's own notification it does not wait and takes effect when the method
- * returns). */
+ * returns; made on any other worker thread it does not wait either, and a method of the
+ * interface may then still be running on another worker). */
 PHONEAPI_API uint32_t DIAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flag, uint32_t kind,
                                              IDINotify* notify);
 /** \brief @} */
@@ -1007,12 +1033,18 @@ PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
  * \retval RC_INVALID_POINTER notify is null or unreadable
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
  * \retval RC_NO_MEMORY the interface could not be added (registering only)
+ * \retval RC_NOTIFICATION_STILL_RUNNING unregistered, but a method of the interface was
+ *         still running on another thread when the call returned: keep the interface valid
+ *         until that method has returned
  * \par Threads
  * Any thread, also a notification method (itself included). Registering never waits;
  * unregistering returns once no call to that interface is in progress, so the client may
- * free it at once; it waits at most 30 s and then returns all the same, and the
- * interface is never called again; from inside that interface's own notification it
- * does not wait and takes effect when the method returns. */
+ * free it at once; it waits at most 30 s and then returns all the same, with
+ * RC_NOTIFICATION_STILL_RUNNING, and the interface is never called again; from inside
+ * that interface's own notification it does not wait and takes effect when the method
+ * returns. Made on a worker thread (inside any notification) it never waits: a method of
+ * the interface may then still be running on another handle's worker, which the result
+ * tells. */
 PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flags, ICallControlNotify* notify);
 /** \brief @} */
 
@@ -1102,10 +1134,12 @@ PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
  * \retval RC_INVALID_POINTER notify is null or unreadable (checked before flags)
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
  * \retval RC_NO_MEMORY the interface could not be added (registering only)
+ * \retval RC_NOTIFICATION_STILL_RUNNING unregistered, but a method of the interface was
+ *         still running on another thread when the call returned
  * \par Threads
  * As CCAPI_RegisterNotifyIF: registering never waits; unregistering returns once no call
  * to that interface is in progress (at most 30 s; from inside that interface's own
- * notification it does not wait). */
+ * notification it does not wait; on any other worker thread it does not wait either). */
 PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t flags, IELogNotify* notify);
 /** \brief @} */
 
