@@ -50,7 +50,7 @@ TEST_P(OpenRaceTest, AnUnwritableHandleVariableFailsTheOpenWhileTheLastTerminate
   // The close-all runs over and over while the opens go on.
   int terminates = 0;
   while (openersLeft.load() != 0) {
-    ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
+    EXPECT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
     EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
     ++terminates;
   }
