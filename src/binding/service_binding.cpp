@@ -183,10 +183,10 @@ void ServiceBinding::WatcherUnload() {
   auto guard = lock_.Acquire();
   draining_.store(nullptr);
   if (drained) {
+    UniqueModule unloaded(module);  // freed after its Terminate
     for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
     auto call = [&](EntryInvoker entry) { return entry(uintptr_t{0}); };
     InvokeGuarded(call, terminate);
-    ::FreeLibrary(module);
   } else {
     module_.store(module);
   }

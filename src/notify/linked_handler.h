@@ -27,10 +27,10 @@
 // a notifying handler then starts its worker (its result is not used) and attaches its
 // callback interface, whose result is Open's. Close: nothing when the link is not open;
 // otherwise a notifying handler detaches its interface (unless the library was being
-// unloaded when Open attached it, so that no library heard of it), the link is closed (kept open
-// when the library refuses), a notifying handler stops its worker whatever the close
-// gave, and the close's result is returned, or RC_NOTIFICATION_STILL_RUNNING when the
-// worker was left inside a client's method. The detach and the link's close reach the
+// unloaded when Open attached it, so that no library heard of it), the link is closed
+// (kept open when the library refuses), a notifying handler stops its worker whatever the
+// close gave, and the close's result is returned, or RC_NOTIFICATION_STILL_RUNNING when
+// the worker was left inside a client's method. The detach and the link's close reach the
 // library also while an unload request drains it (service_binding.h). A handler whose
 // library refused both to unregister its callback and to close its link (it may still
 // call the handler) is kept for the service library: it is never destroyed.
