@@ -204,35 +204,42 @@ void ServiceBinding::WatcherReload() {
   LoadAndInitialize(initializeVersion_, 0);
 }
 
-// Admits a wrapper call: counted first, then the module read, so an unload that clears
-// the module either is seen here or waits for this call. A call made inside an exchange
-// of this thread reaches the library that exchange started with.
-HMODULE ServiceBinding::EnterCall() {
+// Reads the module, counts the call in, and reads it again: an unload that clears the gate
+// either is seen by the second read (the call counts itself out and is refused) or sees
+// the count and waits for the call. A call that finds the gate shut touches no counter, so
+// the calls refused during an unload never keep it from seeing the library empty.
+HMODULE ServiceBinding::CountInThrough(const std::atomic<HMODULE>& gate) {
+  HMODULE module = gate.load();
+  if (module == nullptr) return nullptr;
   callsInside_.fetch_add(1);
-  HMODULE module = module_.load();
-  return module != nullptr ? module : ServiceExchange::AdmittedOnThisThread(*this);
+  if (gate.load() == module) return module;
+  LeaveCall();
+  return nullptr;
 }
 
-// Counted as EnterCall counts, also when it gives null (the caller leaves either way).
-// Counted before it looks, so an unload request cannot decide while it looks; and it looks
-// at the request's flag before the modules, because the outcome restores the module before
-// it lowers the flag: a close that finds no request and no module finds the library
+HMODULE ServiceBinding::EnterCall(bool& counted) {
+  HMODULE module = CountInThrough(module_);
+  counted = module != nullptr;
+  return counted ? module : ServiceExchange::AdmittedOnThisThread(*this);
+}
+
+// Looks at the request's flag before the modules, because the outcome restores the module
+// before it lowers the flag: a close that finds no request and no module finds the library
 // unloaded.
-HMODULE ServiceBinding::EnterClose() {
+HMODULE ServiceBinding::EnterClose(bool& counted) {
   const ULONGLONG deadline = ::GetTickCount64() + kUnloadDrainTimeoutMs;
+  counted = false;
   for (;;) {
-    callsInside_.fetch_add(1);
     const bool unloading = unloadWaiting_.load();
-    HMODULE module = module_.load();
-    if (module == nullptr) module = draining_.load();
-    if (module == nullptr) module = ServiceExchange::AdmittedOnThisThread(*this);
-    if (module != nullptr || !unloading) return module;
-    // Between the drain's last look and its outcome: not counted while waiting for it.
-    LeaveCall();
-    if (!AwaitUnloadOutcome(deadline)) {
-      callsInside_.fetch_add(1);
-      return nullptr;
+    HMODULE module = CountInThrough(module_);
+    if (module == nullptr) module = CountInThrough(draining_);
+    if (module != nullptr) {
+      counted = true;
+      return module;
     }
+    if (HMODULE held = ServiceExchange::AdmittedOnThisThread(*this)) return held;
+    // Between the drain's last look and its outcome: waits for the outcome.
+    if (!unloading || !AwaitUnloadOutcome(deadline)) return nullptr;
   }
 }
 
@@ -260,9 +267,8 @@ thread_local ServiceExchange* tlsInnermostExchange = nullptr;
 
 ServiceExchange::ServiceExchange(ServiceBinding& binding, Admission admission)
     : binding_(binding),
-      module_(admission == Admission::kClose ? binding.EnterClose() : binding.EnterCall()),
+      module_(admission == Admission::kClose ? binding.EnterClose(counted_) : binding.EnterCall(counted_)),
       outer_(tlsInnermostExchange) {
-  if (module_ == nullptr) binding_.LeaveCall();
   tlsInnermostExchange = this;
 }
 
@@ -274,7 +280,7 @@ void ServiceExchange::Undo() { End(); }
 
 void ServiceExchange::End() {
   tlsInnermostExchange = outer_;
-  if (module_ != nullptr) binding_.LeaveCall();
+  if (counted_) binding_.LeaveCall();
 }
 
 HMODULE ServiceExchange::AdmittedOnThisThread(const ServiceBinding& binding) {

@@ -146,12 +146,15 @@ class ServiceBinding {
   // Under the lock: the event by which the last call out wakes a drain.
   void MakeDrainedEvent();
 
-  // Counts a call in and gives the module it is admitted to, null when none; the call is
-  // counted out by LeaveCall either way.
-  HMODULE EnterCall();
+  // Admits a call: the module it may call, or null. `counted` says whether it was counted
+  // in (and LeaveCall must follow); a call inside an exchange of this thread reaches that
+  // exchange's library, which the exchange holds, and is not counted again.
+  HMODULE EnterCall(bool& counted);
   // The same for a handler's close: admitted to the module, or to the one an unload
   // request is draining; waits for the outcome of an unload that is being decided.
-  HMODULE EnterClose();
+  HMODULE EnterClose(bool& counted);
+  // Counts a call in while `gate` holds a module: the module, or null (nothing counted).
+  HMODULE CountInThrough(const std::atomic<HMODULE>& gate);
   // Waits until the unload request in progress has been decided or a module admits
   // closes again; false when `deadline` (GetTickCount64) passed first.
   bool AwaitUnloadOutcome(ULONGLONG deadline);
@@ -232,6 +235,7 @@ class [[nodiscard]] ServiceExchange final : public FaultUndo {
   void End();
 
   ServiceBinding& binding_;
+  bool counted_ = false;  // counted in by the binding (not nested in an exchange of its own)
   HMODULE module_;
   ServiceExchange* outer_;  // the exchange open on this thread before this one
 };
@@ -252,23 +256,21 @@ uint32_t ServiceBinding::InvokeGuarded(Invoke& invoke, FARPROC entry) {
 template <typename Invoke>
 uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke, bool* reached) {
   if (reached != nullptr) *reached = false;
-  HMODULE module = EnterCall();
-  if (module == nullptr) {
-    LeaveCall();
-    return RC_SERVICE_NOT_LOADED;
-  }
+  bool counted = false;
+  HMODULE module = EnterCall(counted);
+  if (module == nullptr) return RC_SERVICE_NOT_LOADED;
   FARPROC entry = entries_[slot].load(std::memory_order_acquire);
   if (entry == nullptr) {
     entry = ::GetProcAddress(module, entryName);
     if (entry == nullptr) {
-      LeaveCall();
+      if (counted) LeaveCall();
       return RC_ENTRY_POINT_MISSING;
     }
     entries_[slot].store(entry, std::memory_order_release);
   }
   if (reached != nullptr) *reached = true;
   const uint32_t result = InvokeGuarded(invoke, entry);
-  LeaveCall();
+  if (counted) LeaveCall();
   return result;
 }
 
