@@ -35,6 +35,12 @@ uint32_t DxifLink::UnregisterNotification(IDXIFAPINotification* notification) {
   return dxif::DXIFAPI_RegisterNotificationIF(handle_, kLinkUnregister, notification);
 }
 
+uint32_t DxifLink::Attach(IDXIFAPINotification* notification, bool& registered) {
+  const uint32_t result = RegisterNotification(notification);
+  registered = result == RC_OK;
+  return result;
+}
+
 bool DxifLink::Detach(IDXIFAPINotification* notification) {
   const DxifLinkHandle link = handle_;
   bool reached = false;

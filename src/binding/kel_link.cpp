@@ -18,8 +18,10 @@ uint32_t KelLink::RegisterNotification(IKelNotify* notification) {
   return kel::KelRegisterNotificationIF(connection_, kLinkRegister, notification);
 }
 
-uint32_t KelLink::Attach(IKelNotify* notification) {
-  RETURN_IF_NOT_OK(RegisterNotification(notification));
+uint32_t KelLink::Attach(IKelNotify* notification, bool& registered) {
+  const uint32_t result = RegisterNotification(notification);
+  registered = result == RC_OK;
+  RETURN_IF_NOT_OK(result);
   return subscription_ != 0 ? Subscribe(subscription_) : RC_OK;
 }
 

@@ -7,7 +7,7 @@
 // Typical usage (a handler whose connection subscribes to one incoming message):
 //   KelLink connection_{0x10C};
 //   RETURN_IF_NOT_OK(connection_.Open(serial, media));
-//   ... return connection_.Attach(this);   // registers, then subscribes to 0x10C
+//   ... return connection_.Attach(this, registered);   // registers, then subscribes to 0x10C
 //   connection_.Detach(this); return connection_.Close();
 #include <atomic>
 #include <cstdint>
@@ -33,8 +33,8 @@ class KelLink {
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
   // Registers the handler's callback interface, then subscribes to the connection's
   // message: nothing can arrive before there is an interface to arrive at. The first
-  // failure is the result.
-  uint32_t Attach(IKelNotify* notification);
+  // failure is the result; `registered` says whether the library took the interface.
+  uint32_t Attach(IKelNotify* notification, bool& registered);
   // The reverse: the subscription goes before the interface it is delivered to. Gives
   // whether the library let go of the interface: it unregistered it, or it was not there
   // to be asked (a library not loaded holds nothing of the handler); the unsubscription's

@@ -66,7 +66,7 @@ class LinkedHandler : public Core, public Callback... {
       ServiceExchange attach(Link::Binding());
       attachedTo_ = Link::Binding().Loads();
       attachReached_ = attach.Admitted();
-      return link_.Attach(static_cast<Callback*>(this)...);
+      return link_.Attach(static_cast<Callback*>(this)..., callbackRegistered_);
     } else {
       return RC_OK;
     }
@@ -81,11 +81,12 @@ class LinkedHandler : public Core, public Callback... {
       // The library that holds the callback and the link hears of the close, also while an
       // unload request waits for the calls inside it.
       ServiceExchange close(Link::Binding(), ServiceExchange::Admission::kClose);
-      // A library loaded again since the callback was registered is another instance: the
-      // one that held the callback was terminated.
+      // The library holds the callback when it took it and has not let go of it; a library
+      // loaded again since then is another instance (the one that took it was terminated).
       if constexpr (kNotifying) {
         if (attachReached_) {
-          callbackHeld = !link_.Detach(static_cast<Callback*>(this)...) && Link::Binding().Loads() == attachedTo_;
+          const bool letGo = link_.Detach(static_cast<Callback*>(this)...);
+          callbackHeld = !letGo && callbackRegistered_ && Link::Binding().Loads() == attachedTo_;
         }
       }
       bool reached = false;
@@ -114,9 +115,11 @@ class LinkedHandler : public Core, public Callback... {
   static constexpr bool kNotifying = sizeof...(Callback) != 0;
 
   // Which load of the library the callback was registered with (ServiceBinding::Loads),
-  // and whether the registration was admitted to a library at all.
+  // whether the registration was admitted to a library at all, and whether the library
+  // took the callback.
   uint32_t attachedTo_ = 0;
   bool attachReached_ = false;
+  bool callbackRegistered_ = false;
 
   // Declared after the link: acquired last, released first.
   BindingHold binding_{Link::Binding(), kMessageLibraryVersion};
