@@ -40,6 +40,13 @@ phoneapi_test_compile_settings(phoneapi_test_pch)
 target_link_libraries(phoneapi_test_pch PRIVATE GTest::gtest GTest::gmock)
 target_precompile_headers(phoneapi_test_pch PRIVATE ${PHONEAPI_TEST_PCH_HEADERS})
 
+# The main of every GoogleTest program (tests/support/test_main.cpp): the tests run under
+# the crash guard (tests/support/crash_guard.h), so that a crash on any thread or a corrupt
+# heap fails the program, which GoogleTest's own main under Wine does not ensure.
+add_library(phoneapi_test_main STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+phoneapi_test_compile_settings(phoneapi_test_main)
+target_link_libraries(phoneapi_test_main PUBLIC GTest::gtest GTest::gmock)
+
 # phoneapi_test_program(<target>)
 # A test program's compile settings and the shared precompiled header (C++ only; a C
 # source of the program compiles without). A program with compile definitions of its own
@@ -117,7 +124,7 @@ function(phoneapi_add_gtest name)
   cmake_parse_arguments(T "OWN_PREFIX" "CPUS" "SOURCES;LIBS;LABELS;SLOW" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   phoneapi_test_program(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} phoneapi_test_main GTest::gtest GTest::gmock)
   phoneapi_wine_test_properties(properties "${T_OWN_PREFIX}" "${T_CPUS}")
   list(APPEND properties TIMEOUT 120)
   if(T_LABELS)

@@ -47,4 +47,12 @@ for attempt in 1 2 3; do
 done
 cat "$out"
 cat "$err" >&2
+# When Wine's debugger cannot attach to a program that crashed (it crashes itself on a
+# corrupt heap, or the program is already ending), the program ends with status 0 and only
+# Wine's report of the crash remains. A test program's own crash guard (crash_guard.h)
+# ends it first; this catches any other program.
+if [ "$rc" -eq 0 ] && grep -q -e '^wine: Unhandled' -e '^winedbg: Internal crash' "$out" "$err"; then
+  echo "wine-run: $1 crashed (see Wine's report above) although it ended with status 0" >&2
+  rc=3
+fi
 exit "$rc"

@@ -40,9 +40,10 @@
  *   record are system strings (BSTR); nested arrays are blocks of the process heap. Give
  *   them back through the family's Free function, never with SysFreeString yourself.
  * - Notification interfaces are borrowed: the library never reference-counts or deletes
- *   them. Keep one valid until it is unregistered or its handle is closed. Notification
- *   methods are called on the handle's own worker thread (COM multithreaded apartment),
- *   never on the thread that called the library.
+ *   them. Keep one valid until it is unregistered or its handle is closed, and longer
+ *   when that call returned RC_NOTIFICATION_STILL_RUNNING: until its method has returned.
+ *   Notification methods are called on the handle's own worker thread (COM
+ *   multithreaded apartment), never on the thread that called the library.
  * - COM: a client need not initialise COM, and may call every function from a thread of
  *   any apartment (a window's single-threaded one, the multithreaded one) or of none. The
  *   library enters COM itself where it needs it: each worker thread joins the
@@ -129,6 +130,16 @@ extern "C" {
 #define RC_LOG_NOT_AVAILABLE      0x80100025u /**< the phone's event log cannot be read */
 #define RC_REJECTED_BY_DEVICE     0x80100026u /**< the phone rejected the request; outputs
                                                  that carry its cause are still written */
+#define RC_NOTIFICATION_STILL_RUNNING 0x80100030u /**< the call took effect (the interface is
+                                                 unregistered, the handle closed), but a
+                                                 notification method of that interface (or
+                                                 handle) was still running on another thread
+                                                 when it returned: keep the interface valid
+                                                 until the method has returned. Returned by
+                                                 the RegisterNotifyIF (NOTIFY_UNREGISTER),
+                                                 CloseHandle and Terminate functions of the
+                                                 DIAPI_, CCAPI_ and ELOGAPI_ families, never
+                                                 by device control */
 #define RC_LIBRARY_NOT_FOUND      0x80100100u /**< a service library file could not be loaded
                                                  (none registered: run siminstall.exe for the
                                                  simulated phones) */
@@ -165,7 +176,9 @@ extern "C" {
 /* Registration flags of the RegisterNotifyIF functions. */
 #define NOTIFY_REGISTER   0x10u /**< RegisterNotifyIF: add the interface; never waits */
 #define NOTIFY_UNREGISTER 0x20u /**< RegisterNotifyIF: remove the interface; returns once
-                                     no call to it is in progress (at most 30 s) */
+                                     no call to it is in progress (at most 30 s, and not
+                                     at all on a worker thread; RC_NOTIFICATION_STILL_RUNNING
+                                     when one still is) */
 
 /** \brief A handle names one phone for one family.
  *
@@ -689,14 +702,22 @@ PHONEAPI_API uint32_t DIAPI_Initialize(uint32_t version, void* reserved);
  * When no other client of the family remains (or none was counted in), it waits while
  * calls of the device information family are in progress, up to 30 times 1 s, then closes every
  * device-information handle still open as DIAPI_CloseHandle does; those handles become invalid.
+ * It asks every handle's worker to stop before it waits for any, so each has the whole
+ * 30 s and the close of all lasts at most 30 s. A handle opened meanwhile stays open.
  * \par Checks, in this order (the first that fails decides the result)
  * -# `reserved` is not NULL: RC_INVALID_POINTER
  * \param reserved must be NULL
  * \retval RC_OK counted out (also when closing a handle failed)
  * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \retval RC_NOTIFICATION_STILL_RUNNING the last Terminate closed the handles, but a
+ *         notification method of one of them was still running on another thread when it
+ *         returned: keep that interface valid until the method has returned
  * \par Threads
  * Any thread, also a notification method (the last Terminate then closes that handle as
- * CloseHandle from its own notification does). The last Terminate waits as said above. */
+ * CloseHandle from its own notification does). The last Terminate waits as said above,
+ * except on a worker thread (inside any notification): there it waits neither for the
+ * calls in progress (one of them may be waiting for that very notification) nor for other
+ * handles' workers. */
 PHONEAPI_API uint32_t DIAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 12; the same function as
  * CCAPI_GetAPIVersion (82), ELOGAPI_GetAPIVersion (112) and DCAPI_GetAPIVersion (52).
@@ -730,14 +751,22 @@ PHONEAPI_API uint32_t CCAPI_Initialize(uint32_t version, void* reserved);
  * When no other client of the family remains (or none was counted in), it waits while
  * calls of the call control family are in progress, up to 30 times 1 s, then closes every
  * call-control handle still open as CCAPI_CloseHandle does; those handles become invalid.
+ * It asks every handle's worker to stop before it waits for any, so each has the whole
+ * 30 s and the close of all lasts at most 30 s. A handle opened meanwhile stays open.
  * \par Checks, in this order (the first that fails decides the result)
  * -# `reserved` is not NULL: RC_INVALID_POINTER
  * \param reserved must be NULL
  * \retval RC_OK counted out (also when closing a handle failed)
  * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \retval RC_NOTIFICATION_STILL_RUNNING the last Terminate closed the handles, but a
+ *         notification method of one of them was still running on another thread when it
+ *         returned: keep that interface valid until the method has returned
  * \par Threads
  * Any thread, also a notification method (the last Terminate then closes that handle as
- * CloseHandle from its own notification does). The last Terminate waits as said above. */
+ * CloseHandle from its own notification does). The last Terminate waits as said above,
+ * except on a worker thread (inside any notification): there it waits neither for the
+ * calls in progress (one of them may be waiting for that very notification) nor for other
+ * handles' workers. */
 PHONEAPI_API uint32_t CCAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 82; the same function as
  * DIAPI_GetAPIVersion (12), ELOGAPI_GetAPIVersion (112) and DCAPI_GetAPIVersion (52).
@@ -771,14 +800,22 @@ PHONEAPI_API uint32_t ELOGAPI_Initialize(uint32_t version, void* reserved);
  * When no other client of the family remains (or none was counted in), it waits while
  * calls of the event log family are in progress, up to 30 times 1 s, then closes every
  * event-log handle still open as ELOGAPI_CloseHandle does; those handles become invalid.
+ * It asks every handle's worker to stop before it waits for any, so each has the whole
+ * 30 s and the close of all lasts at most 30 s. A handle opened meanwhile stays open.
  * \par Checks, in this order (the first that fails decides the result)
  * -# `reserved` is not NULL: RC_INVALID_POINTER
  * \param reserved must be NULL
  * \retval RC_OK counted out (also when closing a handle failed)
  * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
+ * \retval RC_NOTIFICATION_STILL_RUNNING the last Terminate closed the handles, but a
+ *         notification method of one of them was still running on another thread when it
+ *         returned: keep that interface valid until the method has returned
  * \par Threads
  * Any thread, also a notification method (the last Terminate then closes that handle as
- * CloseHandle from its own notification does). The last Terminate waits as said above. */
+ * CloseHandle from its own notification does). The last Terminate waits as said above,
+ * except on a worker thread (inside any notification): there it waits neither for the
+ * calls in progress (one of them may be waiting for that very notification) nor for other
+ * handles' workers. */
 PHONEAPI_API uint32_t ELOGAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 112; the same function as
  * DIAPI_GetAPIVersion (12), CCAPI_GetAPIVersion (82) and DCAPI_GetAPIVersion (52).
@@ -818,7 +855,9 @@ PHONEAPI_API uint32_t DCAPI_Initialize(uint32_t version, void* reserved);
  * \retval RC_OK counted out (also when closing a handle failed)
  * \retval RC_INVALID_POINTER reserved is not NULL; nothing changes
  * \par Threads
- * Any thread. The last Terminate waits as said above. */
+ * Any thread. The last Terminate waits as said above. Device-control handles have no
+ * worker and no notifications: DCAPI_Terminate never returns
+ * RC_NOTIFICATION_STILL_RUNNING. */
 PHONEAPI_API uint32_t DCAPI_Terminate(void* reserved);
 /** \brief Stores the library's interface version, 10. Ordinal 52; the same function as
  * DIAPI_GetAPIVersion (12), CCAPI_GetAPIVersion (82) and ELOGAPI_GetAPIVersion (112).
@@ -886,28 +925,36 @@ PHONEAPI_API uint32_t DIAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
 /** \brief Closes a device-information handle. Ordinal 14.
  *
  * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
- * once (unregisters from the service library, closes the link), stops the handle's
- * worker (waiting for a notification method in progress), waits for calls still inside
- * the handle on other threads to leave (a call blocked in the service library returns
- * what the library gives it when its link closes), then destroys the handle; the two
- * waits together last at most 30 s, and a call still inside after them destroys the
- * handle as it leaves. The handle is gone whatever the result; its registered interfaces
- * may be freed once it has returned (unless a method abandoned after the 30 s still
- * runs).
+ * once (unregisters from the service library, closes the link; also while the library
+ * is being unloaded by an unload request), stops the handle's worker (the notification
+ * in delivery still reaches every interface it was being delivered to, and the close
+ * waits for it), waits for calls still inside the handle on other threads to leave (a
+ * call blocked in the service library returns what the library gives it when its link
+ * closes), then destroys the handle; the two waits together last at most 30 s, and a call
+ * still inside after them destroys the handle as it leaves. The handle is gone whatever
+ * the result; its registered interfaces may be freed once it has returned, unless the
+ * result is RC_NOTIFICATION_STILL_RUNNING.
  * \par Checks, in this order (the first that fails decides the result)
  * -# `handle` is not an open device-information handle: RC_INVALID_HANDLE
  * \param handle an open device-information handle
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open device-information handle
+ * \retval RC_NOTIFICATION_STILL_RUNNING closed, but a notification method of the handle
+ *         was still running on another thread when the close returned (abandoned after the
+ *         30 s, or not waited for on a worker thread): keep its interface valid until the
+ *         method has returned
  * \retval other the service library's code for closing the link; the handle is gone all
  *         the same
  * \par Threads
  * Any thread, also a notification method of this very handle: then the close waits
  * neither for that method nor for calls inside the handle, and no further interface of
- * the handle hears that notification. It never waits for ever: a notification method
- * still running after the 30 s is abandoned (nothing more is delivered from the handle,
- * and the method may return later safely). Once it has returned, no method of the
- * handle's interfaces is called again, except one still running then. */
+ * the handle hears that notification. Made from inside any other notification (on
+ * another handle's worker) it does not wait for this handle's worker either, which calls
+ * no further interface; a method of its interfaces may then still be running there. It
+ * never waits for ever: a notification method still running after the 30 s is abandoned
+ * (nothing more is delivered from the handle, and the method may return later safely).
+ * Once it has returned, no method of the handle's interfaces is called again, except one
+ * still running then, which the result tells. */
 PHONEAPI_API uint32_t DIAPI_CloseHandle(PHONEAPI_HANDLE handle);
 /** \brief Opens a call-control handle for the phone with the given serial number; DXIF phones (platform 0x2000020) and Z7 phones (0x1000001).
  * Ordinal 83.
@@ -949,28 +996,36 @@ PHONEAPI_API uint32_t CCAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* me
 /** \brief Closes a call-control handle. Ordinal 84.
  *
  * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
- * once (unregisters from the service library, closes the link), stops the handle's
- * worker (waiting for a notification method in progress), waits for calls still inside
- * the handle on other threads to leave (a call blocked in the service library returns
- * what the library gives it when its link closes), then destroys the handle; the two
- * waits together last at most 30 s, and a call still inside after them destroys the
- * handle as it leaves. The handle is gone whatever the result; its registered interfaces
- * may be freed once it has returned (unless a method abandoned after the 30 s still
- * runs).
+ * once (unregisters from the service library, closes the link; also while the library
+ * is being unloaded by an unload request), stops the handle's worker (the notification
+ * in delivery still reaches every interface it was being delivered to, and the close
+ * waits for it), waits for calls still inside the handle on other threads to leave (a
+ * call blocked in the service library returns what the library gives it when its link
+ * closes), then destroys the handle; the two waits together last at most 30 s, and a call
+ * still inside after them destroys the handle as it leaves. The handle is gone whatever
+ * the result; its registered interfaces may be freed once it has returned, unless the
+ * result is RC_NOTIFICATION_STILL_RUNNING.
  * \par Checks, in this order (the first that fails decides the result)
  * -# `handle` is not an open call-control handle: RC_INVALID_HANDLE
  * \param handle an open call-control handle
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open call-control handle
+ * \retval RC_NOTIFICATION_STILL_RUNNING closed, but a notification method of the handle
+ *         was still running on another thread when the close returned (abandoned after the
+ *         30 s, or not waited for on a worker thread): keep its interface valid until the
+ *         method has returned
  * \retval other the service library's code for closing the link; the handle is gone all
  *         the same
  * \par Threads
  * Any thread, also a notification method of this very handle: then the close waits
  * neither for that method nor for calls inside the handle, and no further interface of
- * the handle hears that notification. It never waits for ever: a notification method
- * still running after the 30 s is abandoned (nothing more is delivered from the handle,
- * and the method may return later safely). Once it has returned, no method of the
- * handle's interfaces is called again, except one still running then. */
+ * the handle hears that notification. Made from inside any other notification (on
+ * another handle's worker) it does not wait for this handle's worker either, which calls
+ * no further interface; a method of its interfaces may then still be running there. It
+ * never waits for ever: a notification method still running after the 30 s is abandoned
+ * (nothing more is delivered from the handle, and the method may return later safely).
+ * Once it has returned, no method of the handle's interfaces is called again, except one
+ * still running then, which the result tells. */
 PHONEAPI_API uint32_t CCAPI_CloseHandle(PHONEAPI_HANDLE handle);
 /** \brief Opens a event-log handle for the phone with the given serial number; DXIF phones (platform 0x2000020) and Z7 phones (0x1000001).
  * Ordinal 113.
@@ -1009,31 +1064,40 @@ PHONEAPI_API uint32_t CCAPI_CloseHandle(PHONEAPI_HANDLE handle);
  * registered. */
 PHONEAPI_API uint32_t ELOGAPI_OpenHandle(const wchar_t* serialNumber, uint32_t* media, int32_t reserved,
                                          PHONEAPI_HANDLE* handle);
-/** \brief Closes a event-log handle. Ordinal 114.
+/** \brief Closes an event-log handle. Ordinal 114.
  *
  * Marks the handle closing (new calls on it get RC_INVALID_HANDLE), closes the link at
- * once (unregisters from the service library, closes the link), stops the handle's
- * worker (waiting for a notification method in progress), waits for calls still inside
- * the handle on other threads to leave (a call blocked in the service library returns
- * what the library gives it when its link closes), then destroys the handle; the two
- * waits together last at most 30 s, and a call still inside after them destroys the
- * handle as it leaves. The handle is gone whatever the result; its registered interfaces
- * may be freed once it has returned (unless a method abandoned after the 30 s still
- * runs). The items of a read not ended are released.
+ * once (unregisters from the service library, closes the link; also while the library
+ * is being unloaded by an unload request), stops the handle's worker (the notification
+ * in delivery still reaches every interface it was being delivered to, and the close
+ * waits for it), waits for calls still inside the handle on other threads to leave (a
+ * call blocked in the service library returns what the library gives it when its link
+ * closes), then destroys the handle; the two waits together last at most 30 s, and a call
+ * still inside after them destroys the handle as it leaves. The handle is gone whatever
+ * the result; its registered interfaces may be freed once it has returned, unless the
+ * result is RC_NOTIFICATION_STILL_RUNNING.
+ * The items of a read not ended are released.
  * \par Checks, in this order (the first that fails decides the result)
  * -# `handle` is not an open event-log handle: RC_INVALID_HANDLE
  * \param handle an open event-log handle
  * \retval RC_OK closed
  * \retval RC_INVALID_HANDLE not an open event-log handle
+ * \retval RC_NOTIFICATION_STILL_RUNNING closed, but a notification method of the handle
+ *         was still running on another thread when the close returned (abandoned after the
+ *         30 s, or not waited for on a worker thread): keep its interface valid until the
+ *         method has returned
  * \retval other the service library's code for closing the link; the handle is gone all
  *         the same
  * \par Threads
  * Any thread, also a notification method of this very handle: then the close waits
  * neither for that method nor for calls inside the handle, and no further interface of
- * the handle hears that notification. It never waits for ever: a notification method
- * still running after the 30 s is abandoned (nothing more is delivered from the handle,
- * and the method may return later safely). Once it has returned, no method of the
- * handle's interfaces is called again, except one still running then. */
+ * the handle hears that notification. Made from inside any other notification (on
+ * another handle's worker) it does not wait for this handle's worker either, which calls
+ * no further interface; a method of its interfaces may then still be running there. It
+ * never waits for ever: a notification method still running after the 30 s is abandoned
+ * (nothing more is delivered from the handle, and the method may return later safely).
+ * Once it has returned, no method of the handle's interfaces is called again, except one
+ * still running then, which the result tells. */
 PHONEAPI_API uint32_t ELOGAPI_CloseHandle(PHONEAPI_HANDLE handle);
 /** \brief Opens a device-control handle for the phone with the given serial number; DXIF
  * phones (platform 0x2000020). Ordinal 53.
@@ -1262,11 +1326,15 @@ PHONEAPI_API uint32_t DIAPI_FreeOperatorInfo(DIAPI_OPERATOR_INFO* info);
  * \retval RC_INVALID_PARAMETER kind is not 1, 2 or 4, or flag is neither 0x10 nor 0x20
  * \retval RC_UNEXPECTED_EXCEPTION the interface could not be added: no memory for it
  *         (registering only)
+ * \retval RC_NOTIFICATION_STILL_RUNNING unregistered, but a method of the interface was
+ *         still running on another thread when the call returned: keep the interface valid
+ *         until that method has returned
  * \par Threads
  * Any thread, also a notification method. Registering never waits; unregistering returns
  * once no call to that interface is in progress (at most 30 s; from inside that
  * interface's own notification it does not wait and takes effect when the method
- * returns). */
+ * returns; made on any other worker thread it does not wait either, and a method of the
+ * interface may then still be running on another worker). */
 PHONEAPI_API uint32_t DIAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flag, uint32_t kind,
                                              IDINotify* notify);
 /** \brief @} */
@@ -1441,12 +1509,18 @@ PHONEAPI_API uint32_t CCAPI_FreeCallInfoStruct(CCAPI_CALL_INFO* info);
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
  * \retval RC_UNEXPECTED_EXCEPTION the interface could not be added: no memory for it
  *         (registering only)
+ * \retval RC_NOTIFICATION_STILL_RUNNING unregistered, but a method of the interface was
+ *         still running on another thread when the call returned: keep the interface valid
+ *         until that method has returned
  * \par Threads
  * Any thread, also a notification method (itself included). Registering never waits;
  * unregistering returns once no call to that interface is in progress, so the client may
- * free it at once; it waits at most 30 s and then returns all the same, and the
- * interface is never called again; from inside that interface's own notification it
- * does not wait and takes effect when the method returns. */
+ * free it at once; it waits at most 30 s and then returns all the same, with
+ * RC_NOTIFICATION_STILL_RUNNING, and the interface is never called again; from inside
+ * that interface's own notification it does not wait and takes effect when the method
+ * returns. Made on a worker thread (inside any notification) it never waits: a method of
+ * the interface may then still be running on another handle's worker, which the result
+ * tells. */
 PHONEAPI_API uint32_t CCAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, uint32_t flags, ICallControlNotify* notify);
 /** \brief @} */
 
@@ -1559,12 +1633,18 @@ PHONEAPI_API uint32_t ELOGAPI_FreeLogItem(ELOG_ITEM* item);
  * \retval RC_INVALID_PARAMETER flags is neither 0x10 nor 0x20
  * \retval RC_UNEXPECTED_EXCEPTION the interface could not be added: no memory for it
  *         (registering only)
+ * \retval RC_NOTIFICATION_STILL_RUNNING unregistered, but a method of the interface was
+ *         still running on another thread when the call returned: keep the interface valid
+ *         until that method has returned
  * \par Threads
  * Any thread, also a notification method (itself included). Registering never waits;
  * unregistering returns once no call to that interface is in progress, so the client may
- * free it at once; it waits at most 30 s and then returns all the same, and the
- * interface is never called again; from inside that interface's own notification it
- * does not wait and takes effect when the method returns. */
+ * free it at once; it waits at most 30 s and then returns all the same, with
+ * RC_NOTIFICATION_STILL_RUNNING, and the interface is never called again; from inside
+ * that interface's own notification it does not wait and takes effect when the method
+ * returns. Made on a worker thread (inside any notification) it never waits: a method of
+ * the interface may then still be running on another handle's worker, which the result
+ * tells. */
 PHONEAPI_API uint32_t ELOGAPI_RegisterNotifyIF(PHONEAPI_HANDLE handle, int32_t flags, IELogNotify* notify);
 /** \brief @} */
 

@@ -7,6 +7,7 @@
 // Slot order of every handle base (shared by all handler classes): the virtual
 // destructor, then two operations without arguments that return 0 and that no handler
 // overrides.
+#include <atomic>
 #include <cstdint>
 
 #include "api/family.h"
@@ -26,6 +27,19 @@ class HandleBase {
 
   virtual uint32_t BaseOperation1() { return 0; }
   virtual uint32_t BaseOperation2() { return 0; }
+
+  // Whether a service library may still call into the handler after its close (it refused
+  // both to unregister the handler's callback and to close its link): such a handler is
+  // taken out of its set when closed but never destroyed, so its memory stays valid for
+  // the library for the life of the process.
+  bool KeptForServiceLibrary() const { return keptForServiceLibrary_.load(); }
+
+ protected:
+  // Called by the handler's close operation.
+  void KeepForServiceLibrary() { keptForServiceLibrary_.store(true); }
+
+ private:
+  std::atomic<bool> keptForServiceLibrary_{false};
 };
 
 class CHandleBaseDI : public HandleBase<Family::DeviceInfo> {};
@@ -46,13 +60,18 @@ Handler* HandlerAt(const void* handle) {
   return static_cast<Handler*>(static_cast<Base*>(const_cast<void*>(handle)));
 }
 
-// Hands `handler` out: it becomes an open member of its set, and its handle (the
-// address of its handle base part) is what the client receives. Called by OpenHandle
-// once the handler's Open has succeeded.
+// The handle of `handler`: the address of its handle base part.
+template <Family F>
+void* HandleValueOf(HandleBase<F>* handler) {
+  return static_cast<void*>(handler);
+}
+
+// Hands `handler` out: it becomes an open member of its set, and its handle is what the
+// client receives. OpenHandle hands it out once the client's variable holds the handle.
 template <Family F>
 void* HandleOf(HandleBase<F>* handler) {
   HandleSetOf(F).MarkHandedOut(handler);
-  return static_cast<void*>(handler);
+  return HandleValueOf(handler);
 }
 
 }  // namespace phoneapi

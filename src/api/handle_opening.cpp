@@ -4,6 +4,8 @@
 
 #include "api/family_handlers.h"
 #include "api/handle_bases.h"
+#include "api/handle_set.h"
+#include "api/handler_lifetime.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
@@ -68,21 +70,25 @@ HandlerFactory<Handler> FindFactory(const HandlerRow<Handler>* rows, uint32_t pl
 }
 
 // Closes (result ignored) and destroys a handler that is not handed out, on every way
-// out of OpenHandle that does not hand it to the client.
+// out of OpenHandle that does not hand it to the client, through the same steps as a
+// CloseHandle. Nothing else can reach it: no call enters a member that is not handed out,
+// and the close-all leaves it alone.
 template <class Handler>
 class UnopenedHandler {
  public:
   explicit UnopenedHandler(Handler* handler) : handler_(handler) {}
   ~UnopenedHandler() {
     if (handler_ == nullptr) return;
-    Handler* handler = handler_;
-    GuardedCall([handler] { return handler->Close(); });
-    delete handler_;
+    constexpr Family kFamily = Handler::kFamily;
+    HandleSet& set = HandleSetOf(kFamily);
+    void* handle = HandleValueOf<kFamily>(handler_);
+    if (set.BeginCloseUnopened(handle)) CloseAndDestroyHandler(kFamily, set, handle);
   }
   UnopenedHandler(const UnopenedHandler&) = delete;
   UnopenedHandler& operator=(const UnopenedHandler&) = delete;
   Handler* get() const { return handler_; }
-  Handler* HandOut() { return std::exchange(handler_, nullptr); }
+  // The client's variable holds the handle: from now on the handler is an open member.
+  void HandOut() { HandleOf<Handler::kFamily>(std::exchange(handler_, nullptr)); }
 
  private:
   Handler* handler_;
@@ -98,7 +104,7 @@ uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serial
   if (build == nullptr) return RC_DEVICE_NOT_SUPPORTED;
   // A handler whose memory (its own, or that of its parts: the handle set's entry, the
   // interface registry, the queue) cannot be obtained fails the open with the catch-all
-  // code, which the open's contract names for it, rather than the frame's RC_NO_MEMORY.
+  // code, which the open's contract names for it.
   Handler* built = nullptr;
   if (GuardedCall([&] { built = build(); }) != RC_OK) return RC_UNEXPECTED_EXCEPTION;
   UnopenedHandler<Handler> handler(built);
@@ -106,10 +112,13 @@ uint32_t OpenFamilyHandle(const HandlerRow<Handler>* rows, const wchar_t* serial
   // its message library) gives 0x80100010.
   Handler* opening = handler.get();
   RETURN_IF_NOT_OK(GuardedCall([&] { return opening->Open(serialNumber, media); }));
-  // The handle variable passed the pointer check, yet storing into it can still fault
-  // (only its first bytes readable). Store while the handler is still owned here, so that
-  // a fault closes and destroys it instead of leaving an open handler nobody holds.
-  RETURN_IF_NOT_OK(GuardedCall([&] { *handle = HandleOf<Handler::kFamily>(opening); }));
+  // The handle variable passed the pointer check, yet storing into it can still fault (it
+  // can be read but not written, or only its first bytes can). The handle is stored before
+  // the handler is handed out, so that a store that faults leaves it to this open alone,
+  // which closes and destroys it: a client's variable never holds a handle that a
+  // concurrent last Terminate could close and destroy as well.
+  void* const value = HandleValueOf<Handler::kFamily>(opening);
+  RETURN_IF_NOT_OK(GuardedCall([&] { *handle = value; }));
   handler.HandOut();
   return RC_OK;
 }

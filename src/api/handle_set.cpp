@@ -77,6 +77,14 @@ bool HandleSet::BeginClose(const void* value) {
   return true;
 }
 
+bool HandleSet::BeginCloseUnopened(const void* value) {
+  auto guard = lock_.Acquire();
+  auto it = members_.find(value);
+  if (it == members_.end() || it->second.handedOut || it->second.Closing()) return false;
+  it->second.state.fetch_or(kClosing);
+  return true;
+}
+
 // Sleeps on the set's condition until the member has no call inside, is gone, or the
 // time is up.
 void HandleSet::WaitUntilIdle(const void* value, uint32_t timeoutMs) {

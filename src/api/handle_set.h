@@ -7,9 +7,13 @@
 // without reading the memory the value points to) and leaves through ReleaseCall.
 //
 // A handler enters the set when its handle base is constructed but is not open until it
-// is handed to a client (MarkHandedOut, done by HandleOf): while OpenHandle is still
-// opening its link, no call can enter it and the close-all of a last Terminate leaves
-// it alone, so it is never destroyed under the thread that is opening it.
+// is handed to a client (MarkHandedOut, done by HandleOf once the client's variable holds
+// the handle): while OpenHandle is still opening its link or storing the handle, no call
+// can enter it and the close-all of a last Terminate leaves it alone, so it is never
+// destroyed under the thread that is opening it. One that is not handed out (its Open
+// failed, or the client's variable could not be written) is closed by OpenHandle through
+// the same steps as a CloseHandle (BeginCloseUnopened), so it is closed once and destroyed
+// once.
 //
 // Closing never destroys a handler under a running call, and never waits for ever:
 //   1. BeginClose marks the member closing; from then on AcquireCall refuses it, as if it
@@ -73,6 +77,10 @@ class HandleSet {
   // CloseHandle and the close-all: marks an open member closing; false when it is not an
   // open member (gone, still being opened, or already being closed).
   bool BeginClose(const void* value);
+  // OpenHandle, for a handler it built and does not hand out: marks the member closing
+  // before it was ever opened (so nothing can hand it out or close it meanwhile); false
+  // when it is not such a member.
+  bool BeginCloseUnopened(const void* value);
   // Waits up to `timeoutMs` until no call is inside the member (or it is gone).
   void WaitUntilIdle(const void* value, uint32_t timeoutMs);
   // For a closing member: true when no call is inside, and the caller destroys it now;

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "api/handle_set.h"
 #include "api/handler_lifetime.h"
 #include "base/com_apartment.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "notify/stop_deadline.h"
+#include "notify/worker_run.h"
 #include "notify/worker_time_outs.h"
 #include "phoneapi.h"
 
@@ -26,16 +29,19 @@ uint32_t CountOut(std::atomic<uint32_t>& count) {
   return current > 0 ? current - 1 : 0;
 }
 
-// One member of the close-all, closed as CloseHandle closes it. A member that is gone,
-// still being opened or already being closed by its CloseHandle is left alone.
-void CloseMember(Family family, HandleSet& set, const void* member) {
-  if (!set.BeginClose(member)) return;
+// The first step of the close-all for one member: marked closing and closed as CloseHandle
+// closes it, its worker's stop asked for and handed to the close-all's deadline. A member
+// that is gone, still being opened or already being closed by its CloseHandle is left
+// alone; an unreadable one leaves the set. True when the member is to be finished.
+bool BeginClosingMember(Family family, HandleSet& set, const void* member, uint32_t& result) {
+  if (!set.BeginClose(member)) return false;
   void* handle = const_cast<void*>(member);
   if (!IsReadablePointer(handle)) {
     set.Remove(member);
-    return;
+    return false;
   }
-  GuardedCall([&] { return CloseAndDestroyHandler(family, set, handle); });
+  if (CloseHandler(family, handle) == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
+  return true;
 }
 
 }  // namespace
@@ -57,22 +63,37 @@ uint32_t TerminateFamily(Family family, const void* reserved) {
   if (reserved != nullptr) return RC_INVALID_POINTER;
   FamilyCounters& counters = CountersOf(family);
   if (CountOut(counters.initCount) > 0) return RC_OK;
-  for (int wait = 0; wait < kTerminateWaits && counters.callsInProgress.load() != 0; ++wait) {
-    ::Sleep(kTerminateWaitMs);
+  // On a worker thread the calls in progress may be waiting for the very notification
+  // this thread is in (a CloseHandle or an unregistration of its handle): they are not
+  // waited for, and the close-all leaves a handler that a call is still inside to be
+  // destroyed by the last call out, as it does after the wait.
+  if (CurrentWorkerRun() == nullptr) {
+    for (int wait = 0; wait < kTerminateWaits && counters.callsInProgress.load() != 0; ++wait) {
+      ::Sleep(kTerminateWaitMs);
+    }
   }
-  CloseAllHandles(family);
-  return RC_OK;
+  return CloseAllHandles(family);
 }
 
-void CloseAllHandles(Family family) {
+uint32_t CloseAllHandles(Family family) {
   ComApartment com;
-  // The waits of all the closes (for workers, for calls inside) end by one deadline.
-  SharedStopDeadline deadline(kWorkerStopTimeoutMs);
+  // Every close asks its worker to stop first; then one wait for all of them, and the
+  // waits for the calls inside, end by one deadline.
+  SharedStopDeadline deadline(kWorkerStopTimeoutMs, SharedStopDeadline::Stops::kTogether);
+  uint32_t result = RC_OK;
   // The members present now are the budget; handlers opened meanwhile stay open.
   GuardedCall([&] {
     HandleSet& set = HandleSetOf(family);
-    for (const void* member : set.Members()) CloseMember(family, set, member);
+    const std::vector<const void*> members = set.Members();
+    std::vector<void*> closing;
+    closing.reserve(members.size());  // no allocation once members are marked closing
+    for (const void* member : members) {
+      if (BeginClosingMember(family, set, member, result)) closing.push_back(const_cast<void*>(member));
+    }
+    if (deadline.WaitForStoppedWorkers() == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
+    for (void* handle : closing) FinishClose(family, set, handle, RC_OK, deadline.RemainingMs());
   });
+  return result;
 }
 
 }  // namespace phoneapi

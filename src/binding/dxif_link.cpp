@@ -35,9 +35,31 @@ uint32_t DxifLink::UnregisterNotification(IDXIFAPINotification* notification) {
   return dxif::DXIFAPI_RegisterNotificationIF(handle_, kLinkUnregister, notification);
 }
 
+uint32_t DxifLink::Attach(IDXIFAPINotification* notification, bool& registered) {
+  const uint32_t result = RegisterNotification(notification);
+  registered = result == RC_OK;
+  return result;
+}
+
+bool DxifLink::Detach(IDXIFAPINotification* notification) {
+  const DxifLinkHandle link = handle_;
+  bool reached = false;
+  const uint32_t result = DxifBinding().CallEntryPoint(
+      "DXIFAPI_RegisterNotificationIF", dxif::DXIFAPI_RegisterNotificationIF_slot,
+      [&](EntryInvoker call) { return call(link, kLinkUnregister, notification); }, &reached);
+  return result == RC_OK || !reached;
+}
+
 // Closes the link; the handle is kept when the library refuses.
 uint32_t DxifLink::Close() {
-  uint32_t result = dxif::DXIFAPI_CloseHandle(handle_);
+  bool reached = false;
+  return Close(reached);
+}
+
+uint32_t DxifLink::Close(bool& reached) {
+  const DxifLinkHandle link = handle_;
+  const uint32_t result = DxifBinding().CallEntryPoint(
+      "DXIFAPI_CloseHandle", dxif::DXIFAPI_CloseHandle_slot, [&](EntryInvoker call) { return call(link); }, &reached);
   if (result == RC_OK) handle_.store(nullptr);
   return result;
 }

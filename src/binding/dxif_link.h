@@ -6,7 +6,7 @@
 //
 // Typical usage (LinkedHandler's Open and Close):
 //   RETURN_IF_NOT_OK(link_.Open(serial, media));
-//   ... return link_.Attach(this);      // the handler's IDXIFAPINotification
+//   ... return link_.Attach(this, registered);   // the handler's IDXIFAPINotification
 //   link_.Detach(this); return link_.Close();
 //
 // Threading: calls may come from any client thread; the link handle is written only by
@@ -30,9 +30,12 @@ class DxifLink {
   // Opens the link to the phone; 0 means open. The media value is the lookup's choice.
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
   // The handler's callback interface, from its registration to its unregistration; the
-  // library calls it on threads of its own in between.
-  uint32_t Attach(IDXIFAPINotification* notification) { return RegisterNotification(notification); }
-  void Detach(IDXIFAPINotification* notification) { UnregisterNotification(notification); }
+  // library calls it on threads of its own in between. `registered` says whether the
+  // library took the interface. Detach gives whether the library let go of the interface:
+  // it unregistered it, or it was not there to be asked (a library not loaded holds nothing
+  // of the handler).
+  uint32_t Attach(IDXIFAPINotification* notification, bool& registered);
+  bool Detach(IDXIFAPINotification* notification);
   // Registers the handler's callback interface; the library calls it from then on.
   uint32_t RegisterNotification(IDXIFAPINotification* notification);
   // One request; returns when the reply has been written into the same record.
@@ -45,7 +48,9 @@ class DxifLink {
   // Stops the callbacks to the handler's interface.
   uint32_t UnregisterNotification(IDXIFAPINotification* notification);
   // Closes the link; on 0 the handle is cleared, otherwise the link stays open.
+  // `reached` says whether the library's close was called at all.
   uint32_t Close();
+  uint32_t Close(bool& reached);
 
   bool IsOpen() const { return handle_.load() != nullptr; }
   DxifLinkHandle handle() const { return handle_.load(); }

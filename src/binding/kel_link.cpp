@@ -18,14 +18,21 @@ uint32_t KelLink::RegisterNotification(IKelNotify* notification) {
   return kel::KelRegisterNotificationIF(connection_, kLinkRegister, notification);
 }
 
-uint32_t KelLink::Attach(IKelNotify* notification) {
-  RETURN_IF_NOT_OK(RegisterNotification(notification));
+uint32_t KelLink::Attach(IKelNotify* notification, bool& registered) {
+  const uint32_t result = RegisterNotification(notification);
+  registered = result == RC_OK;
+  RETURN_IF_NOT_OK(result);
   return subscription_ != 0 ? Subscribe(subscription_) : RC_OK;
 }
 
-void KelLink::Detach(IKelNotify* notification) {
+bool KelLink::Detach(IKelNotify* notification) {
   if (subscription_ != 0) Unsubscribe(subscription_);
-  UnregisterNotification(notification);
+  const KelConnectionHandle connection = connection_;
+  bool reached = false;
+  const uint32_t result = KelBinding().CallEntryPoint(
+      "KelRegisterNotificationIF", kel::KelRegisterNotificationIF_slot,
+      [&](EntryInvoker call) { return call(connection, kLinkUnregister, notification); }, &reached);
+  return result == RC_OK || !reached;
 }
 
 // Asks for incoming messages of one identifier.
@@ -62,7 +69,15 @@ uint32_t KelLink::UnregisterNotification(IKelNotify* notification) {
 
 // Closes the connection; the handle is kept when the library refuses.
 uint32_t KelLink::Close() {
-  uint32_t result = kel::KelCloseConnection(connection_);
+  bool reached = false;
+  return Close(reached);
+}
+
+uint32_t KelLink::Close(bool& reached) {
+  const KelConnectionHandle connection = connection_;
+  const uint32_t result = KelBinding().CallEntryPoint(
+      "KelCloseConnection", kel::KelCloseConnection_slot, [&](EntryInvoker call) { return call(connection); },
+      &reached);
   if (result == RC_OK) connection_.store(nullptr);
   return result;
 }

@@ -7,7 +7,7 @@
 // Typical usage (a handler whose connection subscribes to one incoming message):
 //   KelLink connection_{0x10C};
 //   RETURN_IF_NOT_OK(connection_.Open(serial, media));
-//   ... return connection_.Attach(this);   // registers, then subscribes to 0x10C
+//   ... return connection_.Attach(this, registered);   // registers, then subscribes to 0x10C
 //   connection_.Detach(this); return connection_.Close();
 #include <atomic>
 #include <cstdint>
@@ -33,11 +33,13 @@ class KelLink {
   uint32_t Open(const wchar_t* serialNumber, uint32_t* media);
   // Registers the handler's callback interface, then subscribes to the connection's
   // message: nothing can arrive before there is an interface to arrive at. The first
-  // failure is the result.
-  uint32_t Attach(IKelNotify* notification);
-  // The reverse: the subscription goes before the interface it is delivered to. The
-  // results are not looked at.
-  void Detach(IKelNotify* notification);
+  // failure is the result; `registered` says whether the library took the interface.
+  uint32_t Attach(IKelNotify* notification, bool& registered);
+  // The reverse: the subscription goes before the interface it is delivered to. Gives
+  // whether the library let go of the interface: it unregistered it, or it was not there
+  // to be asked (a library not loaded holds nothing of the handler); the unsubscription's
+  // result is not looked at.
+  bool Detach(IKelNotify* notification);
   // Registers the handler's callback interface; the library calls it from then on.
   uint32_t RegisterNotification(IKelNotify* notification);
   // After this, incoming messages with the identifier reach MessageArrived.
@@ -52,7 +54,9 @@ class KelLink {
   uint32_t Unsubscribe(uint32_t messageIdentifier);
   uint32_t UnregisterNotification(IKelNotify* notification);
   // Closes the connection; on 0 the handle is cleared, otherwise it stays open.
+  // `reached` says whether the library's close was called at all.
   uint32_t Close();
+  uint32_t Close(bool& reached);
 
   bool IsOpen() const { return connection_.load() != nullptr; }
 

@@ -63,12 +63,14 @@ uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved)
   RETURN_IF_NOT_OK(LoadServiceModule(loaded));
   FARPROC initialize = ::GetProcAddress(loaded.get(), description_.initializeEntry);
   if (initialize == nullptr) {
+    loads_.fetch_add(1);
     module_.store(loaded.release());
     return RC_ENTRY_POINT_MISSING;
   }
   auto call = [&](EntryInvoker entry) { return entry(version, reserved); };
   const uint32_t initialized = InvokeGuarded(call, initialize);
   RETURN_IF_FAILED(initialized);  // `loaded` frees the library
+  loads_.fetch_add(1);
   module_.store(loaded.release());
   return RC_OK;
 }
@@ -80,7 +82,9 @@ uint32_t ServiceBinding::LoadAndInitialize(uint32_t version, uintptr_t reserved)
 uint32_t ServiceBinding::AcquireBinding(uint32_t version, uintptr_t reserved) {
   auto guard = lock_.Acquire();
   ++referenceCount_;
-  if (module_.load() != nullptr) return RC_OK;
+  // An unload request waiting for the calls inside decides whether the library stays: the
+  // acquisition is counted and finds it as the request leaves it.
+  if (module_.load() != nullptr || unloadWaiting_.load()) return RC_OK;
   initializeVersion_ = version;
   RETURN_IF_NOT_OK(LoadAndInitialize(version, reserved));
   if (!servedByWatcher_) {
@@ -97,9 +101,11 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
     if (referenceCount_ == 0) return RC_SERVICE_NOT_LOADED;
     if (--referenceCount_ > 0) return RC_OK;
     // Every call into the library is made by a holder of the binding, so none is inside
-    // once the last one lets go: the wait below ends at once.
+    // once the last one lets go: the wait below ends at once. While an unload request
+    // waits, the module is the request's: it terminates the library once the calls have
+    // left, or keeps it for a later release.
     if (HMODULE module = module_.load()) {
-      UnloadModule(::GetProcAddress(module, description_.terminateEntry), argument, INFINITE);
+      UnloadModule(::GetProcAddress(module, description_.terminateEntry), argument);
     }
     if (referenceCount_ != 0 || !servedByWatcher_) return RC_OK;
     servedByWatcher_ = false;
@@ -110,12 +116,10 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
 
 // Clears the module so that no new call is admitted, waits for the calls inside, then
 // terminates (when `terminate` was found) and frees the library. Runs under the lock.
-void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs) {
+void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument) {
   UniqueModule module(module_.exchange(nullptr));
-  if (!WaitForCallsToLeave(drainTimeoutMs)) {
-    module_.store(module.release());
-    return;
-  }
+  MakeDrainedEvent();
+  WaitForCallsToLeave(0);
   for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
   if (terminate != nullptr) {
     auto call = [&](EntryInvoker entry) { return entry(argument); };
@@ -123,37 +127,71 @@ void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument, DWORD d
   }
 }
 
+void ServiceBinding::MakeDrainedEvent() {
+  if (drainedOwner_) return;
+  drainedOwner_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  drained_.store(drainedOwner_.get());
+}
+
 // Blocks until every wrapper call and exchange admitted before the module was cleared has
-// returned, or the time is up; true when none is inside.
-bool ServiceBinding::WaitForCallsToLeave(DWORD timeoutMs) {
-  if (!drainedOwner_) {
-    drainedOwner_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    drained_.store(drainedOwner_.get());
-  }
-  unloading_.store(true);
-  const ULONGLONG deadline = timeoutMs == INFINITE ? 0 : ::GetTickCount64() + timeoutMs;
+// returned, or the time is up; true when none is inside. The event is only read here, so
+// the wait needs no lock.
+bool ServiceBinding::WaitForCallsToLeave(ULONGLONG deadline) {
+  HANDLE drained = drained_.load();
+  drainWaiting_.store(true);
   // The counter decides; the event only wakes the wait early. Should the event be
   // missing (its creation failed), the loop polls instead.
   while (callsInside_.load() != 0) {
     if (deadline != 0 && ::GetTickCount64() >= deadline) break;
-    if (drainedOwner_) ::WaitForSingleObject(drainedOwner_.get(), kDrainRecheckMilliseconds);
+    if (drained != nullptr) ::WaitForSingleObject(drained, kDrainRecheckMilliseconds);
     else ::Sleep(1);
   }
-  unloading_.store(false);
+  drainWaiting_.store(false);
   return callsInside_.load() == 0;
 }
 
 // Unload request: terminate and unload the library, keeping the reference count. Calls
-// and exchanges inside the library are waited for, up to the drain time-out; a request
-// that they outlast is given up and the library stays loaded.
+// and exchanges inside the library are waited for, up to the drain time-out, without the
+// lock; the closes of handlers are still admitted to the library meanwhile (they are among
+// the calls waited for). A request that the calls outlast is given up and the library
+// stays loaded.
 void ServiceBinding::WatcherUnload() {
+  HMODULE module = nullptr;
+  FARPROC terminate = nullptr;
+  {
+    auto guard = lock_.Acquire();
+    if (!servedByWatcher_ || unloadWaiting_.load()) return;
+    module = module_.load();
+    if (module == nullptr) return;
+    terminate = ::GetProcAddress(module, description_.terminateEntry);
+    if (terminate == nullptr) return;
+    MakeDrainedEvent();
+    unloadWaiting_.store(true);
+    // The close's way in is open before the ordinary one shuts, so a close never finds both
+    // shut while the library is there.
+    draining_.store(module);
+    module_.store(nullptr);
+  }
+  const ULONGLONG deadline = ::GetTickCount64() + kUnloadDrainTimeoutMs;
+  bool drained = WaitForCallsToLeave(deadline);
+  if (drained) {
+    // Closes that were admitted as the last call left are waited for too; a close coming
+    // from now on waits for the outcome.
+    draining_.store(nullptr);
+    drained = WaitForCallsToLeave(deadline);
+  }
   auto guard = lock_.Acquire();
-  if (!servedByWatcher_) return;
-  HMODULE module = module_.load();
-  if (module == nullptr) return;
-  FARPROC terminate = ::GetProcAddress(module, description_.terminateEntry);
-  if (terminate == nullptr) return;
-  UnloadModule(terminate, 0, kUnloadDrainTimeoutMs);
+  draining_.store(nullptr);
+  if (drained) {
+    UniqueModule unloaded(module);  // freed after its Terminate
+    for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
+    auto call = [&](EntryInvoker entry) { return entry(uintptr_t{0}); };
+    InvokeGuarded(call, terminate);
+  } else {
+    module_.store(module);
+  }
+  unloadWaiting_.store(false);
+  ::WakeAllConditionVariable(&unloadDecided_);
 }
 
 // Reload request: load and initialize the library again with the stored version, as an
@@ -162,22 +200,62 @@ void ServiceBinding::WatcherUnload() {
 // release must not load a library that nobody would unload.
 void ServiceBinding::WatcherReload() {
   auto guard = lock_.Acquire();
-  if (!servedByWatcher_ || module_.load() != nullptr || referenceCount_ == 0) return;
+  if (!servedByWatcher_ || module_.load() != nullptr || unloadWaiting_.load() || referenceCount_ == 0) return;
   LoadAndInitialize(initializeVersion_, 0);
 }
 
-// Admits a wrapper call: counted first, then the module read, so an unload that clears
-// the module either is seen here or waits for this call. A call made inside an exchange
-// of this thread reaches the library that exchange started with.
-HMODULE ServiceBinding::EnterCall() {
+// Reads the module, counts the call in, and reads it again: an unload that clears the gate
+// either is seen by the second read (the call counts itself out and is refused) or sees
+// the count and waits for the call. A call that finds the gate shut touches no counter, so
+// the calls refused during an unload never keep it from seeing the library empty.
+HMODULE ServiceBinding::CountInThrough(const std::atomic<HMODULE>& gate) {
+  HMODULE module = gate.load();
+  if (module == nullptr) return nullptr;
   callsInside_.fetch_add(1);
-  HMODULE module = module_.load();
-  return module != nullptr ? module : ServiceExchange::AdmittedOnThisThread(*this);
+  if (gate.load() == module) return module;
+  LeaveCall();
+  return nullptr;
+}
+
+HMODULE ServiceBinding::EnterCall(bool& counted) {
+  HMODULE module = CountInThrough(module_);
+  counted = module != nullptr;
+  return counted ? module : ServiceExchange::AdmittedOnThisThread(*this);
+}
+
+// Looks at the request's flag before the modules, because the outcome restores the module
+// before it lowers the flag: a close that finds no request and no module finds the library
+// unloaded.
+HMODULE ServiceBinding::EnterClose(bool& counted) {
+  const ULONGLONG deadline = ::GetTickCount64() + kUnloadDrainTimeoutMs;
+  counted = false;
+  for (;;) {
+    const bool unloading = unloadWaiting_.load();
+    HMODULE module = CountInThrough(module_);
+    if (module == nullptr) module = CountInThrough(draining_);
+    if (module != nullptr) {
+      counted = true;
+      return module;
+    }
+    if (HMODULE held = ServiceExchange::AdmittedOnThisThread(*this)) return held;
+    // Between the drain's last look and its outcome: waits for the outcome.
+    if (!unloading || !AwaitUnloadOutcome(deadline)) return nullptr;
+  }
+}
+
+bool ServiceBinding::AwaitUnloadOutcome(ULONGLONG deadline) {
+  auto guard = lock_.Acquire();
+  while (unloadWaiting_.load() && module_.load() == nullptr && draining_.load() == nullptr) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline) return false;
+    guard.WaitFor(unloadDecided_, static_cast<DWORD>(deadline - now));
+  }
+  return true;
 }
 
 // Ends a wrapper call; the last one out wakes an unload waiting for it.
 void ServiceBinding::LeaveCall() {
-  if (callsInside_.fetch_sub(1) == 1 && unloading_.load()) {
+  if (callsInside_.fetch_sub(1) == 1 && drainWaiting_.load()) {
     if (HANDLE drained = drained_.load()) ::SetEvent(drained);
   }
 }
@@ -187,9 +265,10 @@ namespace {
 thread_local ServiceExchange* tlsInnermostExchange = nullptr;
 }  // namespace
 
-ServiceExchange::ServiceExchange(ServiceBinding& binding)
-    : binding_(binding), module_(binding.EnterCall()), outer_(tlsInnermostExchange) {
-  if (module_ == nullptr) binding_.LeaveCall();
+ServiceExchange::ServiceExchange(ServiceBinding& binding, Admission admission)
+    : binding_(binding),
+      module_(admission == Admission::kClose ? binding.EnterClose(counted_) : binding.EnterCall(counted_)),
+      outer_(tlsInnermostExchange) {
   tlsInnermostExchange = this;
 }
 
@@ -201,7 +280,7 @@ void ServiceExchange::Undo() { End(); }
 
 void ServiceExchange::End() {
   tlsInnermostExchange = outer_;
-  if (module_ != nullptr) binding_.LeaveCall();
+  if (counted_) binding_.LeaveCall();
 }
 
 HMODULE ServiceExchange::AdmittedOnThisThread(const ServiceBinding& binding) {

@@ -16,8 +16,10 @@
 //
 // Threading: AcquireBinding and ReleaseBinding run on client threads, the watcher on its
 // own thread; one lock per binding serializes them and the watcher's unload and reload,
-// so that the count, the module and the served flag change together. The lock is not
-// held while the watcher is being stopped (the watcher may be waiting for it).
+// so that the count, the module and the served flag change together. The lock is never
+// held while an unload request waits for the calls inside the library, nor while the
+// watcher is being stopped (the watcher may be waiting for it): opens and closes of other
+// handles go on meanwhile.
 //
 // Calls into the library (CallEntryPoint, used by the generated wrappers) take no lock.
 // They are admitted through a counter of calls inside the library: unloading first
@@ -30,6 +32,16 @@
 // back to the library that made it. A call or exchange that stays inside the library
 // delays an unload request for at most kUnloadDrainTimeoutMs, after which that request is
 // given up and the library stays loaded.
+//
+// A handler's close is the one exception to the refusal: while an unload request waits for
+// the calls inside, the library still holds the handler's callback interface and link,
+// and may go on holding them should the request be given up. So the close's calls (the
+// unregistration, the unsubscription, the link's close) are admitted to the library being
+// unloaded, as one more call it waits for (ServiceExchange::Admission::kClose); a close
+// that comes as the unload is being decided waits for the outcome: a library terminated
+// holds nothing of the handler any more, a library kept loaded serves the close as before.
+// An acquisition during the wait is counted and finds the library as the unload leaves it
+// (its calls answer 0x80100004 meanwhile).
 //
 // A processor fault or an exception inside the library's own code ends that call with
 // 0x80100010 at the wrapper: the caller goes on as after any failed call (releases what it
@@ -111,18 +123,41 @@ class ServiceBinding {
   // How long an unload request waits for the calls and exchanges inside the library.
   static constexpr DWORD kUnloadDrainTimeoutMs = 30000;
 
+  // Whether an unload request is waiting for the calls inside the library now (for tests
+  // and diagnostics).
+  bool IsUnloading() const { return unloadWaiting_.load(); }
+
+  // How many times the library has been loaded and published to the wrappers: a library
+  // loaded again after an unload is a new instance, which holds nothing that the one
+  // before held. Stable while an exchange of this binding is open on the calling thread.
+  uint32_t Loads() const { return loads_.load(); }
+
  private:
   friend class ServiceExchange;
 
   uint32_t LoadServiceModule(UniqueModule& loaded);
   uint32_t LoadAndInitialize(uint32_t version, uintptr_t reserved);
-  // Clears the module, waits for the calls inside (at most `drainTimeoutMs`), then
-  // terminates and frees the library; the module is restored, and the unload given up,
-  // when calls are still inside at the time-out.
-  void UnloadModule(FARPROC terminate, uintptr_t argument, DWORD drainTimeoutMs);
-  bool WaitForCallsToLeave(DWORD timeoutMs);
+  // The last release: clears the module, waits for the calls inside, then terminates and
+  // frees the library. Runs under the lock.
+  void UnloadModule(FARPROC terminate, uintptr_t argument);
+  // Blocks until no call is inside the library, or `deadline` (GetTickCount64; 0: none)
+  // has passed; true when none is inside. `drainedOwner_` exists.
+  bool WaitForCallsToLeave(ULONGLONG deadline);
+  // Under the lock: the event by which the last call out wakes a drain.
+  void MakeDrainedEvent();
 
-  HMODULE EnterCall();
+  // Admits a call: the module it may call, or null. `counted` says whether it was counted
+  // in (and LeaveCall must follow); a call inside an exchange of this thread reaches that
+  // exchange's library, which the exchange holds, and is not counted again.
+  HMODULE EnterCall(bool& counted);
+  // The same for a handler's close: admitted to the module, or to the one an unload
+  // request is draining; waits for the outcome of an unload that is being decided.
+  HMODULE EnterClose(bool& counted);
+  // Counts a call in while `gate` holds a module: the module, or null (nothing counted).
+  HMODULE CountInThrough(const std::atomic<HMODULE>& gate);
+  // Waits until the unload request in progress has been decided or a module admits
+  // closes again; false when `deadline` (GetTickCount64) passed first.
+  bool AwaitUnloadOutcome(ULONGLONG deadline);
   void LeaveCall();
   // Runs one call of the library's code; a fault or exception inside it gives 0x80100010.
   template <typename Invoke>
@@ -135,12 +170,19 @@ class ServiceBinding {
   // Joined the watcher when the library was loaded; left with the last release.
   bool servedByWatcher_ = false;
 
-  // The call gate: `module_` is what wrappers read without the lock; `callsInside_`
-  // counts wrapper calls between admission and return; `drained_` is signalled by the
-  // last call to leave while an unload waits (`unloading_`).
+  // The call gate: `module_` is what wrappers read without the lock; `draining_` the
+  // module an unload request is waiting to unload, to which a close is still admitted;
+  // `callsInside_` counts wrapper calls between admission and return; `drained_` is
+  // signalled by the last call to leave while an unload waits (`drainWaiting_`).
+  // `unloadWaiting_` marks an unload request from its start to its outcome (changed under
+  // the lock); `unloadDecided_` wakes the closes waiting for that outcome.
   std::atomic<HMODULE> module_{nullptr};
+  std::atomic<uint32_t> loads_{0};
+  std::atomic<HMODULE> draining_{nullptr};
   std::atomic<long> callsInside_{0};
-  std::atomic<bool> unloading_{false};
+  std::atomic<bool> drainWaiting_{false};
+  std::atomic<bool> unloadWaiting_{false};
+  CONDITION_VARIABLE unloadDecided_ = CONDITION_VARIABLE_INIT;
   std::atomic<HANDLE> drained_{nullptr};
   UniqueHandle drainedOwner_;
   // Entry-point addresses in the loaded module, by wrapper slot; null until looked up.
@@ -162,18 +204,28 @@ ServiceBinding& KelBinding();
 // held when the library is not loaded at the start; the calls inside then answer
 // 0x80100004 as any other call would. Exchanges may nest.
 //
-// Typical usage (a handler's operation):
+// Typical usage (a handler's operation, and a handler's close):
 //   ServiceExchange exchange(DxifBinding());
 //   link_.Send(&message.header);  ...  link_.Free(&message.header);
+//   ServiceExchange close(DxifBinding(), ServiceExchange::Admission::kClose);
+//   link_.Detach(this);  link_.Close();
 //
 // A processor fault that skips the destructor (a client record that cannot be written)
 // still ends the exchange: the guard that catches the fault does (see base/fault_undo.h).
 class [[nodiscard]] ServiceExchange final : public FaultUndo {
  public:
-  explicit ServiceExchange(ServiceBinding& binding);
+  enum class Admission {
+    kLoaded,  // only while the library is loaded and no unload request drains it
+    kClose,   // a handler's close: also while an unload request drains the library
+  };
+
+  explicit ServiceExchange(ServiceBinding& binding, Admission admission = Admission::kLoaded);
   ~ServiceExchange();
   ServiceExchange(const ServiceExchange&) = delete;
   ServiceExchange& operator=(const ServiceExchange&) = delete;
+
+  // Whether the library was admitted at the start (its calls reach it).
+  bool Admitted() const { return module_ != nullptr; }
 
   // The module admitted for `binding` by an exchange open on the calling thread, or null.
   static HMODULE AdmittedOnThisThread(const ServiceBinding& binding);
@@ -183,6 +235,7 @@ class [[nodiscard]] ServiceExchange final : public FaultUndo {
   void End();
 
   ServiceBinding& binding_;
+  bool counted_ = false;  // counted in by the binding (not nested in an exchange of its own)
   HMODULE module_;
   ServiceExchange* outer_;  // the exchange open on this thread before this one
 };
@@ -203,23 +256,21 @@ uint32_t ServiceBinding::InvokeGuarded(Invoke& invoke, FARPROC entry) {
 template <typename Invoke>
 uint32_t ServiceBinding::CallEntryPoint(const char* entryName, uint32_t slot, Invoke invoke, bool* reached) {
   if (reached != nullptr) *reached = false;
-  HMODULE module = EnterCall();
-  if (module == nullptr) {
-    LeaveCall();
-    return RC_SERVICE_NOT_LOADED;
-  }
+  bool counted = false;
+  HMODULE module = EnterCall(counted);
+  if (module == nullptr) return RC_SERVICE_NOT_LOADED;
   FARPROC entry = entries_[slot].load(std::memory_order_acquire);
   if (entry == nullptr) {
     entry = ::GetProcAddress(module, entryName);
     if (entry == nullptr) {
-      LeaveCall();
+      if (counted) LeaveCall();
       return RC_ENTRY_POINT_MISSING;
     }
     entries_[slot].store(entry, std::memory_order_release);
   }
   if (reached != nullptr) *reached = true;
   const uint32_t result = InvokeGuarded(invoke, entry);
-  LeaveCall();
+  if (counted) LeaveCall();
   return result;
 }
 

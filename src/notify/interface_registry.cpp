@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "phoneapi.h"
+
 namespace phoneapi {
 namespace {
 
@@ -26,7 +28,7 @@ void InterfaceRegistry::Register(void* clientInterface) {
 
 // The removal and the look at the calls in progress happen under one lock with NextCall,
 // so a call either began before the removal (and is waited for) or never begins.
-void InterfaceRegistry::Unregister(void* clientInterface, uint32_t waitMs) {
+uint32_t InterfaceRegistry::Unregister(void* clientInterface, uint32_t waitMs) {
   auto guard = lock_.Acquire();
   auto at = FirstNotBelow(interfaces_, clientInterface);
   if (at != interfaces_.end() && at->clientInterface == clientInterface) interfaces_.erase(at);
@@ -34,11 +36,17 @@ void InterfaceRegistry::Unregister(void* clientInterface, uint32_t waitMs) {
   const ULONGLONG deadline = ::GetTickCount64() + waitMs;
   while (CalledElsewhere(clientInterface, self)) {
     const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return;
+    if (now >= deadline) return RC_NOTIFICATION_STILL_RUNNING;
     ++waiters_;
     guard.WaitFor(callEnded_, static_cast<DWORD>(deadline - now));
     --waiters_;
   }
+  return RC_OK;
+}
+
+uint32_t InterfaceRegistry::WaitingUnregistrations() {
+  auto guard = lock_.Acquire();
+  return waiters_;
 }
 
 bool InterfaceRegistry::Contains(void* clientInterface) {

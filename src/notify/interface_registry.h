@@ -19,7 +19,9 @@
 // Unregistering waits (bounded) until no call to that interface is in progress on another
 // thread, so that once it returns the interface is never called again and the client may
 // free it; a call in progress on the unregistering thread itself (an interface that
-// unregisters from inside its own notification) is not waited for.
+// unregisters from inside its own notification) is not waited for. A wait that ends with a
+// call still in progress says so in its result: the client must not free the interface
+// until that call has returned.
 //
 // Shared by reference between a handler and its worker thread: a worker abandoned inside a
 // client's method after its stop time-out still finds the registry when the method returns.
@@ -51,7 +53,11 @@ class InterfaceRegistry {
   // Removes an interface (one that is not there changes nothing), then waits up to
   // `waitMs` until no call to it is in progress on another thread. After the time-out it
   // returns all the same: the interface is no longer registered and no new call begins.
-  void Unregister(void* clientInterface, uint32_t waitMs);
+  // RC_OK, or RC_NOTIFICATION_STILL_RUNNING when a call to it was still in progress on
+  // another thread when the wait ended (0 ms: at once).
+  uint32_t Unregister(void* clientInterface, uint32_t waitMs);
+  // Unregistrations waiting for a call in progress now (for tests and diagnostics).
+  uint32_t WaitingUnregistrations();
   bool Contains(void* clientInterface);
 
   // Ends the walk's call in progress, and begins a call on the calling thread to the next

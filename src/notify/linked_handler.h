@@ -26,9 +26,14 @@
 // Open: open the link (a non-zero result is returned unchanged and nothing else happens);
 // a notifying handler then starts its worker (its result is not used) and attaches its
 // callback interface, whose result is Open's. Close: nothing when the link is not open;
-// otherwise a notifying handler detaches its interface (results not used), the link is
-// closed (kept open when the library refuses), a notifying handler stops its worker
-// whatever the close gave, and the close's result is returned.
+// otherwise a notifying handler detaches its interface (unless the library was being
+// unloaded when Open attached it, so that no library heard of it), the link is closed
+// (kept open when the library refuses), a notifying handler stops its worker whatever the
+// close gave, and the close's result is returned, or RC_NOTIFICATION_STILL_RUNNING when
+// the worker was left inside a client's method. The detach and the link's close reach the
+// library also while an unload request drains it (service_binding.h). A handler whose
+// library refused both to unregister its callback and to close its link (it may still
+// call the handler) is kept for the service library: it is never destroyed.
 //
 // Threading: Open and Close run on the thread that opens or closes the handle (a close
 // from inside a notification runs on the worker); the operations of the concrete handler
@@ -56,7 +61,12 @@ class LinkedHandler : public Core, public Callback... {
     RETURN_IF_NOT_OK(link_.Open(serialNumber, media));
     if constexpr (kNotifying) {
       this->StartWorker();
-      return link_.Attach(static_cast<Callback*>(this)...);
+      // The library instance that hears of the callback: no unload completes inside the
+      // exchange. One refused at once (the library is being unloaded) heard nothing.
+      ServiceExchange attach(Link::Binding());
+      attachedTo_ = Link::Binding().Loads();
+      attachReached_ = attach.Admitted();
+      return link_.Attach(static_cast<Callback*>(this)..., callbackRegistered_);
     } else {
       return RC_OK;
     }
@@ -64,9 +74,32 @@ class LinkedHandler : public Core, public Callback... {
 
   uint32_t Close() override {
     if (!link_.IsOpen()) return RC_OK;
-    if constexpr (kNotifying) link_.Detach(static_cast<Callback*>(this)...);
-    const uint32_t closed = link_.Close();
-    if constexpr (kNotifying) this->StopWorker();
+    bool callbackHeld = false;
+    bool closeRefused = false;
+    uint32_t closed = RC_OK;
+    {
+      // The library that holds the callback and the link hears of the close, also while an
+      // unload request waits for the calls inside it.
+      ServiceExchange close(Link::Binding(), ServiceExchange::Admission::kClose);
+      // The library holds the callback when it took it and has not let go of it; a library
+      // loaded again since then is another instance (the one that took it was terminated).
+      if constexpr (kNotifying) {
+        if (attachReached_) {
+          const bool letGo = link_.Detach(static_cast<Callback*>(this)...);
+          callbackHeld = !letGo && callbackRegistered_ && Link::Binding().Loads() == attachedTo_;
+        }
+      }
+      bool reached = false;
+      closed = link_.Close(reached);
+      closeRefused = reached && closed != RC_OK;
+    }
+    // A library that refused both to unregister the callback and to close the link may
+    // still call the handler: it must outlive the handle.
+    if (callbackHeld && closeRefused) this->KeepForServiceLibrary();
+    if constexpr (kNotifying) {
+      const uint32_t stopped = this->StopWorker();
+      if (stopped == RC_NOTIFICATION_STILL_RUNNING) return stopped;
+    }
     return closed;
   }
 
@@ -80,6 +113,13 @@ class LinkedHandler : public Core, public Callback... {
  private:
   // A handler with a callback interface has a worker to deliver what arrives through it.
   static constexpr bool kNotifying = sizeof...(Callback) != 0;
+
+  // Which load of the library the callback was registered with (ServiceBinding::Loads),
+  // whether the registration was admitted to a library at all, and whether the library
+  // took the callback.
+  uint32_t attachedTo_ = 0;
+  bool attachReached_ = false;
+  bool callbackRegistered_ = false;
 
   // Declared after the link: acquired last, released first.
   BindingHold binding_{Link::Binding(), kMessageLibraryVersion};

@@ -1,5 +1,6 @@
 #include "notify/notification_base.h"
 
+#include "notify/worker_run.h"
 #include "notify/worker_time_outs.h"
 
 namespace phoneapi {
@@ -14,8 +15,8 @@ CNotificationBase::~CNotificationBase() = default;
 // A failed insertion throws and leaves the set unchanged.
 void CNotificationBase::RegisterInterface(void* clientInterface) { registry_->Register(clientInterface); }
 
-void CNotificationBase::UnregisterInterface(void* clientInterface) {
-  registry_->Unregister(clientInterface, kWorkerStopTimeoutMs);
+uint32_t CNotificationBase::UnregisterInterface(void* clientInterface) {
+  return registry_->Unregister(clientInterface, CurrentWorkerRun() != nullptr ? 0 : kWorkerStopTimeoutMs);
 }
 
 bool CNotificationBase::IsRegistered(void* clientInterface) { return registry_->Contains(clientInterface); }

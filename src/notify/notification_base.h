@@ -14,7 +14,9 @@
 // inside a notification; an interface registered during the delivery of a record hears
 // from the next record on, one unregistered is not called again. Unregistering an
 // interface whose method is running on another thread waits for it, at most the worker's
-// stop time-out.
+// stop time-out, and not at all on a worker thread of the library; the result says when
+// the method was still running as the unregistration returned.
+#include <cstdint>
 #include <memory>
 
 #include "notify/interface_registry.h"
@@ -31,8 +33,11 @@ class CNotificationBase {
   // Adds an interface; one already there stays once.
   void RegisterInterface(void* clientInterface);
   // Removes an interface; one that is not there changes nothing. Waits (bounded) for a
-  // call to it in progress on another thread.
-  void UnregisterInterface(void* clientInterface);
+  // call to it in progress on another thread; on a worker thread of the library it does
+  // not wait (that call may be waiting for the very notification this thread is in).
+  // RC_OK, or RC_NOTIFICATION_STILL_RUNNING when such a call was still in progress as it
+  // returned.
+  uint32_t UnregisterInterface(void* clientInterface);
   // True when the interface is registered (for the handler's own checks and for tests).
   bool IsRegistered(void* clientInterface);
 

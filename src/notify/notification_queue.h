@@ -53,8 +53,8 @@ class CKelNotification : public CKelThread {
 
   // Queues a record for delivery; a null or unreadable record is ignored. When the queue's
   // storage cannot be obtained the record is not queued (it stays the caller's) and
-  // 0x80100010 is returned, the code the queue's contract names for it (not the frame's
-  // RC_NO_MEMORY: a producer is a message library's callback, which hears this code).
+  // 0x80100010 is returned, the code the queue's contract names for it (a producer is a
+  // message library's callback, which hears this code).
   uint32_t Push(T* record) {
     if (!IsReadablePointer(record)) return RC_OK;
     bool wasEmpty = false;

@@ -46,9 +46,11 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
   }
   // Slot 4: stops the worker within the stop time-out; a worker still inside a client's
   // method then is abandoned (it delivers nothing more and ends once the method returns).
+  // RC_OK, or RC_NOTIFICATION_STILL_RUNNING when it was left inside a method on another
+  // thread.
   virtual uint32_t StopWorker() {
-    this->Stop(CKelNotification<Record>::kStopTimeout);
-    return RC_OK;
+    const uint32_t stopped = this->Stop(CKelNotification<Record>::kStopTimeout);
+    return stopped == RC_NOTIFICATION_STILL_RUNNING ? stopped : RC_OK;
   }
   // Slots 5 and 6: the link to the phone. `media` is OpenHandle's connection media value.
   virtual uint32_t Open(const wchar_t* serialNumber, uint32_t* media) = 0;
@@ -65,11 +67,8 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
 // interface pointer and that `flag` is NOTIFY_REGISTER or NOTIFY_UNREGISTER.
 template <class Handler, class Interface>
 uint32_t ChangeRegistration(Handler& handler, Interface* clientInterface, uint32_t flag) {
-  if (flag == NOTIFY_REGISTER) {
-    handler.RegisterInterface(clientInterface);
-  } else {
-    handler.UnregisterInterface(clientInterface);
-  }
+  if (flag != NOTIFY_REGISTER) return handler.UnregisterInterface(clientInterface);
+  handler.RegisterInterface(clientInterface);
   return RC_OK;
 }
 

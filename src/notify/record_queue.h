@@ -11,8 +11,10 @@
 // records still queued when the queue is emptied or destroyed are released undelivered.
 //
 // Threading contract: Append from any thread; the drain runs on a worker; a delivery calls
-// each interface without any lock held. A worker whose stop was asked for delivers no
-// further record and calls no further interface, also in the middle of one record.
+// each interface without any lock held. A worker whose stop was asked for takes no further
+// record, but the record in delivery still reaches every interface its delivery began with
+// (the stopper waits for it); only a worker its stopper has given up (worker_run.h) calls
+// no further interface, also in the middle of one record.
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -93,9 +95,11 @@ class RecordQueue final : public WorkerTask {
     const uint32_t walked = CatchAsResult([&] {
       for (void* clientInterface = registry_->NextCall(walk); clientInterface != nullptr;
            clientInterface = registry_->NextCall(walk)) {
-        if (CurrentWorkerStopRequested()) break;
+        // A worker given up by its stopper calls no further interface.
+        if (!BeginClientMethod()) break;
         // An interface that became unreadable is skipped; it stays registered.
         if (IsReadablePointer(clientInterface)) GuardedCall([&] { deliver_(clientInterface, *record); });
+        EndClientMethod();
       }
       return RC_OK;
     });

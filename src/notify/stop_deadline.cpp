@@ -2,24 +2,47 @@
 
 #include <windows.h>
 
+#include <utility>
+
+#include "phoneapi.h"
+
 namespace phoneapi {
 namespace {
 
-// 0 when no shared deadline is in force on the thread.
-thread_local unsigned long long tlsSharedDeadline = 0;
+// The innermost scope in force on the thread, null when none is.
+thread_local SharedStopDeadline* tlsInnermost = nullptr;
 
 }  // namespace
 
 // A nested scope keeps the earlier of the two deadlines.
-SharedStopDeadline::SharedStopDeadline(uint32_t timeoutMs) : outer_(tlsSharedDeadline), end_(WaitEnd(timeoutMs)) {
-  tlsSharedDeadline = end_;
+SharedStopDeadline::SharedStopDeadline(uint32_t timeoutMs, Stops stops)
+    : outer_(tlsInnermost), end_(WaitEnd(timeoutMs)), stops_(stops) {
+  tlsInnermost = this;
 }
 
-SharedStopDeadline::~SharedStopDeadline() { tlsSharedDeadline = outer_; }
+SharedStopDeadline::~SharedStopDeadline() {
+  for (StoppingWorker& worker : collected_) AbandonWorker(worker);
+  tlsInnermost = outer_;
+}
+
+uint32_t SharedStopDeadline::WaitForStoppedWorkers() {
+  bool leftRunning = false;
+  for (StoppingWorker& worker : collected_) leftRunning = ReapWorker(worker, end_) || leftRunning;
+  collected_.clear();
+  return leftRunning ? RC_NOTIFICATION_STILL_RUNNING : RC_OK;
+}
+
+SharedStopDeadline* SharedStopDeadline::Collecting() {
+  return tlsInnermost != nullptr && tlsInnermost->stops_ == Stops::kTogether ? tlsInnermost : nullptr;
+}
+
+// Throws std::bad_alloc when the list cannot grow; the worker then stays the caller's.
+void SharedStopDeadline::Collect(StoppingWorker&& worker) { collected_.push_back(std::move(worker)); }
 
 unsigned long long SharedStopDeadline::WaitEnd(uint32_t timeoutMs) {
   const unsigned long long own = ::GetTickCount64() + timeoutMs;
-  return tlsSharedDeadline != 0 && tlsSharedDeadline < own ? tlsSharedDeadline : own;
+  const unsigned long long shared = tlsInnermost != nullptr ? tlsInnermost->end_ : 0;
+  return shared != 0 && shared < own ? shared : own;
 }
 
 uint32_t SharedStopDeadline::Remaining(unsigned long long end) {

@@ -1,5 +1,9 @@
 #include "notify/worker_run.h"
 
+#include <utility>
+
+#include "notify/stop_deadline.h"
+
 namespace phoneapi {
 namespace {
 
@@ -12,6 +16,11 @@ void WorkerRun::RequestStop() {
   if (stopEvent) ::SetEvent(stopEvent.get());
 }
 
+bool WorkerRun::Abandon() {
+  abandoned.store(true);
+  return inClientMethod.load();
+}
+
 void ReleaseWorkerRun(WorkerRun* run) {
   if (run != nullptr && run->references.fetch_sub(1) == 1) delete run;
 }
@@ -22,5 +31,40 @@ WorkerRun* CurrentWorkerRun() { return currentRun; }
 void SetCurrentWorkerRun(WorkerRun* run) { currentRun = run; }
 
 bool CurrentWorkerStopRequested() { return currentRun != nullptr && currentRun->stopRequested.load(); }
+
+bool BeginClientMethod() {
+  WorkerRun* run = currentRun;
+  if (run == nullptr) return true;
+  run->inClientMethod.store(true);
+  if (!run->abandoned.load()) return true;
+  run->inClientMethod.store(false);
+  return false;
+}
+
+void EndClientMethod() {
+  if (WorkerRun* run = currentRun) run->inClientMethod.store(false);
+}
+
+bool ReapWorker(StoppingWorker& worker, unsigned long long deadline) {
+  bool leftRunning = false;
+  if (worker.run != nullptr) {
+    const bool other = worker.id != ::GetCurrentThreadId();
+    const bool ended = other && worker.handle &&
+                       ::WaitForSingleObject(worker.handle.get(), SharedStopDeadline::Remaining(deadline)) ==
+                           WAIT_OBJECT_0;
+    if (!ended) leftRunning = worker.run->Abandon() && other;
+  }
+  ReleaseWorkerRun(std::exchange(worker.run, nullptr));
+  worker.handle.reset();
+  return leftRunning;
+}
+
+bool AbandonWorker(StoppingWorker& worker) {
+  const bool leftRunning =
+      worker.run != nullptr && worker.run->Abandon() && worker.id != ::GetCurrentThreadId();
+  ReleaseWorkerRun(std::exchange(worker.run, nullptr));
+  worker.handle.reset();
+  return leftRunning;
+}
 
 }  // namespace phoneapi

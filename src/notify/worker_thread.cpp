@@ -97,8 +97,9 @@ uint32_t CKelThread::Start() {
   return running ? RC_OK : RC_UNEXPECTED_EXCEPTION;
 }
 
-// Signals the worker and waits as asked (never on the worker itself); a worker still
-// inside a client's method when the time runs out is abandoned, never terminated.
+// Asks the worker to stop and waits as asked; a worker still inside a client's method
+// when the time runs out is abandoned, never terminated. On a worker thread nothing is
+// waited for; within a collecting deadline the waiting is the scope's.
 uint32_t CKelThread::Stop(uint32_t timeoutMs) {
   return CatchAsResult([&]() -> uint32_t {
     WorkerThread stopping;
@@ -110,24 +111,38 @@ uint32_t CKelThread::Stop(uint32_t timeoutMs) {
       if (timeoutMs != 0) retired.swap(retiring_);
     }
     if (stopping.run != nullptr) stopping.run->RequestStop();
-    if (timeoutMs == 0 && stopping.handle && stopping.id != ::GetCurrentThreadId()) {
+    const bool onWorker = CurrentWorkerRun() != nullptr;
+    if (timeoutMs == 0 && !onWorker && stopping.handle && stopping.id != ::GetCurrentThreadId()) {
       auto guard = stateLock_.Acquire();
       retiring_.push_back(std::move(stopping));
       return RC_OK;
     }
-    const unsigned long long deadline = SharedStopDeadline::WaitEnd(timeoutMs);
-    Reap(stopping, deadline);
-    for (WorkerThread& worker : retired) Reap(worker, deadline);
-    return RC_OK;
+    bool leftRunning = false;
+    if (onWorker) {
+      // The worker may be waiting for the very notification this thread is in.
+      leftRunning = AbandonWorker(stopping);
+      for (WorkerThread& worker : retired) leftRunning = AbandonWorker(worker) || leftRunning;
+    } else if (SharedStopDeadline* scope = SharedStopDeadline::Collecting()) {
+      auto handOver = [&](WorkerThread& worker) {
+        if (worker.run == nullptr) return;
+        if (CatchAsResult([&] {
+              scope->Collect(std::move(worker));
+              return RC_OK;
+            }) == RC_OK) {
+          return;
+        }
+        // The scope cannot take it: waited for here, by the same deadline.
+        leftRunning = ReapWorker(worker, SharedStopDeadline::WaitEnd(timeoutMs)) || leftRunning;
+      };
+      handOver(stopping);
+      for (WorkerThread& worker : retired) handOver(worker);
+    } else {
+      const unsigned long long deadline = SharedStopDeadline::WaitEnd(timeoutMs);
+      leftRunning = ReapWorker(stopping, deadline);
+      for (WorkerThread& worker : retired) leftRunning = ReapWorker(worker, deadline) || leftRunning;
+    }
+    return leftRunning ? RC_NOTIFICATION_STILL_RUNNING : RC_OK;
   });
-}
-
-void CKelThread::Reap(WorkerThread& worker, unsigned long long deadline) {
-  if (worker.handle && worker.id != ::GetCurrentThreadId()) {
-    ::WaitForSingleObject(worker.handle.get(), SharedStopDeadline::Remaining(deadline));
-  }
-  ReleaseWorkerRun(std::exchange(worker.run, nullptr));
-  worker.handle.reset();
 }
 
 uint32_t CKelThread::WorkerThreadId() {

@@ -149,6 +149,27 @@ TEST(Lifecycle, CloseAllGoesOnPastAFailingHandler) {
   EXPECT_EQ(HandleSetOf(Family::DeviceControl).Size(), 0u);
 }
 
+// The close-all closes the members the family has when it begins: a handle opened while it
+// runs (here while the first member's close is inside) stays open and usable, and is
+// closed by its own CloseHandle or a later Terminate.
+TEST(Lifecycle, AHandleOpenedDuringTheCloseAllStaysOpen) {
+  HandlerScript closingScript, laterScript;
+  closingScript.closeBehaviour = Behaviour::Block;
+  (new TestEventLogHandler(closingScript))->Handle();
+  uint32_t terminated = 1;
+  std::thread terminator([&] { terminated = ELOGAPI_Terminate(nullptr); });
+  ASSERT_TRUE(closingScript.entered.Wait(5000));
+  void* later = (new TestEventLogHandler(laterScript))->Handle();
+  closingScript.release.Set();
+  terminator.join();
+  EXPECT_EQ(terminated, RC_OK);
+  EXPECT_NE(closingScript.destroyedAt, 0);
+  EXPECT_EQ(laterScript.closeCalls, 0);
+  EXPECT_EQ(ELOGAPI_ReadEnd(later), RC_OK) << "the handle opened during the close-all was closed";
+  EXPECT_EQ(ELOGAPI_CloseHandle(later), RC_OK);
+  EXPECT_EQ(HandleSetOf(Family::EventLog).Size(), 0u);
+}
+
 // While OpenHandle is still opening a handler (built, not yet handed out), no call can
 // enter it and the close-all leaves it to the thread that is opening it.
 TEST(Lifecycle, AHandlerStillBeingOpenedIsLeftToItsOpener) {

@@ -217,6 +217,155 @@ TEST_F(ServiceRequestsTest, CallsRacingRepeatedUnloadsAndReloadsNeverReachAFreed
 }
 
 
+// A reload request whose Initialize fails (here: the library registered now is a build whose
+// Initialize fails) leaves the library unloaded, as a failed first acquisition does: calls
+// answer "not loaded" instead of reaching a library that was never initialized. The next
+// reload, with a library that initializes, loads it again.
+TEST_F(ServiceRequestsTest, AReloadWhoseInitializeFailsLeavesTheLibraryUnloaded) {
+  ASSERT_EQ(DxifBinding().AcquireBinding(10, 0), RC_OK);
+  WaitForWatcherReady();
+  SignalHere(kUnloadRequestEventName);
+  ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF] == 1; }));
+  SetConfigurationString("DXIFAPI", SimFolder() + "init_fails\\TDMY_DXIFAPI.dll");
+  SignalHere(kReloadRequestEventName);
+  // Carried out once the watcher has reset the request (the failing build does not count
+  // its Initialize with the simulator).
+  ASSERT_TRUE(WaitUntil([&] {
+    UniqueHandle reload(::OpenEventA(SYNCHRONIZE, FALSE, kReloadRequestEventName));
+    return reload && ::WaitForSingleObject(reload.get(), 0) == WAIT_TIMEOUT;
+  })) << "the reload request was never carried out";
+  EXPECT_FALSE(DxifBinding().IsLoaded());
+  EXPECT_EQ(dxif::DXIFAPI_GetAPIVersion(), RC_SERVICE_NOT_LOADED);
+
+  SetConfigurationString("DXIFAPI", SimFolder() + "TDMY_DXIFAPI.dll");
+  SignalHere(kReloadRequestEventName);
+  ASSERT_TRUE(WaitUntil([&] { return DxifBinding().IsLoaded(); }));
+  EXPECT_EQ(dxif::DXIFAPI_GetAPIVersion(), 10u);
+  EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
+  EXPECT_EQ(ReadCounters(sim_).terminate_calls[SIM_LIB_DXIF], 2u);
+}
+
+// A platform of the call-control family over its message library.
+struct MessageLibraryCase {
+  const char* name;
+  const wchar_t* serial;
+  uint32_t library;          // SIM_LIB_*
+  const char* sendEntry;     // the entry point a status request sends through
+  ServiceBinding& (*binding)();
+};
+
+const MessageLibraryCase kMessageLibraries[] = {
+    {"DXIF", L"3501", SIM_LIB_DXIF, "DXIFAPI_SendMessage", &DxifBinding},
+    {"Z7", L"7701", SIM_LIB_KEL, "KelSendMessage", &KelBinding},
+};
+
+constexpr char kTwoPhones[] =
+    "[phone 3501]\nplatform = 0x2000020\nconnection = media=4\n"
+    "[phone 7701]\nplatform = 0x1000001\nconnection = media=2\n";
+
+// What the message library holds for the handles: links, callback interfaces and
+// subscriptions.
+uint32_t HeldByTheLibraries(const SIM_COUNTERS& c) {
+  return c.open_dxif_links + c.open_kel_connections + c.dxif_interfaces + c.kel_interfaces + c.kel_subscriptions;
+}
+
+// An unload request that waits for a request held inside the library on one handle: the
+// close of another handle meanwhile reaches the library (its callback is unregistered, its
+// link closed) and returns at once, and an open of a third handle is not held by the wait
+// either (it finds the library being unloaded). The unload completes once the held request
+// returns.
+TEST_F(ServiceRequestsTest, ACloseDuringAnUnloadReachesTheLibraryAndNothingWaitsForTheDrain) {
+  for (const MessageLibraryCase& c : kMessageLibraries) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sim_.reset(), SIM_OK);
+    LoadWorld(kTwoPhones);
+    ServiceBinding& binding = c.binding();
+    PHONEAPI_HANDLE held = nullptr, closing = nullptr;
+    uint32_t media = PHONEAPI_MEDIA_ANY;
+    ASSERT_EQ(CCAPI_OpenHandle(c.serial, &media, 0, &held), RC_OK);
+    media = PHONEAPI_MEDIA_ANY;
+    ASSERT_EQ(CCAPI_OpenHandle(c.serial, &media, 0, &closing), RC_OK);
+    WaitForWatcherReady();
+    constexpr uint32_t kGate = 7;
+    SIM_FAULT block = MakeSimFault(c.library, c.sendEntry, SIM_FAULT_BLOCK);
+    block.value = kGate;
+    block.count = 1;
+    ASSERT_EQ(sim_.fault_add(&block), SIM_OK);
+    std::thread request([&] {
+      CCAPI_CALL_INFO info = {sizeof info};
+      info.callId = 1;
+      uint32_t status = 0;
+      if (CCAPI_GetCallStatus(held, 0, &info, &status) == RC_OK) CCAPI_FreeCallInfoStruct(&info);
+    });
+    ASSERT_EQ(sim_.gate_wait_arrived(kGate, 5000), SIM_OK);
+
+    SignalHere(kUnloadRequestEventName);
+    // The unload has begun once the library answers calls no more.
+    ASSERT_TRUE(WaitUntil([&] { return !binding.IsLoaded(); }));
+    const uint32_t heldBefore = HeldByTheLibraries(ReadCounters(sim_));
+    EXPECT_EQ(CCAPI_CloseHandle(closing), RC_OK);
+    EXPECT_FALSE(binding.IsLoaded()) << "the close waited for the unload";
+    const uint32_t heldAfter = HeldByTheLibraries(ReadCounters(sim_));
+    EXPECT_EQ(heldBefore - heldAfter, c.library == SIM_LIB_DXIF ? 2u : 3u)
+        << "the close did not reach the library: " << DescribeOutstanding(sim_);
+    PHONEAPI_HANDLE opened = nullptr;
+    media = PHONEAPI_MEDIA_ANY;
+    EXPECT_EQ(CCAPI_OpenHandle(c.serial, &media, 0, &opened), RC_SERVICE_NOT_LOADED);
+    EXPECT_FALSE(binding.IsLoaded()) << "the open waited for the unload";
+    EXPECT_EQ(ReadCounters(sim_).terminate_calls[c.library], 0u);
+
+    ASSERT_EQ(sim_.gate_release(kGate), SIM_OK);
+    request.join();
+    ASSERT_TRUE(WaitUntil([&] { return ReadCounters(sim_).terminate_calls[c.library] == 1; }));
+    // Unloaded: the held handle's close finds no library, which holds nothing of it any more.
+    EXPECT_EQ(CCAPI_CloseHandle(held), RC_SERVICE_NOT_LOADED);
+    EXPECT_EQ(binding.ReferenceCount(), 0u);
+    EXPECT_EQ(HeldByTheLibraries(ReadCounters(sim_)), 0u) << DescribeOutstanding(sim_);
+  }
+}
+
+// A close whose library refuses both to unregister the handler's callback and to close its
+// link: the library may still call the handler, so the handler outlives the handle; a
+// notice the library delivers afterwards reaches live memory. The handler then holds its
+// library's binding for the rest of the process.
+TEST_F(ServiceRequestsTest, AHandlerWhoseLibraryKeepsItsCallbackIsNeverDestroyed) {
+  LoadWorld(kTwoPhones);
+  for (const MessageLibraryCase& c : kMessageLibraries) {
+    SCOPED_TRACE(c.name);
+    PHONEAPI_HANDLE handle = nullptr;
+    uint32_t media = PHONEAPI_MEDIA_ANY;
+    ASSERT_EQ(CCAPI_OpenHandle(c.serial, &media, 0, &handle), RC_OK);
+    const bool dxif = c.library == SIM_LIB_DXIF;
+    constexpr uint32_t kRefused = 0x80110099;
+    for (const char* entry : {dxif ? "DXIFAPI_RegisterNotificationIF" : "KelRegisterNotificationIF",
+                              dxif ? "DXIFAPI_CloseHandle" : "KelCloseConnection"}) {
+      SIM_FAULT refuse = MakeSimFault(c.library, entry, SIM_FAULT_FAIL);
+      refuse.code = kRefused;
+      refuse.count = 1;
+      ASSERT_EQ(sim_.fault_add(&refuse), SIM_OK);
+    }
+    EXPECT_EQ(CCAPI_CloseHandle(handle), kRefused);
+    EXPECT_EQ(CCAPI_CloseHandle(handle), RC_INVALID_HANDLE) << "the handle outlived its close";
+    const uint32_t before = sim_.journal_count();
+    ASSERT_EQ(sim_.event_link_notice(dxif ? "3501" : "7701"), SIM_OK);
+    ASSERT_EQ(sim_.wait_idle(5000), SIM_OK);
+    uint32_t deliveries = 0;
+    for (uint32_t i = before; i < sim_.journal_count(); ++i) {
+      SIM_JOURNAL_ENTRY e{};
+      e.size = sizeof(e);
+      if (sim_.journal_get(i, &e) != SIM_OK || e.kind != SIM_JOURNAL_DELIVERY) continue;
+      ++deliveries;
+      EXPECT_EQ(e.result, RC_OK) << "the notice reached a destroyed handler";
+    }
+    EXPECT_EQ(deliveries, 1u);
+    EXPECT_EQ(c.binding().ReferenceCount(), 1u) << "the handler kept for its library still holds it";
+  }
+  // The kept handlers are never destroyed, so their holds are never released: released
+  // here in their place, so that the libraries are terminated (which drops the links and
+  // interfaces they kept) and the session ends as every test does.
+  for (const MessageLibraryCase& c : kMessageLibraries) EXPECT_EQ(c.binding().ReleaseBinding(0), RC_OK);
+}
+
 // One watcher thread serves every binding of the process: both message libraries held, a
 // single request unloads both, and the thread runs until the last of them is released.
 TEST_F(ServiceRequestsTest, OneWatcherServesEveryBindingAndStopsWithTheLastRelease) {

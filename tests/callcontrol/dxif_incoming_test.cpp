@@ -127,6 +127,26 @@ TEST_F(DxifIncomingTest, UnhandledIdentifiersQueueNothing) {
   }
 }
 
+// A call message whose size field is below its identifier's minimum (the header alone for
+// 0x4F7, the call byte, flag and cause for 0x4FC to 0x4FE, the call fields for 0x4FA and
+// 0x4FF) is the library's fault: the message library hears 0x80100010, nothing of it is
+// read and nothing is queued.
+TEST_F(DxifIncomingTest, EveryCallMessageShorterThanItsMinimumIsRefusedAndQueuesNothing) {
+  const struct {
+    uint32_t message, minimum;
+  } cases[] = {{0x4F7, 8}, {0x4FC, 12}, {0x4FD, 12}, {0x4FE, 12}, {0x4FA, 34}, {0x4FF, 34}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    uint8_t record[40] = {};
+    const uint32_t size = c.minimum - 1;
+    std::memcpy(record, &size, sizeof size);
+    std::memcpy(record + 4, &c.message, sizeof c.message);
+    record[12] = 3;  // a call identifier, were the fields read
+    EXPECT_TRUE(HeardFrom(record, sizeof record, c.message).empty());
+    EXPECT_EQ(RC_UNEXPECTED_EXCEPTION, LastMessageResult());
+  }
+}
+
 TEST_F(DxifIncomingTest, AnIncomingCallArrivesWithItsNumberOnTheWorker) {
   uint32_t callId = 0;
   ASSERT_EQ(SIM_OK, Sim().event_incoming_call(kDxifSerial, "+4917011223", 2, &callId));

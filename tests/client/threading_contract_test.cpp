@@ -3,20 +3,30 @@
 // itself calling the library (registering, asking a call's status, unregistering, closing
 // the handle, terminating the family). Nothing may wait for ever: what needs no
 // notification returns at once, what must wait for one gives up after the worker's stop
-// time-out of 30 s, and the methods that were still waiting return later, safely. A close
-// beside a call that the library ends only when its link closes, and a close from inside
-// a notification beside a registration, return as well.
+// time-out of 30 s and says so (RC_NOTIFICATION_STILL_RUNNING), and the methods that were
+// still waiting return later, safely. Calls made from inside a notification (on a worker
+// thread) never wait for a method running on a worker: Terminate, CloseHandle and
+// unregistration take effect and return. A stop lets the record in delivery reach every
+// interface, and the close-all lets every worker finish its record within one time-out.
+//
+// Built with the library's code linked in: the tests call only the exports, but a race
+// test waits for the library state its name describes (an unregistration waiting, a worker
+// asked to stop) through the library's own observers, never for a guessed sleep.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "api/handle_bases.h"
+#include "callcontrol/call_control_handler.h"
 #include "main_thread_queue.h"
+#include "notify/worker_run.h"
 #include "simulated_phone_test.h"
 #include "wait.h"
 
@@ -43,6 +53,13 @@ class HandingOverSink : public ICallControlNotify {
   }
   MainThreadQueue* main_;
 };
+
+// Unregistrations waiting for a method of one of the interfaces of `handle` (an open
+// call-control handle whose handler cannot go meanwhile).
+uint32_t UnregistrationsWaitingOn(PHONEAPI_HANDLE handle) {
+  using namespace phoneapi;
+  return HandlerAt<CCallControlHandler>(handle)->Registry()->WaitingUnregistrations();
+}
 
 struct Platform {
   const wchar_t* serial;
@@ -111,13 +128,14 @@ TEST_P(ThreadingContractTest, RegisterAndCallsReturnAtOnceWhileANotificationWait
 }
 
 // Unregistering an interface whose method waits for the unregistering thread cannot wait
-// for the method to end: it gives up after the stop time-out, and from then on the
-// interface is never called again.
+// for the method to end: it gives up after the stop time-out and says that the method still
+// runs, and from then on the interface is never called again.
 TEST_P(ThreadingContractTest, UnregisterGivesUpOnAMethodWaitingForTheCallerAndItIsNeverCalledAgain) {
   HandingOverSink waiting(&main_), listener;
   ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &listener));
   NotificationWaitsForTheMainThread(waiting);
-  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &waiting));
+  EXPECT_EQ(RC_NOTIFICATION_STILL_RUNNING, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &waiting))
+      << "the unregistration did not say that the method still runs";
   EXPECT_EQ(0, waiting.returned) << "the method ended before the unregistration returned";
   MainThreadCatchesUp(waiting);
   const int heard = listener.calls;
@@ -129,7 +147,7 @@ TEST_P(ThreadingContractTest, UnregisterGivesUpOnAMethodWaitingForTheCallerAndIt
 
 // CloseHandle while a notification method waits for the closing thread, and other client
 // threads register, unregister and call meanwhile: the close gives up on the worker after
-// its stop time-out and returns; the other threads' calls are refused from the close on;
+// its stop time-out and returns, saying so; the other threads' calls are refused from the close on;
 // the method, once the main thread runs its work, returns into memory that is still valid.
 TEST_P(ThreadingContractTest, CloseHandleReturnsWhileAMethodWaitsForItAndOthersKeepCalling) {
   HandingOverSink waiting(&main_);
@@ -159,7 +177,7 @@ TEST_P(ThreadingContractTest, CloseHandleReturnsWhileAMethodWaitsForItAndOthersK
       }
     });
   }
-  EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
+  EXPECT_EQ(RC_NOTIFICATION_STILL_RUNNING, CCAPI_CloseHandle(handle_)) << "the close did not say that a method still runs";
   const PHONEAPI_HANDLE closed = handle_;
   handle_ = nullptr;
   EXPECT_EQ(0, waiting.returned) << "the method ended before the close returned";
@@ -174,11 +192,12 @@ TEST_P(ThreadingContractTest, CloseHandleReturnsWhileAMethodWaitsForItAndOthersK
 }
 
 // The family's last Terminate while a notification method waits for the terminating
-// thread: it closes the handle all the same and returns within the stop time-out.
+// thread: it closes the handle all the same and returns within the stop time-out, saying
+// that the method still runs.
 TEST_P(ThreadingContractTest, LastTerminateReturnsWhileAMethodWaitsForIt) {
   HandingOverSink waiting(&main_);
   NotificationWaitsForTheMainThread(waiting);
-  EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+  EXPECT_EQ(RC_NOTIFICATION_STILL_RUNNING, CCAPI_Terminate(nullptr));
   EXPECT_EQ(0, waiting.returned) << "the method ended before Terminate returned";
   uint32_t status = 0;
   EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle_, 0, 1, &status));
@@ -222,34 +241,29 @@ TEST_P(ThreadingContractTest, CloseFromInsideANotificationBesideAnUnregistration
       uint32_t media = PHONEAPI_MEDIA_ANY;
       ASSERT_EQ(RC_OK, CCAPI_OpenHandle(GetParam().serial, &media, 0, &handle_));
     }
-    std::atomic<bool> unregistering{false};
     std::atomic<uint32_t> closed{0xFFFFFFFF}, unregistered{0xFFFFFFFF};
     struct ClosingSink : ICallControlNotify {
       uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
       uint32_t OnLinkNotify() override {
         if (++calls > 1) return 0;
         entered = true;
-        WaitUntil([&] { return unregistering->load(); });
-        ::Sleep(20);  // the unregistration is now waiting for this method
+        // The unregistration is inside the handle, waiting for this very method.
+        seenWaiting = WaitUntil([&] { return UnregistrationsWaitingOn(handle) != 0; });
         *closed = CCAPI_CloseHandle(handle);
         return 0;
       }
       PHONEAPI_HANDLE handle = nullptr;
-      std::atomic<bool>* unregistering = nullptr;
       std::atomic<uint32_t>* closed = nullptr;
       std::atomic<int> calls{0};
       std::atomic<bool> entered{false};
+      std::atomic<bool> seenWaiting{false};
     } sink;
     sink.handle = handle_;
-    sink.unregistering = &unregistering;
     sink.closed = &closed;
     ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
     Notify();
     ASSERT_TRUE(WaitUntil([&] { return sink.entered.load(); }));
-    std::thread unregisterer([&] {
-      unregistering = true;
-      unregistered = CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &sink);
-    });
+    std::thread unregisterer([&] { unregistered = CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &sink); });
     EXPECT_TRUE(WaitUntil([&] { return unregistered.load() != 0xFFFFFFFF; }, std::chrono::seconds(10)))
         << "the unregistration never returned";
     if (unregistered.load() == 0xFFFFFFFF) {
@@ -258,12 +272,198 @@ TEST_P(ThreadingContractTest, CloseFromInsideANotificationBesideAnUnregistration
     }
     unregisterer.join();
     EXPECT_EQ(RC_OK, unregistered.load());
+    EXPECT_TRUE(sink.seenWaiting.load()) << "the unregistration was never seen waiting for the method";
     EXPECT_TRUE(WaitUntil([&] { return closed.load() != 0xFFFFFFFF; }));
     EXPECT_EQ(RC_OK, closed.load());
     uint32_t status = 0;
     EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle_, 0, 1, &status));
     handle_ = nullptr;
   }
+}
+
+// A call-control interface whose method, on its first call, runs `inside` on the worker
+// and then marks that it has returned.
+struct InsideSink : ICallControlNotify {
+  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return Heard(); }
+  uint32_t OnLinkNotify() override { return Heard(); }
+  uint32_t Heard() {
+    if (calls++ == 0 && inside) inside();
+    returned = true;
+    return 0;
+  }
+  std::function<void()> inside;
+  std::atomic<int> calls{0};
+  std::atomic<bool> returned{false};
+};
+
+// True once a call on `handle` is refused: its close has begun.
+bool Closing(PHONEAPI_HANDLE handle) {
+  CCAPI_CALL_INFO info = {sizeof info};
+  info.callId = 1;
+  uint32_t status = 0;
+  const uint32_t rc = CCAPI_GetCallStatus(handle, 0, &info, &status);
+  if (rc == RC_OK) CCAPI_FreeCallInfoStruct(&info);
+  return rc == RC_INVALID_HANDLE;
+}
+
+// The family's last Terminate from inside a notification, while the client's main thread
+// closes that very handle and so waits for the method: Terminate does not wait for the
+// close (a call in progress of the family), the method returns, and the close, which had
+// it returned in time, reports plain success.
+TEST_P(ThreadingContractTest, TerminateFromInsideANotificationDoesNotWaitForACloseThatWaitsForIt) {
+  std::atomic<uint32_t> terminated{0xFFFFFFFF};
+  InsideSink sink;
+  sink.inside = [&] {
+    if (!WaitUntil([&] { return Closing(handle_); })) return;
+    terminated = CCAPI_Terminate(nullptr);
+  };
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
+  Notify();
+  ASSERT_TRUE(WaitUntil([&] { return sink.calls.load() != 0; }));
+  std::atomic<bool> closeReturned{false};
+  // Watches the close from outside: without the rule, it and Terminate wait 30 s for each
+  // other.
+  std::thread watcher([&] {
+    EXPECT_TRUE(WaitUntil([&] { return terminated.load() != 0xFFFFFFFF; }, std::chrono::seconds(10)))
+        << "Terminate from inside the notification waited for the close";
+  });
+  EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
+  closeReturned = true;
+  watcher.join();
+  handle_ = nullptr;
+  EXPECT_TRUE(sink.returned.load()) << "the close returned before the method";
+  EXPECT_EQ(RC_OK, terminated.load());
+  ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));  // for TearDown's Terminate
+}
+
+// The same while the main thread unregisters the interface whose method is running: the
+// method's Terminate closes the handle without waiting for the unregistration inside it,
+// the method returns, and the unregistration returns after it with plain success; the
+// handle is gone once the unregistration has left it.
+TEST_P(ThreadingContractTest, TerminateFromInsideANotificationDoesNotWaitForAnUnregistrationThatWaitsForIt) {
+  std::atomic<uint32_t> terminated{0xFFFFFFFF};
+  InsideSink sink;
+  const PHONEAPI_HANDLE handle = handle_;
+  sink.inside = [&] {
+    if (!WaitUntil([&] { return UnregistrationsWaitingOn(handle) != 0; })) return;
+    terminated = CCAPI_Terminate(nullptr);
+  };
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
+  Notify();
+  ASSERT_TRUE(WaitUntil([&] { return sink.calls.load() != 0; }));
+  std::thread watcher([&] {
+    EXPECT_TRUE(WaitUntil([&] { return terminated.load() != 0xFFFFFFFF; }, std::chrono::seconds(10)))
+        << "Terminate from inside the notification waited for the unregistration";
+  });
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &sink));
+  const bool returnedFirst = sink.returned.load();
+  watcher.join();
+  EXPECT_TRUE(returnedFirst) << "the unregistration returned while the method was still running";
+  EXPECT_EQ(RC_OK, terminated.load());
+  EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_CloseHandle(handle_)) << "the handle outlived the last Terminate";
+  handle_ = nullptr;
+  ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
+}
+
+// One interface registered on two handles, called on both workers at once, unregisters
+// itself from both handles inside its methods: neither unregistration waits for the other
+// worker (each would wait for the other's method), both take effect, and the interface is
+// never called again. The one from the other handle may report that its method still runs.
+TEST_P(ThreadingContractTest, AnInterfaceOnTwoHandlesUnregistersItselfFromBothInsideItsMethods) {
+  PHONEAPI_HANDLE second = nullptr;
+  uint32_t media = PHONEAPI_MEDIA_ANY;
+  ASSERT_EQ(RC_OK, CCAPI_OpenHandle(GetParam().serial, &media, 0, &second));
+  struct BothSink : ICallControlNotify {
+    uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return Heard(); }
+    uint32_t OnLinkNotify() override { return Heard(); }
+    uint32_t Heard() {
+      const int me = entered++;
+      if (me < 2) {
+        WaitUntil([&] { return entered.load() >= 2; });
+        for (int h = 0; h < 2; ++h) results[me][h] = CCAPI_RegisterNotifyIF(handles[h], NOTIFY_UNREGISTER, this);
+        ++returned;
+      }
+      return 0;
+    }
+    PHONEAPI_HANDLE handles[2] = {};
+    std::atomic<int> entered{0};
+    std::atomic<int> returned{0};
+    std::atomic<uint32_t> results[2][2];
+  } sink;
+  sink.handles[0] = handle_;
+  sink.handles[1] = second;
+  for (auto& row : sink.results)
+    for (auto& result : row) result = 0xFFFFFFFF;
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(second, NOTIFY_REGISTER, &sink));
+  Notify();  // both handles are links to the phone: both workers call the interface
+  EXPECT_TRUE(WaitUntil([&] { return sink.returned.load() == 2; }, std::chrono::seconds(10)))
+      << "the workers waited for each other";
+  ASSERT_TRUE(WaitUntil([&] { return sink.returned.load() == 2; }, std::chrono::seconds(60)));
+  for (int me = 0; me < 2; ++me) {
+    for (int h = 0; h < 2; ++h) {
+      const uint32_t rc = sink.results[me][h].load();
+      EXPECT_TRUE(rc == RC_OK || rc == RC_NOTIFICATION_STILL_RUNNING) << std::hex << rc;
+    }
+  }
+  const int heard = sink.entered.load();
+  HandingOverSink listener;
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &listener));
+  Notify();
+  EXPECT_TRUE(WaitUntil([&] { return listener.calls.load() != 0; }));
+  ASSERT_EQ(SIM_OK, Sim().wait_idle(5000));
+  EXPECT_EQ(heard, sink.entered.load()) << "called after its unregistrations returned";
+  EXPECT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, &listener));
+  EXPECT_EQ(RC_OK, CCAPI_CloseHandle(second));
+}
+
+// A close from another thread while a record is being delivered: the worker is asked to
+// stop while the first interface's method runs, and the record still reaches the second
+// interface before the close returns; the close reports plain success.
+TEST_P(ThreadingContractTest, ACloseLetsTheRecordInDeliveryReachEveryInterface) {
+  InsideSink sinks[2];  // in address order: sinks[0] is called first
+  std::atomic<bool> sawTheStop{false};
+  sinks[0].inside = [&] {
+    sawTheStop = WaitUntil([] { return phoneapi::CurrentWorkerStopRequested(); });
+  };
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sinks[1]));
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sinks[0]));
+  Notify();
+  ASSERT_TRUE(WaitUntil([&] { return sinks[0].calls.load() != 0; }));
+  EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
+  handle_ = nullptr;
+  EXPECT_TRUE(sawTheStop.load()) << "the method returned before the stop was asked for";
+  EXPECT_EQ(1, sinks[1].calls.load()) << "the second interface never heard the record in delivery";
+}
+
+// The last Terminate closes two handles whose methods each wait, on their workers, until
+// both workers have been asked to stop: the close-all asks every worker first and then
+// waits for all of them, so both records end within the one time-out and Terminate reports
+// plain success (one deadline used up by the first handle's wait would abandon both).
+TEST_P(ThreadingContractTest, TheLastTerminateAsksEveryWorkerToStopBeforeWaitingForAny) {
+  PHONEAPI_HANDLE second = nullptr;
+  uint32_t media = PHONEAPI_MEDIA_ANY;
+  ASSERT_EQ(RC_OK, CCAPI_OpenHandle(GetParam().serial, &media, 0, &second));
+  std::atomic<int> stopsSeen{0};
+  InsideSink sinks[2];
+  for (InsideSink& sink : sinks) {
+    sink.inside = [&] {
+      if (!WaitUntil([] { return phoneapi::CurrentWorkerStopRequested(); }, std::chrono::seconds(40))) return;
+      ++stopsSeen;
+      WaitUntil([&] { return stopsSeen.load() == 2; }, std::chrono::seconds(40));
+    };
+  }
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sinks[0]));
+  ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(second, NOTIFY_REGISTER, &sinks[1]));
+  Notify();
+  ASSERT_TRUE(WaitUntil([&] { return sinks[0].calls.load() != 0 && sinks[1].calls.load() != 0; }));
+  EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+  const bool bothReturned = sinks[0].returned.load() && sinks[1].returned.load();
+  EXPECT_TRUE(bothReturned) << "a worker was given up before it was asked to stop";
+  EXPECT_EQ(2, stopsSeen.load());
+  EXPECT_TRUE(WaitUntil([&] { return sinks[0].returned.load() && sinks[1].returned.load(); }, std::chrono::seconds(60)));
+  handle_ = nullptr;
+  ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlatforms, ThreadingContractTest, ::testing::ValuesIn(kPlatforms),

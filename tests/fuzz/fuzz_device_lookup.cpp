@@ -12,6 +12,7 @@
 
 #include "binding/service_binding.h"
 #include "device/device_record.h"
+#include "crash_guard.h"
 #include "fuzz_run.h"
 
 namespace {
@@ -108,12 +109,13 @@ const std::vector<RegressionCase> kRegressions = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  phonetest::InstallCrashGuard();
   phonefuzz::Options options;
   if (!phonefuzz::ParseOptions(argc, argv, &options)) return 2;
   if (!Sim()) {
     std::fprintf(stderr, "fuzz_device_lookup: %s\n", Sim().error().c_str());
     return 2;
   }
-  return phonefuzz::RunAll("fuzz_device_lookup", options, Converters(), kRegressions, 3000, Prepare, Finish,
-                              [] { return g_problem; }, [] { return uint64_t{0}; });
+  phonetest::EndTestProgram(phonefuzz::RunAll("fuzz_device_lookup", options, Converters(), kRegressions, 3000, Prepare, Finish,
+                              [] { return g_problem; }, [] { return uint64_t{0}; }));
 }

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "crash_guard.h"
 #include "fuzz_run.h"
 #include "phoneapi.h"
 
@@ -345,12 +346,13 @@ const std::vector<RegressionCase> kRegressions = {};
 }  // namespace
 
 int main(int argc, char** argv) {
+  phonetest::InstallCrashGuard();
   phonefuzz::Options options;
   if (!phonefuzz::ParseOptions(argc, argv, &options)) return 2;
   if (!Sim()) {
     std::fprintf(stderr, "fuzz_replies: %s\n", Sim().error().c_str());
     return 2;
   }
-  return phonefuzz::RunAll("fuzz_replies", options, Converters(), kRegressions, 3000, Prepare, Finish,
-                              [] { return g.problem; }, [] { return g_clientCalls.load(); });
+  phonetest::EndTestProgram(phonefuzz::RunAll("fuzz_replies", options, Converters(), kRegressions, 3000, Prepare, Finish,
+                              [] { return g.problem; }, [] { return g_clientCalls.load(); }));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import_call_counter.h"
+#include "notify/worker_run.h"
 #include "notify_test_support.h"
 
 namespace notify_test {
@@ -200,7 +201,7 @@ TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsAbandonedAndEndsByItselfAfterI
     handler.Push(new TestRecord{0, 0});
     handler.Push(new TestRecord{0, 1});
     ASSERT_TRUE(Signalled(inDelivery.get()));
-    EXPECT_EQ(handler.Stop(100), RC_OK);
+    EXPECT_EQ(handler.Stop(100), RC_NOTIFICATION_STILL_RUNNING) << "the stop says that a method still runs";
     EXPECT_EQ(handler.WorkerThreadId(), 0u);
     EXPECT_EQ(::WaitForSingleObject(worker.get(), 0), WAIT_TIMEOUT) << "the thread is left running, not killed";
   }
@@ -210,6 +211,33 @@ TEST_F(WorkerQueue, WorkerThatOutlivesTheTimeOutIsAbandonedAndEndsByItselfAfterI
   EXPECT_EQ(sinks[0].calls, 1);
   EXPECT_EQ(sinks[1].calls, 0) << "no interface is called after the stop";
   EXPECT_EQ(releasedRecords - releasedBefore, 2) << "the record in delivery is released by the thread";
+}
+
+// A stop asked for from another thread while a record is being delivered: the stopper
+// waits, the record still reaches every interface its delivery began with, no further
+// record is taken, and the stop reports that no method was left running.
+TEST_F(WorkerQueue, AStopFromAnotherThreadLetsTheRecordInDeliveryReachEveryInterface) {
+  UniqueHandle inDelivery(NewEvent());
+  ScriptedSink sinks[2];  // in address order: sinks[0] is called first
+  bool sawTheStop = false;
+  sinks[0].react = [&](uint32_t, uint32_t) {
+    ::SetEvent(inDelivery.get());
+    for (int i = 0; i < 5000 && !phoneapi::CurrentWorkerStopRequested(); ++i) ::Sleep(1);
+    sawTheStop = phoneapi::CurrentWorkerStopRequested();
+  };
+  const long releasedBefore = releasedRecords;
+  TestHandler handler;
+  handler.RegisterInterface(AsInterface(sinks[0]));
+  handler.RegisterInterface(AsInterface(sinks[1]));
+  ASSERT_EQ(handler.Start(), RC_OK);
+  handler.Push(new TestRecord{0, 0});
+  handler.Push(new TestRecord{0, 1});
+  ASSERT_TRUE(Signalled(inDelivery.get()));
+  EXPECT_EQ(handler.Stop(30000), RC_OK);
+  EXPECT_TRUE(sawTheStop) << "the method returned before the stop was asked for";
+  EXPECT_EQ(sinks[0].calls, 1);
+  EXPECT_EQ(sinks[1].calls, 1) << "the second interface never heard the record in delivery";
+  EXPECT_EQ(releasedRecords - releasedBefore, 1) << "only the record in delivery was delivered and released";
 }
 
 // After abandoning a stuck worker the object works on: registration from another thread
@@ -229,7 +257,7 @@ TEST_F(WorkerQueue, AfterAbandoningAWorkerTheObjectRegistersAndDeliversAgain) {
   UniqueHandle firstWorker = OpenWorker(handler.WorkerThreadId());
   handler.Push(new TestRecord{0, 0});
   ASSERT_TRUE(Signalled(inDelivery.get()));
-  EXPECT_EQ(handler.Stop(100), RC_OK);
+  EXPECT_EQ(handler.Stop(100), RC_NOTIFICATION_STILL_RUNNING);
 
   UniqueHandle registered(NewEvent());
   ScriptedSink later;

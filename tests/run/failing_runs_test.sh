@@ -29,7 +29,7 @@ status=$?
 detail=$build/release/bench-detail.txt
 # What each failed program gets: exactly one line on stderr, in the programs' order.
 expected_errors=(
-  "./run bench: bench_crashes crashed (exit status 5): wine: Unhandled page fault on write access to 0000000000000000 at address"
+  "./run bench: bench_crashes crashed: wine: Unhandled page fault on write access to 0000000000000000 at address"
   "./run bench: bench_fails ended with exit status 3; its output is in $detail"
   "./run bench: bench_no_rows printed no row of the table; its output is in $detail"
 )

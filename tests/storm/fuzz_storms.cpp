@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "crash_guard.h"
 #include "storms.h"
 
 namespace {
@@ -54,6 +55,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  phonetest::InstallCrashGuard();
   bool full = false;
   bool sized = false;
   const char* only = nullptr;
@@ -84,5 +86,5 @@ int main(int argc, char** argv) {
     ranOne = true;
   }
   if (!ranOne) return Usage();
-  return allHeld ? 0 : 1;
+  phonetest::EndTestProgram(allHeld ? 0 : 1);
 }

@@ -62,7 +62,7 @@ bool LastTerminateStorm(const StormSize& size) {
           sink->then = [handles, control, family, &run] {
             if (!control->asked.load() || control->claimed.exchange(true)) return;
             control->pause.store(false);
-            TerminateFamily(run, family);
+            TerminateFamily(run, family, true);
             for (auto& h : *handles) h->ForgetRegistrations();
             ++control->done;
           };

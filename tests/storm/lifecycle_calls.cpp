@@ -14,7 +14,7 @@ void InitializeFamily(StormRun& run, Family family) {
   run.Accept("Initialize", result, {RC_OK});
 }
 
-void TerminateFamily(StormRun& run, Family family) {
+void TerminateFamily(StormRun& run, Family family, bool fromInsideANotification) {
   uint32_t result = RC_UNEXPECTED_EXCEPTION;
   switch (family) {
     case Family::DeviceInfo: result = DIAPI_Terminate(nullptr); break;
@@ -22,7 +22,11 @@ void TerminateFamily(StormRun& run, Family family) {
     case Family::EventLog: result = ELOGAPI_Terminate(nullptr); break;
     case Family::DeviceControl: result = DCAPI_Terminate(nullptr); break;
   }
-  run.Accept("Terminate", result, {RC_OK});
+  if (fromInsideANotification) {
+    run.Accept("Terminate", result, {RC_OK, RC_NOTIFICATION_STILL_RUNNING});
+  } else {
+    run.Accept("Terminate", result, {RC_OK});
+  }
 }
 
 }  // namespace storm

@@ -35,7 +35,8 @@ constexpr DWORD kBlockPastStopMs = 32000;
 // threads register and call on it meanwhile, and its client closes it, which must return
 // once the stop time-out has passed; the method returns later.
 void BlockPastTheStopTimeOut(StormRun& run, ClientContext& client) {
-  StormHandle handle(run, Family::CallControl, kZ7Index, {RC_INVALID_HANDLE, SIM_E_CLOSED_LINK});
+  StormHandle handle(run, Family::CallControl, kZ7Index,
+                     {RC_INVALID_HANDLE, SIM_E_CLOSED_LINK, RC_NOTIFICATION_STILL_RUNNING});
   if (!handle.Open()) return;
   SinkState* blocking = handle.NewSink(client);
   auto letGo = std::make_shared<HANDLE>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -68,7 +69,10 @@ void BlockPastTheStopTimeOut(StormRun& run, ClientContext& client) {
         }
       });
     }
-    handle.Close();  // gives up on the blocked worker after the stop time-out
+    // Gives up on the blocked worker after the stop time-out, and says so.
+    if (handle.Close() != RC_NOTIFICATION_STILL_RUNNING) {
+      run.Ledger().Violation("the close of a handle whose method outlasted the stop time-out did not say so");
+    }
     closed = true;
     for (std::thread& t : others) t.join();
     ++run.Ledger().special;

@@ -88,9 +88,11 @@ uint32_t StormHandle::Register(SinkState& sink) {
 
 uint32_t StormHandle::Unregister(SinkState& sink) {
   const uint32_t result = RegistrationCall(sink, NOTIFY_UNREGISTER);
-  // A refused unregistration (the handle is being closed) leaves the interface as it was.
-  if (result == RC_OK) sink.registered.store(false);
-  Check("RegisterNotifyIF(unregister)", result, {RC_OK});
+  // A refused unregistration (the handle is being closed) leaves the interface as it was;
+  // one that returns while a method of the interface still runs elsewhere (made on a worker
+  // thread, which does not wait) took effect all the same.
+  if (result == RC_OK || result == RC_NOTIFICATION_STILL_RUNNING) sink.registered.store(false);
+  Check("RegisterNotifyIF(unregister)", result, {RC_OK, RC_NOTIFICATION_STILL_RUNNING});
   return result;
 }
 

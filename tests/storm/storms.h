@@ -22,6 +22,9 @@ bool MainThreadStorm(const StormSize& size);
 
 // Initialize and Terminate of one family, checked.
 void InitializeFamily(StormRun& run, Family family);
-void TerminateFamily(StormRun& run, Family family);
+// The family's Terminate; a last one made on a worker thread (from inside a notification)
+// abandons the workers of other handles at once and may say that one of them was inside a
+// method (RC_NOTIFICATION_STILL_RUNNING): `fromInsideANotification` allows that.
+void TerminateFamily(StormRun& run, Family family, bool fromInsideANotification = false);
 
 }  // namespace storm

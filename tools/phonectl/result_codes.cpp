@@ -20,6 +20,7 @@ constexpr ResultCodeName kNames[] = {
     {RC_DEVICE_NOT_SUPPORTED, "RC_DEVICE_NOT_SUPPORTED", "this service is not offered for the phone's platform"},
     {RC_LOG_NOT_AVAILABLE, "RC_LOG_NOT_AVAILABLE", "the phone's event log is not available"},
     {RC_REJECTED_BY_DEVICE, "RC_REJECTED_BY_DEVICE", "the phone rejected the request"},
+    {RC_NOTIFICATION_STILL_RUNNING, "RC_NOTIFICATION_STILL_RUNNING", "done, but a notification method was still running on another thread"},
     {RC_LIBRARY_NOT_FOUND, "RC_LIBRARY_NOT_FOUND", "a service library could not be loaded (is it installed and registered?)"},
     {RC_ENTRY_POINT_MISSING, "RC_ENTRY_POINT_MISSING", "a service library lacks a function the library needs"},
     {RC_NO_SUCH_CONNECTION, "RC_NO_SUCH_CONNECTION", "the phone offers no connection of the requested media"},
