@@ -1,6 +1,6 @@
 #pragma once
 // The frame of every service entry point: takes the world lock, loads the default world
-// when needed, journals the call and records its result.
+// when needed (or finds the phone service), journals the call and records its result.
 #include <initializer_list>
 
 #include "world.h"
@@ -33,6 +33,18 @@ class ServiceCall {
     return Done(SIM_E_CLOSED_LINK);
   }
   bool Initialized() const { return world.initialized[library_] > 0; }
+  // Where the phones live (World::Phones).
+  PhoneSource& phones() { return world.Phones(); }
+  // The phone serial with `parts` to read during this call, or null with *result saying
+  // why not: the phone is not there, or it is unplugged.
+  const Phone* LinkedPhone(const std::wstring& serial, uint32_t parts, uint32_t* result) {
+    const Phone* phone = phones().Read(serial, parts, &copy, result);
+    if (phone && phone->unplugged) {
+      *result = SIM_E_UNPLUGGED;
+      return nullptr;
+    }
+    return phone;
+  }
   FaultOutcome Faults(uint32_t message, uint32_t selector) {
     return world.ApplyFaults(guard, CallSite{library_, entry_, message, selector, link});
   }
@@ -59,6 +71,8 @@ class ServiceCall {
   uint32_t index = 0;
   // The link or connection the call is made on, for faults that end when it closes.
   uintptr_t link = 0;
+  // A copy of a phone of the phone service, read for this call.
+  std::unique_ptr<Phone> copy;
 
  private:
   uint32_t library_;
