@@ -415,8 +415,10 @@ void PhoneService::WriteStatus(WireWriter* out) {
   uint32_t programs = 0, links = 0;
   {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
-    programs = static_cast<uint32_t>(sessions_.size());
-    for (auto& [id, session] : sessions_) links += static_cast<uint32_t>(session->links.size());
+    for (auto& [id, session] : sessions_) {
+      programs += session->listening() ? 1 : 0;
+      links += static_cast<uint32_t>(session->links.size());
+    }
   }
   uint32_t calls = 0, unplugged = 0;
   for (auto& phone : world_.phones) {

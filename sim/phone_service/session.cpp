@@ -78,6 +78,11 @@ void Session::End(const std::string& why) {
   if (events) events->Shutdown();
 }
 
+bool Session::listening() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return events_ != nullptr && !ended_;
+}
+
 bool Session::ended() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return ended_;

@@ -59,6 +59,9 @@ class Session {
   // Ends both connections; the threads then end by themselves.
   void End(const std::string& why);
   bool ended() const;
+  // Whether its event connection has joined: a program (a short connection that only asks
+  // the service something has none).
+  bool listening() const;
 
   // The links the program has open, by its handle values (under the world lock).
   std::map<uint64_t, OpenLinkRecord> links;

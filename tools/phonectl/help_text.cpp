@@ -133,6 +133,24 @@ void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
   std::fprintf(out, "\n%s", kProgramNotes);
 }
 
+void PrintGroupHelp(std::FILE* out, bool json, const std::string& group, const std::vector<const Command*>& commands) {
+  if (json) {
+    std::string list = "[";
+    for (const Command* command : commands) {
+      if (list.size() > 1) list += ",";
+      list += "{\"name\":" + JsonQuote(command->name) + ",\"usage\":" + JsonQuote(UsageText(*command)) +
+              ",\"summary\":" + JsonQuote(command->summary) + "}";
+    }
+    PrintHelpJson(out, group, "{\"group\":" + JsonQuote(group) + ",\"commands\":" + list + "]}");
+    return;
+  }
+  std::fprintf(out, "phonectl %s COMMAND: the commands of \"%s\"\n\n", group.c_str(), group.c_str());
+  for (const Command* command : commands) {
+    std::fprintf(out, "  %-28s %s\n", (command->name + OperandNames(*command)).c_str(), command->summary);
+  }
+  std::fprintf(out, "\n\"phonectl %s COMMAND --help\" explains one.\n", group.c_str());
+}
+
 void PrintCommandHelp(std::FILE* out, bool json, const Command& command) {
   if (json) {
     std::string operands = "[";
