@@ -26,9 +26,12 @@ std::string IoText(PipeChannel::Io io, DWORD timeoutMs) {
 
 std::string Exchange(PipeChannel& channel, uint16_t kind, uint32_t sequence, const std::vector<uint8_t>& body,
                      DWORD timeoutMs, std::vector<uint8_t>* message, ReceivedFrame* reply) {
+  // One deadline for the request and its reply.
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
   PipeChannel::Io io = channel.Send(MakeFrame(kind, sequence, body), timeoutMs);
   if (io != PipeChannel::Io::kOk) return "the phone service " + IoText(io, timeoutMs);
-  io = channel.Receive(message, kMaxMessage, timeoutMs);
+  const ULONGLONG now = ::GetTickCount64();
+  io = channel.Receive(message, kMaxMessage, now >= deadline ? 0 : static_cast<DWORD>(deadline - now));
   if (io != PipeChannel::Io::kOk) return "the phone service " + IoText(io, timeoutMs);
   std::string why;
   if (!ParseFrame(*message, reply, &why)) return "the phone service sent " + why;

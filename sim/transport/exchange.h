@@ -22,6 +22,7 @@ namespace simphone {
 // What a send or a receive that did not complete means, after "the phone service ".
 std::string IoText(PipeChannel::Io io, DWORD timeoutMs);
 
+// The request is sent and its reply read within timeoutMs in all.
 std::string Exchange(PipeChannel& channel, uint16_t kind, uint32_t sequence, const std::vector<uint8_t>& body,
                      DWORD timeoutMs, std::vector<uint8_t>* message, ReceivedFrame* reply);
 

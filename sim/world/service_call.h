@@ -17,9 +17,11 @@ class ServiceCall {
   ServiceCall(const ServiceCall&) = delete;
   ServiceCall& operator=(const ServiceCall&) = delete;
 
-  // Records the result in the journal and returns it.
+  // Records the result in the journal and returns it; a phone service that could not be
+  // used says why in sim_last_error.
   uint32_t Done(uint32_t result) {
     world.journal.SetResult(index, result);
+    if (result == SIM_E_NO_SERVICE) world.NoteServiceFailure();
     return result;
   }
   // Counts a malformed request and answers with code.

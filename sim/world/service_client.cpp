@@ -1,5 +1,7 @@
 #include "service_client.h"
 
+#include <algorithm>
+
 #include "../transport/exchange.h"
 #include "../transport/frame.h"
 #include "../transport/session_pipe.h"
@@ -38,11 +40,20 @@ bool ServiceClient::Connect() {
   }
   if (connection_) return true;
   if (::GetTickCount64() < retryAfter_) return false;  // lastFailure_ still says why
+  // Both connections and both greetings within kConnectTimeoutMs in all.
+  const ULONGLONG deadline = ::GetTickCount64() + kConnectTimeoutMs;
+  auto left = [deadline] {
+    const ULONGLONG now = ::GetTickCount64();
+    return now >= deadline ? DWORD{0} : static_cast<DWORD>(deadline - now);
+  };
   UniqueHandle callPipe, eventPipe;
   std::string why;
-  ConnectOutcome outcome = ConnectToService(kConnectTimeoutMs, &callPipe, &why);
-  if (outcome == ConnectOutcome::kConnected) outcome = ConnectToService(kConnectTimeoutMs, &eventPipe, &why);
+  ConnectOutcome outcome = ConnectToService(left(), &callPipe, &why);
+  if (outcome == ConnectOutcome::kConnected) outcome = ConnectToService(left(), &eventPipe, &why);
   if (outcome != ConnectOutcome::kConnected) {
+    // What ended the last connection says more than "not running" does.
+    if (outcome == ConnectOutcome::kNoService && !lastFailure_.empty() && lastFailure_.find("not running") == std::string::npos)
+      why = lastFailure_ + "; it is not running now";
     Fail(why, outcome == ConnectOutcome::kBusy);
     return false;
   }
@@ -50,8 +61,8 @@ bool ServiceClient::Connect() {
   connection->calls = std::make_unique<PipeChannel>(std::move(callPipe));
   connection->events = std::make_unique<PipeChannel>(std::move(eventPipe));
   Greeting calls, events;
-  why = Hello(*connection->calls, kRoleCalls, 0, 0, kReplyTimeoutMs, &calls);
-  if (why.empty()) why = Hello(*connection->events, kRoleEvents, calls.clientId, calls.token, kReplyTimeoutMs, &events);
+  why = Hello(*connection->calls, kRoleCalls, 0, 0, std::max<DWORD>(left(), 1), &calls);
+  if (why.empty()) why = Hello(*connection->events, kRoleEvents, calls.clientId, calls.token, std::max<DWORD>(left(), 1), &events);
   connection->servicePid = calls.servicePid;
   connection->clientId = calls.clientId;
   if (!why.empty()) {

@@ -9,8 +9,11 @@
 //   if (uint32_t rc = client.Transact(kRead, body, &reply)) return rc;   // SIM_E_NO_SERVICE
 //   WireReader in(reply.data(), reply.size());
 //
-// Bounds: a connection is made within kConnectTimeoutMs and a reply comes within
-// kReplyTimeoutMs, or the call fails with SIM_E_NO_SERVICE and the connection is closed;
+// Bounds: a connection (both of them, greeted) is made within kConnectTimeoutMs and a
+// request is sent and its reply read within kReplyTimeoutMs, or the call fails with
+// SIM_E_NO_SERVICE and the connection is closed: a call that needs the service ends
+// within kConnectTimeoutMs + kReplyTimeoutMs (5 s) of reaching it (a thread queued
+// behind another's call waits for that one first, at most as long);
 // after a connection that timed out, calls fail at once for kRetryPauseMs before the
 // next attempt, so that threads queued behind a hung service do not each wait in turn.
 // The next call after that connects again: a restarted service is used again.

@@ -164,6 +164,8 @@ PhoneSource& World::Phones() {
 
 ServiceClient& World::Service() { return *client_; }
 
+void World::NoteServiceFailure() { lastError = client_->LastFailure(); }
+
 void World::UseOwnPhones() {
   if (mode == WorldMode::kShared) client_->Disconnect("this program took phones of its own (sim_reset)");
   if (mode != WorldMode::kServing) mode = WorldMode::kProcess;

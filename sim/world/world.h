@@ -164,6 +164,8 @@ class World {
   PhoneSource& Phones();
   // The connection to the phone service (used in kShared).
   ServiceClient& Service();
+  // Copies why the phone service could not be used into lastError.
+  void NoteServiceFailure();
   // Leaves the phone service, if this process used it: its phones are this world's own
   // from now on (sim_reset).
   void UseOwnPhones();
