@@ -99,11 +99,16 @@ void PhoneService::Run(HANDLE tied) {
       instance.reset();  // a client that left before it was served
       continue;
     }
+    // The next instance exists before the connected one is handed on: a pipe whose every
+    // instance is closed has no name, and a program connecting at that moment would be
+    // told that no service runs.
+    UniqueHandle next = CreateServicePipeInstance(security_, false);
     struct Start {
       PhoneService* service;
       std::shared_ptr<PipeChannel> channel;
     };
     auto* start = new Start{this, std::make_shared<PipeChannel>(std::move(instance))};
+    instance = std::move(next);
     HANDLE thread = ::CreateThread(nullptr, 0, &PhoneService::ConnectionMain, start, 0, nullptr);
     if (thread) {
       ::CloseHandle(thread);

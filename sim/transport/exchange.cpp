@@ -24,6 +24,8 @@ std::string IoText(PipeChannel::Io io, DWORD timeoutMs) {
   }
 }
 
+bool TimedOut(const std::string& why) { return why.find("did not answer within") != std::string::npos; }
+
 std::string Exchange(PipeChannel& channel, uint16_t kind, uint32_t sequence, const std::vector<uint8_t>& body,
                      DWORD timeoutMs, std::vector<uint8_t>* message, ReceivedFrame* reply) {
   // One deadline for the request and its reply.

@@ -21,6 +21,10 @@ namespace simphone {
 
 // What a send or a receive that did not complete means, after "the phone service ".
 std::string IoText(PipeChannel::Io io, DWORD timeoutMs);
+// Whether the text of a failed exchange says that the service did not answer in time
+// (a hung service: worth waiting a moment before trying again), not that it answered
+// wrongly or closed the connection.
+bool TimedOut(const std::string& why);
 
 // The request is sent and its reply read within timeoutMs in all.
 std::string Exchange(PipeChannel& channel, uint16_t kind, uint32_t sequence, const std::vector<uint8_t>& body,

@@ -68,7 +68,7 @@ bool ServiceClient::Connect() {
   if (!why.empty()) {
     connection->calls->Shutdown();
     connection->events->Shutdown();
-    Fail(why, true);
+    Fail(why, TimedOut(why));
     return false;
   }
   struct Start {
@@ -101,7 +101,7 @@ uint32_t ServiceClient::Transact(uint16_t kind, const WireWriter& body, std::vec
   std::vector<uint8_t> message;
   ReceivedFrame frame;
   const std::string why = Exchange(*c.calls, kind, ++c.sequence, body.bytes(), kReplyTimeoutMs, &message, &frame);
-  if (!why.empty()) return Fail(why, why.find("did not answer") != std::string::npos);
+  if (!why.empty()) return Fail(why, TimedOut(why));
   reply->assign(frame.body, frame.body + frame.bodySize);
   return SIM_OK;
 }
