@@ -78,8 +78,8 @@ void RunStop(const Invocation& invocation) {
   } else if (rc == SIM_OK) {
     invocation.report.Text("ended", "ended", "stopped; the programs that used it were told");
   }
-  invocation.report.InternalResult("stopping the phone service", "sim_service_stop", rc);
   if (rc == SIM_E_NO_SERVICE) invocation.report.Hint(kStartHint);
+  invocation.report.InternalResult("stopping the phone service", "sim_service_stop", rc);
 }
 
 void RunStatus(const Invocation& invocation) {
@@ -91,8 +91,8 @@ void RunStatus(const Invocation& invocation) {
   if (rc == SIM_OK) {
     ReportStatus(invocation.report, status);
   }
-  invocation.report.InternalResult("asking the phone service", "sim_service_status", rc);
   if (rc == SIM_E_NO_SERVICE) invocation.report.Hint(kStartHint);
+  invocation.report.InternalResult("asking the phone service", "sim_service_status", rc);
 }
 
 constexpr Option kStartOptions[] = {

@@ -109,6 +109,9 @@ void Report::Result(const char* call, uint32_t code) {
   // could not be used, what a console command's fields lack.
   if (code == SIM_E_WORLD_FILE || code == SIM_E_NO_SERVICE || code == SIM_E_SERVICE_RUNNING || code == SIM_E_SYNTAX)
     simulatorError_ = SimulatorError();
+  // What the user does about the phone service's own codes.
+  if (code == SIM_E_NO_SERVICE && !hint_) hint_ = "\"phonectl phone status\" shows whether the phone service runs";
+  if (code == SIM_E_UNPLUGGED && !hint_) hint_ = "\"phonectl phone plug --serial SN\" plugs the phone's link in again";
 }
 
 void Report::InternalResult(const char* what, const char* call, uint32_t code) {
