@@ -332,6 +332,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-CommandFamily ConsoleCommands() { return {"console (the network and the far end, with the phone service)", kCommands}; }
+CommandFamily ConsoleCommands() { return {"phone console", kCommands}; }
 
 }  // namespace phonectl

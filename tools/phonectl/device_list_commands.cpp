@@ -118,6 +118,9 @@ void RunDevices(const Invocation& invocation) {
     report.InternalResult(kListing, "sim_phone_serial", rc);
     return;
   }
+  // Where they live, when that is not this run itself.
+  auto mode = PHONECTL_SIM_ENTRY(world, sim_mode);
+  if (mode && mode() == SIM_MODE_SHARED) report.Text("phones_of", "phones of", "the phone service, shared by every program");
   report.Value("count", "simulated phones", count);
   report.Note("texts and values in the order the device-management library gives them; their meaning is the phone's");
   report.Block("phones", readable, json);

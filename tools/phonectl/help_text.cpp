@@ -123,7 +123,12 @@ void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
     std::fprintf(out, "\n%s commands:\n", family.title);
     for (const Command& command : family.commands) {
       std::string head = command.name + OperandNames(command);
-      std::fprintf(out, "  %-20s %s\n", head.c_str(), command.summary);
+      // A long name takes its own line, the summary under the others'.
+      if (head.size() >= 20) {
+        std::fprintf(out, "  %s\n  %-20s %s\n", head.c_str(), "", command.summary);
+      } else {
+        std::fprintf(out, "  %-20s %s\n", head.c_str(), command.summary);
+      }
     }
   }
   std::fprintf(out, "\noptions of the phone commands:\n");
