@@ -5,6 +5,7 @@
 #include "../include/simphone.h"
 #include "../transport/frame.h"
 #include "../transport/wire.h"
+#include "../world/phone_choice.h"
 #include "../world/phone_wire.h"
 #include "../world/wire_records.h"
 #include "../world/world.h"
@@ -235,7 +236,7 @@ void PhoneService::ServeCalls(const std::shared_ptr<Session>& session) {
 }
 
 bool PhoneService::Answer(Session& session, uint16_t kind, WireReader& in, WireWriter* out, std::string* why) {
-  PhoneSource& phones = world_.Phones();
+  PhoneSource& phones = PhonesOf(world_);
   std::wstring serial;
   // Every request is read whole and checked before anything is done for it.
   auto complete = [&](bool read) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "events.h"
-#include "service_client.h"
+#include "phone_choice.h"
 #include "world.h"
 
 using namespace simphone;
@@ -30,13 +30,13 @@ struct Control {
   WorldLock::Guard guard{w.lock};
   explicit Control(Shapes shapes = Shapes::kNothing) {
     if (shapes != Shapes::kNothing) w.configured = true;
-    if (shapes == Shapes::kPhones && w.mode == WorldMode::kUndecided) w.UseOwnPhones();
+    if (shapes == Shapes::kPhones && w.mode == WorldMode::kUndecided) TakeOwnPhones(w);
   }
   // Records why a call failed for sim_last_error: the phones' own text, or why the phone
   // service could not be used.
   uint32_t Failed(uint32_t code, const std::string& error) {
     if (code == SIM_E_NO_SERVICE)
-      w.lastError = w.Service().LastFailure();
+      w.lastError = ServiceOf(w).LastFailure();
     else if (!error.empty())
       w.lastError = error;
     return code;
@@ -45,7 +45,7 @@ struct Control {
   const Phone* Read(const char* serial, uint32_t* result) {
     *result = SIM_E_UNKNOWN_PHONE;
     if (!serial) return nullptr;
-    const Phone* phone = w.Phones().Read(Widen(serial), kPartAll, &copy, result);
+    const Phone* phone = PhonesOf(w).Read(Widen(serial), kPartAll, &copy, result);
     if (!phone) Failed(*result, std::string());
     return phone;
   }
@@ -54,7 +54,7 @@ struct Control {
     if (!serial) return SIM_E_UNKNOWN_PHONE;
     std::string error;
     uint32_t given = 0;
-    const uint32_t rc = w.Phones().Raise(Widen(serial), event, &given, &error);
+    const uint32_t rc = PhonesOf(w).Raise(Widen(serial), event, &given, &error);
     if (rc == SIM_OK && id) *id = given;
     return rc == SIM_OK ? rc : Failed(rc, error);
   }
@@ -105,7 +105,7 @@ extern "C" {
 
 SIMPHONE_API uint32_t sim_reset(void) {
   Control c;
-  c.w.UseOwnPhones();
+  TakeOwnPhones(c.w);
   c.w.Reset();
   return SIM_OK;
 }
@@ -114,7 +114,7 @@ SIMPHONE_API uint32_t sim_load_world_text(const char* text) {
   Control c(Shapes::kPhones);
   if (!text) return SIM_E_BAD_ARGUMENT;
   std::string error;
-  const uint32_t rc = c.w.Phones().LoadText(text, std::string(), &error);
+  const uint32_t rc = PhonesOf(c.w).LoadText(text, std::string(), &error);
   return rc == SIM_OK ? rc : c.Failed(rc, error);
 }
 
@@ -127,7 +127,7 @@ SIMPHONE_API uint32_t sim_load_world_file(const char* path) {
   std::string text, error;
   // The file is read here, by the program that names it, wherever the phones live.
   if (ReadWorldFile(Widen(path), &text, &error) != SIM_OK) return c.Failed(SIM_E_BAD_ARGUMENT, error);
-  const uint32_t rc = c.w.Phones().LoadText(text, "world file " + std::string(path), &error);
+  const uint32_t rc = PhonesOf(c.w).LoadText(text, "world file " + std::string(path), &error);
   return rc == SIM_OK ? rc : c.Failed(rc, error);
 }
 
@@ -135,7 +135,7 @@ SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const c
   Control c(Shapes::kPhones);
   if (!serial || !*serial || !key || !value) return SIM_E_BAD_ARGUMENT;
   std::string error;
-  const uint32_t rc = c.w.Phones().SetKey(Widen(serial), key, value, &error);
+  const uint32_t rc = PhonesOf(c.w).SetKey(Widen(serial), key, value, &error);
   return rc == SIM_OK ? rc : c.Failed(rc, error);
 }
 
@@ -170,13 +170,14 @@ SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* b
 
 SIMPHONE_API uint32_t sim_phone_serial(uint32_t index, char* buffer, uint32_t capacity) {
   Control c;
+  DecideWhereThePhonesLive(c.w);
   c.w.EnsureWorld();
   if (!c.w.worldFileError.empty()) {
     c.w.lastError = c.w.worldFileError;
     return SIM_E_WORLD_FILE;
   }
   std::wstring serial;
-  const uint32_t rc = c.w.Phones().SerialAt(index, &serial);
+  const uint32_t rc = PhonesOf(c.w).SerialAt(index, &serial);
   if (rc != SIM_OK) return rc == SIM_E_UNKNOWN_PHONE ? rc : c.Failed(rc, std::string());
   return CopyOut(Narrow(serial), buffer, capacity);
 }

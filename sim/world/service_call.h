@@ -3,6 +3,7 @@
 // when needed (or finds the phone service), journals the call and records its result.
 #include <initializer_list>
 
+#include "phone_choice.h"
 #include "world.h"
 
 namespace simphone {
@@ -11,6 +12,7 @@ class ServiceCall {
  public:
   ServiceCall(uint32_t library, const char* entry, uint32_t message, std::initializer_list<uint64_t> args)
       : world(World::Instance()), guard(world.lock), library_(library), entry_(entry) {
+    DecideWhereThePhonesLive(world);
     world.EnsureWorld();
     index = world.journal.Add(library, SIM_JOURNAL_CALL, entry, message, args);
   }
@@ -21,7 +23,7 @@ class ServiceCall {
   // used says why in sim_last_error.
   uint32_t Done(uint32_t result) {
     world.journal.SetResult(index, result);
-    if (result == SIM_E_NO_SERVICE) world.NoteServiceFailure();
+    if (result == SIM_E_NO_SERVICE) world.lastError = ServiceOf(world).LastFailure();
     return result;
   }
   // Counts a malformed request and answers with code.
@@ -36,7 +38,7 @@ class ServiceCall {
   }
   bool Initialized() const { return world.initialized[library_] > 0; }
   // Where the phones live (World::Phones).
-  PhoneSource& phones() { return world.Phones(); }
+  PhoneSource& phones() { return PhonesOf(world); }
   // The phone serial with `parts` to read during this call, or null with *result saying
   // why not: the phone is not there, or it is unplugged.
   const Phone* LinkedPhone(const std::wstring& serial, uint32_t parts, uint32_t* result) {

@@ -5,8 +5,8 @@
 #include "../transport/exchange.h"
 #include "../transport/frame.h"
 #include "../transport/session_pipe.h"
+#include "../include/simphone.h"
 #include "phone_wire.h"
-#include "world.h"
 
 namespace simphone {
 
@@ -113,7 +113,7 @@ void ServiceClient::WaitForAnnouncements(uint64_t sequence) {
   while (!c->broken && c->delivered < sequence) {
     const ULONGLONG now = ::GetTickCount64();
     if (now >= deadline) return;
-    world_.lock.WaitWhileHeld(static_cast<DWORD>(deadline - now));
+    lock_.WaitWhileHeld(static_cast<DWORD>(deadline - now));
   }
 }
 
@@ -152,20 +152,20 @@ void ServiceClient::ReadEvents(const std::shared_ptr<Connection>& connection) {
       why = "the phone service sent a malformed notice (kind " + std::to_string(frame.header.kind) + ")";
       break;
     }
-    auto guard = world_.lock.Acquire();
+    auto guard = lock_.Acquire();
     if (connection->broken) return;
-    world_.Publish(a);
+    deliver_(a);
     connection->delivered = sequence;
-    world_.WakeAll();
+    lock_.WakeAll();
   }
-  auto guard = world_.lock.Acquire();
+  auto guard = lock_.Acquire();
   if (!connection->broken) {
     connection->why = why.empty() ? "the phone service closed the connection" : why;
     connection->broken = true;
     connection->calls->Shutdown();
     connection->events->Shutdown();
   }
-  world_.WakeAll();
+  lock_.WakeAll();
 }
 
 }  // namespace simphone

@@ -20,8 +20,9 @@
 // LastFailure() says in plain words why the service could not be used.
 //
 // Threading: every function but the event thread's runs under the world lock. The event
-// thread takes the world lock to deliver; it holds the connection it reads by reference,
-// so a connection given up under it stays alive until the thread has ended.
+// thread takes the world lock to deliver (`deliver`, which queues an announcement for the
+// world's own links); it holds the connection it reads by reference, so a connection
+// given up under it stays alive until the thread has ended.
 #include <windows.h>
 
 #include <atomic>
@@ -30,12 +31,14 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "../transport/pipe_channel.h"
 #include "../transport/wire.h"
+#include "announcement.h"
+#include "world_lock.h"
 
 namespace simphone {
-
-class World;
 
 constexpr DWORD kConnectTimeoutMs = 2000;
 constexpr DWORD kReplyTimeoutMs = 3000;
@@ -43,7 +46,8 @@ constexpr DWORD kRetryPauseMs = 1000;
 
 class ServiceClient {
  public:
-  explicit ServiceClient(World& world) : world_(world) {}
+  ServiceClient(WorldLock& lock, std::function<void(const Announcement&)> deliver)
+      : lock_(lock), deliver_(std::move(deliver)) {}
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
 
@@ -79,7 +83,8 @@ class ServiceClient {
   static DWORD WINAPI EventThreadMain(void* context);
   void ReadEvents(const std::shared_ptr<Connection>& connection);
 
-  World& world_;
+  WorldLock& lock_;
+  std::function<void(const Announcement&)> deliver_;
   std::shared_ptr<Connection> connection_;
   std::string lastFailure_;
   ULONGLONG retryAfter_ = 0;

@@ -9,7 +9,7 @@
 #include "../transport/exchange.h"
 #include "../transport/session_pipe.h"
 #include "module_folder.h"
-#include "service_client.h"
+#include "phone_choice.h"
 #include "world.h"
 
 using namespace simphone;
@@ -220,7 +220,7 @@ extern "C" {
 SIMPHONE_API uint32_t sim_mode(void) {
   World& w = World::Instance();
   auto guard = w.lock.Acquire();
-  w.DecideMode();
+  DecideWhereThePhonesLive(w);
   return w.mode == WorldMode::kShared ? SIM_MODE_SHARED : SIM_MODE_PROCESS;
 }
 
@@ -250,15 +250,15 @@ SIMPHONE_API uint32_t sim_service_status(SIM_SERVICE_STATUS* status) {
 SIMPHONE_API uint32_t sim_service_ping(uint32_t bytes) {
   World& w = World::Instance();
   auto guard = w.lock.Acquire();
-  w.DecideMode();
+  DecideWhereThePhonesLive(w);
   if (w.mode != WorldMode::kShared) return SIM_E_NO_SERVICE;
   if (bytes > kPreferredBody) return SIM_E_BAD_ARGUMENT;
   WireWriter body;
   body.U32(bytes);
   body.Bytes(std::string(bytes, '\0'));
   std::vector<uint8_t> reply;
-  if (uint32_t rc = w.Service().Transact(kPing, body, &reply)) {
-    w.lastError = w.Service().LastFailure();
+  if (uint32_t rc = ServiceOf(w).Transact(kPing, body, &reply)) {
+    w.lastError = ServiceOf(w).LastFailure();
     return rc;
   }
   return reply.size() == bytes ? SIM_OK : SIM_E_NO_SERVICE;

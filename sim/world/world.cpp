@@ -3,19 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "local_phones.h"
 #include "module_folder.h"
-#include "remote_phones.h"
-#include "service_client.h"
 
 namespace simphone {
-
-World::World()
-    : local_(std::make_unique<LocalPhones>(*this)),
-      client_(std::make_unique<ServiceClient>(*this)),
-      remote_(std::make_unique<RemotePhones>(*client_)) {}
-
-World::~World() = default;
 
 World& World::Instance() {
   // Never destroyed: the delivery thread and late callers may still use it while the
@@ -132,7 +122,6 @@ uint32_t LoadWorldFile(World& world, const std::wstring& path) {
 
 void World::EnsureWorld() {
   static bool attempted = false;
-  DecideMode();
   if (mode != WorldMode::kProcess || configured || attempted) return;
   attempted = true;
   std::wstring path;
@@ -143,33 +132,6 @@ void World::EnsureWorld() {
     path = ModuleFolderW() + L"default_world.txt";
   }
   if (LoadWorldFile(*this, path) != SIM_OK) worldFileError = lastError;
-}
-
-void World::DecideMode() {
-  if (mode != WorldMode::kUndecided) return;
-  // A program (or a test) that wants its own phones even while a service runs says so.
-  const std::optional<std::wstring> service = EnvironmentValue(L"SIMPHONE_SERVICE");
-  if (shaped || (service && *service == L"off")) {
-    mode = WorldMode::kProcess;
-    return;
-  }
-  mode = client_->Connect() ? WorldMode::kShared : WorldMode::kProcess;
-}
-
-PhoneSource& World::Phones() {
-  DecideMode();
-  if (mode == WorldMode::kShared) return *remote_;
-  return *local_;
-}
-
-ServiceClient& World::Service() { return *client_; }
-
-void World::NoteServiceFailure() { lastError = client_->LastFailure(); }
-
-void World::UseOwnPhones() {
-  if (mode == WorldMode::kShared) client_->Disconnect("this program took phones of its own (sim_reset)");
-  if (mode != WorldMode::kServing) mode = WorldMode::kProcess;
-  shaped = true;
 }
 
 void World::Serve(std::function<void(const Announcement&)> fanOut) {
@@ -220,13 +182,6 @@ bool World::LinkOpen(uint32_t library, uintptr_t link) const {
 }
 
 void World::DropLinks(uint32_t library) {
-  if (mode == WorldMode::kShared) {
-    // The phone service forgets them too.
-    if (library == SIM_LIB_DXIF)
-      for (auto& [h, link] : dxifLinks) remote_->LinkClosed(h);
-    if (library == SIM_LIB_KEL)
-      for (auto& [h, connection] : kelConnections) remote_->LinkClosed(h);
-  }
   if (library == SIM_LIB_QEN) managers.clear();
   if (library == SIM_LIB_DXIF) dxifLinks.clear();
   if (library == SIM_LIB_KEL) kelConnections.clear();

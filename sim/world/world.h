@@ -3,8 +3,8 @@
 // released, the scripted faults, the event queue, the journal and the counters. One per
 // process (simphone.dll is loaded once); every access holds the world lock.
 //
-// Where the phones live is decided once per process (DecideMode): in this world, or in
-// the phone service (simphonesvc.exe) that every program of the user's session shares,
+// Where the phones live is decided once per process (phone_choice.h): in this world, or
+// in the phone service (simphonesvc.exe) that every program of the user's session shares,
 // when it runs and nothing gave this process a world of its own first. Everything but
 // the phones stays in the process either way: links and their interfaces, replies and
 // their counters, the journal, faults, the event queue and its delivery thread.
@@ -27,7 +27,6 @@
 #include "faults.h"
 #include "journal.h"
 #include "phone.h"
-#include "phone_source.h"
 #include "world_lock.h"
 
 namespace simphone {
@@ -90,10 +89,6 @@ struct Gate {
   bool released = false;
 };
 
-class LocalPhones;
-class RemotePhones;
-class ServiceClient;
-
 enum class WorldMode {
   kUndecided,  // nothing has needed the phones yet
   kProcess,    // the phones are this world's own
@@ -104,8 +99,7 @@ enum class WorldMode {
 class World {
  public:
   static World& Instance();
-  World();
-  ~World();
+  World() = default;
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -155,20 +149,9 @@ class World {
   // The handle NewHandle(library) gives next.
   uintptr_t PeekHandle(uint32_t library) const;
   // Loads the default world beside simphone.dll (or SIMPHONE_WORLD) the first time a
-  // service library is used, unless the control interface was used first.
+  // service library is used, when the phones are this world's own (decided before) and
+  // the control interface was not used first.
   void EnsureWorld();
-  // Decides where the phones live, once (see above): the phone service when it answers,
-  // SIMPHONE_SERVICE is not "off" and nothing shaped this world first; else this world.
-  void DecideMode();
-  // Where the phones live (deciding it first when nothing has).
-  PhoneSource& Phones();
-  // The connection to the phone service (used in kShared).
-  ServiceClient& Service();
-  // Copies why the phone service could not be used into lastError.
-  void NoteServiceFailure();
-  // Leaves the phone service, if this process used it: its phones are this world's own
-  // from now on (sim_reset).
-  void UseOwnPhones();
   // Makes this world the phone service's (simphonesvc.exe).
   void Serve(std::function<void(const Announcement&)> fanOut);
   // What a phone announces: to the announcer when one is set, else Publish.
@@ -207,9 +190,6 @@ class World {
   void Deliver(WorldLock::Guard& guard, Event& e);
   uintptr_t nextHandle_ = 1;
   HANDLE deliveryThread_ = nullptr;  // never closed: the thread lives as long as the process
-  std::unique_ptr<LocalPhones> local_;
-  std::unique_ptr<ServiceClient> client_;
-  std::unique_ptr<RemotePhones> remote_;
 };
 
 // Wide/narrow conversions (UTF-8).
