@@ -335,7 +335,8 @@ SIMPHONE_API uint32_t sim_mode(void);
 // Starts the phone service in the background, from simphonesvc.exe beside simphone.dll,
 // with the phones of world_file (UTF-8 path; null: SIMPHONE_WORLD, else the default
 // world), and waits until it answers (at most 10 s). tied 1: the service also ends when
-// the calling process ends (for tests and benchmarks). pid (may be null) receives its
+// the calling process ends (for tests and benchmarks); with tied 0 it does so for the
+// process SIMPHONE_SERVICE_TIED_TO names, when set (a test harness's guard). pid (may be null) receives its
 // process id. SIM_E_SERVICE_RUNNING when one runs already; SIM_E_WORLD_FILE when the world
 // file cannot be loaded (nothing is started); sim_last_error says why it failed. The
 // calling process's own mode is not changed.

@@ -102,6 +102,11 @@ uint32_t ChooseWorld(const char* worldFile, std::wstring* path, std::string* why
   } else {
     *path = ModuleFolderW() + L"default_world.txt";
   }
+  // The path goes into the service's command line in quotes, which it cannot hold.
+  if (path->find(L'"') != std::wstring::npos) {
+    *why = "world file " + Narrow(*path) + ": a path with a quote cannot be handed to the phone service";
+    return SIM_E_WORLD_FILE;
+  }
   World trial;
   auto guard = trial.lock.Acquire();
   if (LoadWorldFile(trial, *path) != SIM_OK) {
@@ -131,7 +136,17 @@ uint32_t StartService(const char* worldFile, bool tied, uint32_t* pid, std::stri
   if (uint32_t rc = ChooseWorld(worldFile, &world, why)) return rc;
   const std::wstring program = ModuleFolderW() + L"simphonesvc.exe";
   std::wstring commandLine = L"\"" + program + L"\"" + (world.empty() ? L" --no-world" : L" --world \"" + world + L"\"");
-  if (tied) commandLine += L" --tied " + std::to_wstring(::GetCurrentProcessId());
+  // A test harness ties every service started under it to itself, so that a test that
+  // ends without stopping one leaves none behind for the next.
+  DWORD owner = tied ? ::GetCurrentProcessId() : 0;
+  if (!owner) {
+    if (std::optional<std::wstring> harness = Environment(L"SIMPHONE_SERVICE_TIED_TO")) {
+      wchar_t* end = nullptr;
+      const unsigned long pid = std::wcstoul(harness->c_str(), &end, 10);
+      if (end && !*end) owner = pid;
+    }
+  }
+  if (owner) commandLine += L" --tied " + std::to_wstring(owner);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};

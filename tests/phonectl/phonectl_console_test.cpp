@@ -42,7 +42,9 @@ void Check(const std::vector<Case>& cases) {
 
 class PhonectlConsoleTest : public SimPhoneFixture {
  protected:
-  PhonectlConsoleTest() : SimPhoneFixture({nullptr, kPointRegistryAtSimulator}), world_("console-world", kWorld) {}
+  PhonectlConsoleTest() : SimPhoneFixture({nullptr, kPointRegistryAtSimulator}), world_("console-world", kWorld) {
+    TieServicesToThisProcess();
+  }
   // A service a test started through phonectl ends with the test.
   void TearDown() override {
     Sim().service_stop(5000);

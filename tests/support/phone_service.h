@@ -41,9 +41,16 @@ class TemporaryFile {
   std::string path_;
 };
 
+// Ties every phone service that this process, or a program it starts, starts to this
+// process: one that a test leaves running ends with the test program.
+inline void TieServicesToThisProcess() {
+  ::SetEnvironmentVariableA("SIMPHONE_SERVICE_TIED_TO", std::to_string(::GetCurrentProcessId()).c_str());
+}
+
 class PhoneServiceForTest {
  public:
   PhoneServiceForTest(SimPhone& sim, const std::string& worldText) : sim_(sim), world_("service-world", worldText) {
+    TieServicesToThisProcess();
     Start();
   }
   ~PhoneServiceForTest() { Stop(); }
