@@ -156,6 +156,28 @@ TEST_F(PhonectlConsoleTest, TheConsoleRingsChangesAndListsThePhone) {
   });
 }
 
+// phonectl's call verbs across runs, on both platforms: the console rings, one run
+// answers, the next holds the call, the next reads it, the next ends it.
+TEST_F(PhonectlConsoleTest, CallVerbsWorkAcrossRuns) {
+  ASSERT_EQ(0u, RunPhonectl(L"phone start --world " + WorldPath()).exitCode);
+  for (const wchar_t* serial : {L"990026000000001", L"990026000000002"}) {
+    const std::wstring phone = std::wstring(L" --serial ") + serial;
+    SCOPED_TRACE(Narrow(serial));
+    EXPECT_EQ(0u, RunPhonectl(L"phone ring" + phone + L" +4940111").exitCode);
+    const ChildRun answer = RunPhonectl(L"answer" + phone + L" 1");
+    EXPECT_EQ(0u, answer.exitCode) << answer.output;
+    const ChildRun hold = RunPhonectl(L"control" + phone + L" 1 1");
+    EXPECT_EQ(0u, hold.exitCode) << hold.output;
+    const ChildRun status = RunPhonectl(L"status --json" + phone + L" 1");
+    EXPECT_EQ(0u, status.exitCode) << status.output;
+    EXPECT_NE(std::string::npos, status.out.find("\"call_state\":4,\"call_state_name\":\"held\"")) << status.out;
+    const ChildRun hangup = RunPhonectl(L"hangup" + phone + L" 1");
+    EXPECT_EQ(0u, hangup.exitCode) << hangup.output;
+    const ChildRun calls = RunPhonectl(L"phone calls --json" + phone);
+    EXPECT_NE(std::string::npos, calls.out.find("\"count\":0")) << calls.out;
+  }
+}
+
 // For a script: every console command with --json gives one JSON object with its exit
 // status, the values a script reads by name.
 TEST_F(PhonectlConsoleTest, EveryConsoleCommandGivesOneJsonObject) {
