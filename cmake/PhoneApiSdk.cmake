@@ -8,7 +8,8 @@
 #   bin/PhoneAPI64.dll              the library
 #   bin/phonectl.exe                the command-line client
 #   sim/                            the simulated service libraries, siminstall.exe, the
-#                                   default world, the simulator's control interface and
+#                                   phone service simphonesvc.exe, the default world,
+#                                   the simulator's control interface and
 #                                   its guide (sdk/sim/README.md): how a program is tested
 #                                   without a phone
 #   cmake/toolchain-mingw64.cmake   a cross toolchain for building clients on Linux
@@ -34,7 +35,7 @@ install(TARGETS phonectl RUNTIME DESTINATION bin)
 # The simulator's modules are loaded at run time (never linked), so only the modules
 # themselves go into the SDK, not their import libraries.
 install(FILES $<TARGET_FILE:simphone> $<TARGET_FILE:sim_qenapi> $<TARGET_FILE:sim_dxifapi>
-              $<TARGET_FILE:sim_kelapi> $<TARGET_FILE:siminstall>
+              $<TARGET_FILE:sim_kelapi> $<TARGET_FILE:siminstall> $<TARGET_FILE:simphonesvc>
         DESTINATION sim)
 # The SDK's own guide to the simulator; sim/README.md is the repository's.
 install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sdk/sim/README.md DESTINATION sim)

@@ -4,7 +4,9 @@
 # information read of the DXIF phone, a wallpaper and a ringing tone (as the simulated
 # phone recorded them), the clean refusal of device information for the Z7 phone, and
 # calls on both phones: one placed, the scenario's incoming call answered, its status
-# read and both ended, with the notifications printed as they arrive.
+# read and both ended, with the notifications printed as they arrive. Last, two programs
+# share one phone through the phone service: a watch in the background answers the call
+# the console rings, and the far end ends it.
 # Each step states the exit status it expects; the demo fails when one differs. Each
 # step prints its command as a person pastes it into a shell (phonectl by its path from
 # here, every word quoted as the shell needs) and runs exactly that text.
@@ -131,6 +133,54 @@ done
 expect 0 phonectl watch --serial "$Z7" --seconds 2 --answer --json
 expect 1 phonectl control --serial "$DXIF" 1 6
 expect 1 phonectl control --serial "$Z7" 1 7
+
+# Every run above had phones of its own. The phone service holds one set of phones for
+# every program of this prefix: a watch in the background hears and answers the call the
+# console rings, another run reads it, and the far end ends it. (Its world is the default
+# one without the scenario, so that only the console rings.)
+echo
+echo "== Two programs, one phone: the phone service"
+shared_world=$BUILD_DIR/demo_shared_world.txt
+grep -v '^on_open' "$WORLD" >"$shared_world"
+watch_out=$BUILD_DIR/demo_watch.txt
+service_started=0
+stop_service() { [ "$service_started" = 0 ] || "$BIN/phonectl" phone stop >/dev/null 2>&1 || true; }
+trap stop_service EXIT
+expect 0 phonectl phone start --world "$(shown_path "$shared_world")" && service_started=1
+
+# Runs a step in the background, its output into a file, as it is printed.
+background() {
+  local out=$1
+  shift
+  local line
+  line="$(command_line "$@") > $(shell_quote "$(shown_path "$out")") &"
+  echo
+  echo "\$ $line"
+  eval "$line"
+  background_pid=$!
+}
+# Waits (at most 10 s) until the file holds text.
+wait_for() {
+  for _ in $(seq 100); do grep -q "$1" "$2" 2>/dev/null && return 0; sleep 0.1; done
+  echo "!! \"$1\" did not appear in $(shown_path "$2")"
+  failures=$((failures + 1))
+}
+background "$watch_out" phonectl watch --serial "$DXIF" --seconds 4 --answer --keep-calls
+wait_for "watching for" "$watch_out"
+expect 0 phonectl phone ring --serial "$DXIF" +4940111222
+wait_for "answer call 1" "$watch_out"
+expect 0 phonectl status --serial "$DXIF" 1
+expect 0 phonectl phone hangup --serial "$DXIF" 1
+watch_status=0
+wait "$background_pid" || watch_status=$?
+echo
+echo "(the watch, which ran in the background meanwhile:)"
+cat "$watch_out"
+if [ "$watch_status" -ne 0 ]; then
+  echo "!! the watch ended with exit status $watch_status, expected 0"
+  failures=$((failures + 1))
+fi
+expect 0 phonectl phone stop && service_started=0
 
 echo
 if [ "$failures" -ne 0 ]; then

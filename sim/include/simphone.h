@@ -8,6 +8,17 @@
 // Tests, tools and the demo load the same simphone.dll (see simphone_loader.h) and drive
 // the world through the functions below.
 //
+// Two modes (sim_mode): the phones live in this process's world (SIM_MODE_PROCESS, the
+// default), or in the phone service (simphonesvc.exe beside simphone.dll) that every
+// program of the user's session shares while it runs (SIM_MODE_SHARED): a call dialled by
+// one program is in another's status, every program's handles hear the phone's
+// notifications. The mode is decided once, when the phones are first needed: shared when
+// the service answers and nothing gave this process phones of its own first (sim_reset,
+// sim_load_world_*, sim_phone_set) and SIMPHONE_SERVICE is not "off". Either way a
+// process keeps its own links, replies and their counters, journal, faults and reply
+// mutator; the world functions and the events below act on the phones wherever they
+// live (sim_event_raw and sim_event_mutated excepted: they reach this process's links).
+//
 // Typical usage (a test):
 //   SimPhone sim = SimPhone::LoadRegistered();   // simphone_loader.h: the registered simulator
 //   sim.reset();
@@ -73,6 +84,10 @@ extern "C" {
 #define SIM_E_CALL_STATE 0x80110010u      // Kel: the call is not in a state that allows it
 #define SIM_E_WORLD_FILE 0x80110011u      // Initialize: the world file could not be loaded (sim_last_error says why)
 #define SIM_E_FAULTED 0x80110012u         // journal only: the entry point faulted or threw (SIM_FAULT_ACCESS_VIOLATION, SIM_FAULT_THROW)
+#define SIM_E_NO_SERVICE 0x80110013u      // the phone service is not running, did not answer in time or broke the
+                                          // protocol (sim_last_error says which); the next call tries again
+#define SIM_E_SERVICE_RUNNING 0x80110014u // sim_service_start: a phone service runs already
+#define SIM_E_UNPLUGGED 0x80110015u       // the phone's link is unplugged (sim_event_link_state)
 
 // Phone rejections as the message libraries report them.
 #define SIM_DXIF_REJECTED 0x80100026u     // DXIF: the phone rejected the request (cause valid)
@@ -225,6 +240,20 @@ SIMPHONE_API uint32_t sim_event_dxif_call_message(const char* serial, uint32_t m
 SIMPHONE_API uint32_t sim_event_link_notice(const char* serial);
 // A log change: DXIF 0x10FF (entry id, change code) / Kel 0x31E (entry id, position, change byte).
 SIMPHONE_API uint32_t sim_event_log_change(const char* serial, uint32_t entry_id, uint32_t change, uint32_t position);
+// The phone's link goes down (plugged 0) or comes back (1): a link notice as above, and
+// while it is down every request of the message libraries and of the device-management
+// library on the phone fails with SIM_E_UNPLUGGED and no link opens. Saying the state it
+// is in already changes nothing.
+SIMPHONE_API uint32_t sim_event_link_state(const char* serial, uint32_t plugged);
+// A new entry of the phone's event log (entry_id 0) or a change of entry entry_id, then
+// the log change that announces it ("added", 1, or "changed", 2; a Z7 phone's change byte
+// 1 or 3). fields is a "log" value of the world format for a DXIF phone ("id=131 kind=2
+// text1=+4930555123 time=2026-12-09T10:00:00"), a "kellog" value for a Z7 phone; a change
+// sets only the fields given (for a Z7 entry, time= and value= replace all of its time
+// stamps or values). A new entry without id= takes the next free identifier. entry (may
+// be null) receives the entry's identifier. SIM_E_SYNTAX for fields not understood or an
+// entry the log does not have (sim_last_error says which).
+SIMPHONE_API uint32_t sim_event_log_entry(const char* serial, uint32_t entry_id, const char* fields, uint32_t* entry);
 // Any record as an incoming message of identifier message (copied; pointers inside are
 // passed as they are and must stay valid until sim_wait_idle returns).
 SIMPHONE_API uint32_t sim_event_raw(const char* serial, uint32_t library, uint32_t message, const void* record, uint32_t size);
@@ -304,6 +333,46 @@ SIMPHONE_API uint32_t sim_counters(SIM_COUNTERS* counters);
 // clean session.
 SIMPHONE_API uint32_t sim_outstanding(void);
 
+// ---- The phone service (one phone for every program of the user's session) ----
+#define SIM_MODE_PROCESS 1u  // the phones are this process's own
+#define SIM_MODE_SHARED 2u   // the phones are the phone service's
+
+// Where this process's phones live (deciding it now, as the first service-library call
+// would, when nothing has).
+SIMPHONE_API uint32_t sim_mode(void);
+// Starts the phone service in the background, from simphonesvc.exe beside simphone.dll,
+// with the phones of world_file (UTF-8 path; null: SIMPHONE_WORLD, else the default
+// world), and waits until it answers (at most 10 s). tied 1: the service also ends when
+// the calling process ends (for tests and benchmarks); with tied 0 it does so for the
+// process SIMPHONE_SERVICE_TIED_TO names, when set (a test harness's guard). pid (may be null) receives its
+// process id. SIM_E_SERVICE_RUNNING when one runs already; SIM_E_WORLD_FILE when the world
+// file cannot be loaded (nothing is started); sim_last_error says why it failed. The
+// calling process's own mode is not changed.
+SIMPHONE_API uint32_t sim_service_start(const char* world_file, uint32_t tied, uint32_t* pid);
+// Stops the phone service: every program's connection to it ends at once (their calls
+// then fail with SIM_E_NO_SERVICE until a service runs again); waits at most timeout_ms
+// for its process to end, then ends it. SIM_E_NO_SERVICE when none runs.
+SIMPHONE_API uint32_t sim_service_stop(uint32_t timeout_ms);
+
+typedef struct SIM_SERVICE_STATUS {
+  uint32_t size;             // sizeof(SIM_SERVICE_STATUS), set by the caller
+  uint32_t process_id;       // of simphonesvc.exe
+  uint32_t protocol_version;
+  uint32_t programs;         // programs connected now
+  uint32_t links;            // links and connections they have open on its phones
+  uint32_t phones;
+  uint32_t calls;            // calls on its phones
+  uint32_t unplugged;        // phones whose link is unplugged
+  uint64_t uptime_ms;
+  char world[1024];          // the world file it loaded (UTF-8), "" for none
+} SIM_SERVICE_STATUS;
+// The running phone service's state; SIM_E_NO_SERVICE when none runs or answers.
+SIMPHONE_API uint32_t sim_service_status(SIM_SERVICE_STATUS* status);
+// One round trip of a bytes-long message to the phone service over this process's
+// connection (the cost of the transport alone, for benchmarks); SIM_E_NO_SERVICE when
+// this process does not use the service.
+SIMPHONE_API uint32_t sim_service_ping(uint32_t bytes);
+
 // ---- Installation ----
 // Writes "OVMAPI64", "DXIFAPI" and "KelAPI64" under HKLM\SOFTWARE\Tandemy\API\ to point
 // at the three service DLLs in folder (UTF-8; null = the folder of simphone.dll).
@@ -319,4 +388,6 @@ static_assert(offsetof(SIM_FAULT, message) == 56, "SIM_FAULT layout");
 static_assert(sizeof(SIM_JOURNAL_ENTRY) == 136, "SIM_JOURNAL_ENTRY layout");
 static_assert(offsetof(SIM_JOURNAL_ENTRY, args) == 80, "SIM_JOURNAL_ENTRY layout");
 static_assert(sizeof(SIM_COUNTERS) == 116, "SIM_COUNTERS layout");
+static_assert(sizeof(SIM_SERVICE_STATUS) == 1064, "SIM_SERVICE_STATUS layout");
+static_assert(offsetof(SIM_SERVICE_STATUS, uptime_ms) == 32, "SIM_SERVICE_STATUS layout");
 #endif

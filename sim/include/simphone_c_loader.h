@@ -44,7 +44,9 @@ typedef struct SimPhoneControl {
   uint32_t (*event_dxif_call_message)(const char* serial, uint32_t message, uint32_t call_id_byte,
                                      uint32_t flag_byte, uint32_t cause);
   uint32_t (*event_link_notice)(const char* serial);
+  uint32_t (*event_link_state)(const char* serial, uint32_t plugged);
   uint32_t (*event_log_change)(const char* serial, uint32_t entry_id, uint32_t change, uint32_t position);
+  uint32_t (*event_log_entry)(const char* serial, uint32_t entry_id, const char* fields, uint32_t* entry);
   uint32_t (*event_raw)(const char* serial, uint32_t library, uint32_t message, const void* record, uint32_t size);
   uint32_t (*event_mutated)(const char* serial, uint32_t library, uint32_t message, uint32_t seed);
   uint32_t (*wait_idle)(uint32_t timeout_ms);
@@ -55,6 +57,11 @@ typedef struct SimPhoneControl {
   uint32_t (*journal_clear)(void);
   uint32_t (*counters)(SIM_COUNTERS* counters);
   uint32_t (*outstanding)(void);
+  uint32_t (*mode)(void);
+  uint32_t (*service_start)(const char* world_file, uint32_t tied, uint32_t* pid);
+  uint32_t (*service_stop)(uint32_t timeout_ms);
+  uint32_t (*service_status)(SIM_SERVICE_STATUS* status);
+  uint32_t (*service_ping)(uint32_t bytes);
   uint32_t (*install_registry)(const char* folder);
   uint32_t (*module_folder)(char* buffer, uint32_t capacity);
   HMODULE module;            /* NULL when not loaded */
@@ -91,7 +98,9 @@ static __inline int SimPhoneControl_Load(SimPhoneControl* sim, const char* folde
       {"sim_event_call_state", offsetof(SimPhoneControl, event_call_state)},
       {"sim_event_dxif_call_message", offsetof(SimPhoneControl, event_dxif_call_message)},
       {"sim_event_link_notice", offsetof(SimPhoneControl, event_link_notice)},
+      {"sim_event_link_state", offsetof(SimPhoneControl, event_link_state)},
       {"sim_event_log_change", offsetof(SimPhoneControl, event_log_change)},
+      {"sim_event_log_entry", offsetof(SimPhoneControl, event_log_entry)},
       {"sim_event_raw", offsetof(SimPhoneControl, event_raw)},
       {"sim_event_mutated", offsetof(SimPhoneControl, event_mutated)},
       {"sim_wait_idle", offsetof(SimPhoneControl, wait_idle)},
@@ -102,6 +111,11 @@ static __inline int SimPhoneControl_Load(SimPhoneControl* sim, const char* folde
       {"sim_journal_clear", offsetof(SimPhoneControl, journal_clear)},
       {"sim_counters", offsetof(SimPhoneControl, counters)},
       {"sim_outstanding", offsetof(SimPhoneControl, outstanding)},
+      {"sim_mode", offsetof(SimPhoneControl, mode)},
+      {"sim_service_start", offsetof(SimPhoneControl, service_start)},
+      {"sim_service_stop", offsetof(SimPhoneControl, service_stop)},
+      {"sim_service_status", offsetof(SimPhoneControl, service_status)},
+      {"sim_service_ping", offsetof(SimPhoneControl, service_ping)},
       {"sim_install_registry", offsetof(SimPhoneControl, install_registry)},
       {"sim_module_folder", offsetof(SimPhoneControl, module_folder)},
   };

@@ -30,9 +30,11 @@ class SimPhone {
   X(reset) X(load_world_text) X(load_world_file) X(phone_set) X(phone_get) X(phone_serial) X(last_error) \
   X(fault_add) X(fault_clear) X(gate_wait_arrived) X(gate_release)                       \
   X(event_incoming_call) X(event_call_state) X(event_dxif_call_message)                  \
-  X(event_link_notice) X(event_log_change) X(event_raw) X(event_mutated) X(wait_idle)     \
+  X(event_link_notice) X(event_link_state) X(event_log_change) X(event_log_entry)        \
+  X(event_raw) X(event_mutated) X(wait_idle)                                             \
   X(journal_count) X(journal_get) X(journal_record) X(journal_block) X(journal_clear)    \
-  X(counters) X(outstanding) X(install_registry) X(module_folder)
+  X(counters) X(outstanding) X(mode) X(service_start) X(service_stop) X(service_status)  \
+  X(service_ping) X(install_registry) X(module_folder)
 
 #define SIMPHONE_MEMBER(name) decltype(&::sim_##name) name = nullptr;
   SIMPHONE_FUNCTIONS(SIMPHONE_MEMBER)

@@ -1,5 +1,7 @@
-// The control interface of simphone.h: every export takes the world lock and marks the
-// world as shaped by its user (no default world is loaded behind a test's back).
+// The control interface of simphone.h: every export takes the world lock; a call that
+// shapes the world marks it so (no default world is loaded behind a test's back). The
+// phones are reached through World::Phones, wherever they live; the rest is this
+// process's own.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,20 +9,56 @@
 #include <string>
 
 #include "events.h"
+#include "phone_choice.h"
 #include "world.h"
 
 using namespace simphone;
 
 namespace {
 
-// Takes the world lock; a call that shapes the world (reset, load, set, fault) also
-// stops the default world from being loaded later.
+// What a control call does to the world besides its own work.
+enum class Shapes {
+  kNothing,
+  kFaults,  // faults: no default world is loaded later
+  kPhones,  // phones (load, set): nor that; and before the phones were needed, the
+            // process takes phones of its own instead of the phone service's
+};
+
+// Takes the world lock.
 struct Control {
   World& w = World::Instance();
   WorldLock::Guard guard{w.lock};
-  explicit Control(bool shapes = false) {
-    if (shapes) w.configured = true;
+  explicit Control(Shapes shapes = Shapes::kNothing) {
+    if (shapes != Shapes::kNothing) w.configured = true;
+    if (shapes == Shapes::kPhones && w.mode == WorldMode::kUndecided) TakeOwnPhones(w);
   }
+  // Records why a call failed for sim_last_error: the phones' own text, or why the phone
+  // service could not be used.
+  uint32_t Failed(uint32_t code, const std::string& error) {
+    if (code == SIM_E_NO_SERVICE)
+      w.lastError = ServiceOf(w).LastFailure();
+    else if (!error.empty())
+      w.lastError = error;
+    return code;
+  }
+  // The phone `serial` with every part, to read; null with *result saying why not.
+  const Phone* Read(const char* serial, uint32_t* result) {
+    *result = SIM_E_UNKNOWN_PHONE;
+    if (!serial) return nullptr;
+    const Phone* phone = PhonesOf(w).Read(Widen(serial), kPartAll, &copy, result);
+    if (!phone) Failed(*result, std::string());
+    return phone;
+  }
+  // A phone event; *id as PhoneSource::Raise gives it.
+  uint32_t Raise(const char* serial, const PhoneEvent& event, uint32_t* id = nullptr) {
+    if (!serial) return SIM_E_UNKNOWN_PHONE;
+    std::string error;
+    uint32_t given = 0;
+    const uint32_t rc = PhonesOf(w).Raise(Widen(serial), event, &given, &error);
+    if (rc == SIM_OK && id) *id = given;
+    return rc == SIM_OK ? rc : Failed(rc, error);
+  }
+  std::unique_ptr<Phone> copy;
 };
 
 // Copies text into a caller buffer; SIM_E_BAD_ARGUMENT when it does not fit.
@@ -61,51 +99,51 @@ std::optional<std::string> ReportedValue(const Phone& p, const std::string& k) {
   return std::nullopt;
 }
 
-Phone* Named(World& w, const char* serial) { return serial ? w.FindPhone(Widen(serial)) : nullptr; }
-
 }  // namespace
 
 extern "C" {
 
 SIMPHONE_API uint32_t sim_reset(void) {
-  Control c(true);
+  Control c;
+  TakeOwnPhones(c.w);
   c.w.Reset();
   return SIM_OK;
 }
 
 SIMPHONE_API uint32_t sim_load_world_text(const char* text) {
-  Control c(true);
+  Control c(Shapes::kPhones);
   if (!text) return SIM_E_BAD_ARGUMENT;
-  return LoadWorldText(c.w, text);
+  std::string error;
+  const uint32_t rc = PhonesOf(c.w).LoadText(text, std::string(), &error);
+  return rc == SIM_OK ? rc : c.Failed(rc, error);
 }
 
 SIMPHONE_API uint32_t sim_load_world_file(const char* path) {
-  Control c(true);
+  Control c(Shapes::kPhones);
   if (!path) {
     c.w.lastError = "world file (null): no path given";
     return SIM_E_BAD_ARGUMENT;
   }
-  return LoadWorldFile(c.w, Widen(path));
+  std::string text, error;
+  // The file is read here, by the program that names it, wherever the phones live.
+  if (ReadWorldFile(Widen(path), &text, &error) != SIM_OK) return c.Failed(SIM_E_BAD_ARGUMENT, error);
+  const uint32_t rc = PhonesOf(c.w).LoadText(text, "world file " + std::string(path), &error);
+  return rc == SIM_OK ? rc : c.Failed(rc, error);
 }
 
 SIMPHONE_API uint32_t sim_phone_set(const char* serial, const char* key, const char* value) {
-  Control c(true);
+  Control c(Shapes::kPhones);
   if (!serial || !*serial || !key || !value) return SIM_E_BAD_ARGUMENT;
-  const bool existed = c.w.FindPhone(Widen(serial)) != nullptr;
-  Phone& p = c.w.PhoneNamed(Widen(serial));
   std::string error;
-  if (!ApplyPhoneKey(c.w, p, key, value, &error)) {
-    if (!existed) c.w.phones.pop_back();  // a refused line creates no phone
-    c.w.lastError = error;
-    return SIM_E_SYNTAX;
-  }
-  return SIM_OK;
+  const uint32_t rc = PhonesOf(c.w).SetKey(Widen(serial), key, value, &error);
+  return rc == SIM_OK ? rc : c.Failed(rc, error);
 }
 
 SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* buffer, uint32_t capacity) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p || !key) return SIM_E_UNKNOWN_PHONE;
+  uint32_t result = SIM_OK;
+  const Phone* p = key ? c.Read(serial, &result) : nullptr;
+  if (!p) return key ? result : SIM_E_UNKNOWN_PHONE;
   std::string k = key;
   if (k == "wallpaper") return CopyOut(Narrow(p->wallpaper), buffer, capacity);
   if (k.rfind("ringtone.", 0) == 0 && k.size() == 10 && k[9] >= '1' && k[9] <= '4')
@@ -117,7 +155,7 @@ SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* b
     return CopyOut(t, buffer, capacity);
   }
   if (k.rfind("call.", 0) == 0) {
-    Call* call = p->FindCall(static_cast<uint8_t>(atoi(k.c_str() + 5)));
+    const Call* call = p->FindCall(static_cast<uint8_t>(atoi(k.c_str() + 5)));
     if (!call) return SIM_E_BAD_ARGUMENT;
     char t[96];
     snprintf(t, sizeof t, "type=%u state=%u detail=%u op=%u attribute=%u numbertype=%u number=", call->type, call->state,
@@ -132,13 +170,16 @@ SIMPHONE_API uint32_t sim_phone_get(const char* serial, const char* key, char* b
 
 SIMPHONE_API uint32_t sim_phone_serial(uint32_t index, char* buffer, uint32_t capacity) {
   Control c;
+  DecideWhereThePhonesLive(c.w);
   c.w.EnsureWorld();
   if (!c.w.worldFileError.empty()) {
     c.w.lastError = c.w.worldFileError;
     return SIM_E_WORLD_FILE;
   }
-  if (index >= c.w.phones.size()) return SIM_E_UNKNOWN_PHONE;
-  return CopyOut(Narrow(c.w.phones[index]->serial), buffer, capacity);
+  std::wstring serial;
+  const uint32_t rc = PhonesOf(c.w).SerialAt(index, &serial);
+  if (rc != SIM_OK) return rc == SIM_E_UNKNOWN_PHONE ? rc : c.Failed(rc, std::string());
+  return CopyOut(Narrow(serial), buffer, capacity);
 }
 
 SIMPHONE_API const char* sim_last_error(void) {
@@ -147,7 +188,7 @@ SIMPHONE_API const char* sim_last_error(void) {
 }
 
 SIMPHONE_API uint32_t sim_fault_add(const SIM_FAULT* fault) {
-  Control c(true);
+  Control c(Shapes::kFaults);
   if (!fault || fault->size != sizeof(SIM_FAULT) || fault->library >= SIM_LIB_COUNT || fault->action < SIM_FAULT_FAIL ||
       fault->action > kLastFaultAction || !memchr(fault->entry, 0, sizeof fault->entry))
     return SIM_E_BAD_ARGUMENT;
@@ -182,53 +223,88 @@ SIMPHONE_API uint32_t sim_gate_release(uint32_t gate) {
 
 SIMPHONE_API uint32_t sim_event_incoming_call(const char* serial, const char* number, uint32_t call_type, uint32_t* call_id) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
-  return InjectIncomingCall(c.w, *p, number ? Widen(number) : std::wstring(), static_cast<uint8_t>(call_type), call_id);
+  PhoneEvent e;
+  e.kind = PhoneEvent::kIncomingCall;
+  e.number = number ? Widen(number) : std::wstring();
+  e.callType = static_cast<uint8_t>(call_type);
+  return c.Raise(serial, e, call_id);
 }
 
 SIMPHONE_API uint32_t sim_event_call_state(const char* serial, uint32_t call_id, uint32_t state, uint32_t detail, uint32_t cause) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
-  return InjectCallState(c.w, *p, static_cast<uint8_t>(call_id), static_cast<uint8_t>(state), static_cast<uint8_t>(detail), cause);
+  PhoneEvent e;
+  e.kind = PhoneEvent::kCallState;
+  e.callId = static_cast<uint8_t>(call_id);
+  e.state = static_cast<uint8_t>(state);
+  e.detail = static_cast<uint8_t>(detail);
+  e.cause = cause;
+  return c.Raise(serial, e);
 }
 
 SIMPHONE_API uint32_t sim_event_dxif_call_message(const char* serial, uint32_t message, uint32_t call_id_byte, uint32_t flag_byte, uint32_t cause) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
-  return InjectShortCallMessage(c.w, *p, message, static_cast<uint8_t>(call_id_byte), static_cast<uint8_t>(flag_byte),
-                                static_cast<uint16_t>(cause));
+  PhoneEvent e;
+  e.kind = PhoneEvent::kShortCallMessage;
+  e.message = message;
+  e.idByte = static_cast<uint8_t>(call_id_byte);
+  e.flag = static_cast<uint8_t>(flag_byte);
+  e.cause = static_cast<uint16_t>(cause);
+  return c.Raise(serial, e);
 }
 
 SIMPHONE_API uint32_t sim_event_link_notice(const char* serial) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
-  return InjectLinkNotice(c.w, *p);
+  PhoneEvent e;
+  e.kind = PhoneEvent::kLinkNotice;
+  return c.Raise(serial, e);
+}
+
+SIMPHONE_API uint32_t sim_event_link_state(const char* serial, uint32_t plugged) {
+  Control c;
+  if (plugged > 1) return SIM_E_BAD_ARGUMENT;
+  PhoneEvent e;
+  e.kind = PhoneEvent::kLinkState;
+  e.plugged = plugged != 0;
+  return c.Raise(serial, e);
 }
 
 SIMPHONE_API uint32_t sim_event_log_change(const char* serial, uint32_t entry_id, uint32_t change, uint32_t position) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
-  return InjectLogChange(c.w, *p, entry_id, change, position);
+  PhoneEvent e;
+  e.kind = PhoneEvent::kLogChange;
+  e.entryId = entry_id;
+  e.change = change;
+  e.position = position;
+  return c.Raise(serial, e);
 }
 
+SIMPHONE_API uint32_t sim_event_log_entry(const char* serial, uint32_t entry_id, const char* fields, uint32_t* entry) {
+  Control c;
+  if (!fields) return SIM_E_BAD_ARGUMENT;
+  PhoneEvent e;
+  e.kind = PhoneEvent::kLogEntry;
+  e.entryId = entry_id;
+  e.fields = fields;
+  return c.Raise(serial, e, entry);
+}
+
+// The raw and mutated messages are this process's own (its reply mutator's): they reach
+// its own links on the phone, wherever the phone lives.
 SIMPHONE_API uint32_t sim_event_raw(const char* serial, uint32_t library, uint32_t message, const void* record, uint32_t size) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
+  uint32_t result = SIM_OK;
+  const Phone* p = c.Read(serial, &result);
+  if (!p) return result;
   if (!record || !size || size > 65536 || (library != SIM_LIB_DXIF && library != SIM_LIB_KEL)) return SIM_E_BAD_ARGUMENT;
-  return InjectRaw(c.w, *p, library, message, record, size);
+  return InjectRaw(c.w, p->serial, library, message, record, size);
 }
 
 SIMPHONE_API uint32_t sim_event_mutated(const char* serial, uint32_t library, uint32_t message, uint32_t seed) {
   Control c;
-  Phone* p = Named(c.w, serial);
-  if (!p) return SIM_E_UNKNOWN_PHONE;
-  return InjectMutated(c.w, *p, library, message, seed);
+  uint32_t result = SIM_OK;
+  const Phone* p = c.Read(serial, &result);
+  if (!p) return result;
+  return InjectMutated(c.w, p->serial, library, message, seed);
 }
 
 SIMPHONE_API uint32_t sim_wait_idle(uint32_t timeout_ms) {

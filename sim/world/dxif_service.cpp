@@ -143,7 +143,7 @@ void* PlacePayload(World& w, const Phone& p, const PayloadDraft& d, const ReplyS
 
 bool IsTextType(uint16_t type) { return type == 1 || type == 3 || type == 4; }
 
-uint32_t DeviceInfo(ServiceCall& call, Phone& phone, DxifDeviceInfoMessage* m, const FaultOutcome& f) {
+uint32_t DeviceInfo(ServiceCall& call, const Phone& phone, DxifDeviceInfoMessage* m, const FaultOutcome& f) {
   World& w = call.world;
   uint16_t type = m->infoType;
   ReplyShape shape;
@@ -190,69 +190,65 @@ uint32_t DeviceInfo(ServiceCall& call, Phone& phone, DxifDeviceInfoMessage* m, c
   return call.Done(SIM_OK);
 }
 
-uint32_t CreateCall(ServiceCall& call, Phone& phone, DxifCreateMessage* m, const FaultOutcome& f) {
+uint32_t CreateCall(ServiceCall& call, const Phone& phone, DxifCreateMessage* m, const FaultOutcome& f) {
   if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
     m->callId = 0xFF;
     m->cause = static_cast<uint16_t>(f.fault.value);
     return call.Done(f.fault.code);
   }
   DxifNumberBlock block{};
-  std::wstring number;
-  if (!SafeCopy(&block, m->number, sizeof block) || block.size != sizeof block || !SafeReadString(block.number, &number)) {
+  CallChange change;
+  if (!SafeCopy(&block, m->number, sizeof block) || block.size != sizeof block ||
+      !SafeReadString(block.number, &change.created.number)) {
     m->cause = SIM_CAUSE_BAD_NUMBER;
     return call.Bad(SIM_DXIF_REJECTED);
   }
-  uint8_t id = phone.FreeCallId();
-  if (!id) {
+  change.action = CallAction::kCreate;
+  change.created.type = m->callType;
+  change.created.numberAttribute = block.numberAttribute;
+  change.created.numberType = block.numberType;
+  CallOutcome outcome = CallOutcome::kDone;
+  Call created;
+  if (uint32_t rc = call.phones().ChangeCall(phone.serial, change, &outcome, &created)) return call.Done(rc);
+  if (outcome == CallOutcome::kTableFull) {
     m->cause = SIM_CAUSE_NO_FREE_CALL;
     return call.Done(SIM_DXIF_REJECTED);
   }
-  Call c;
-  c.id = id;
-  c.type = m->callType;
-  c.state = kCallDialing;
-  c.numberAttribute = block.numberAttribute;
-  c.numberType = block.numberType;
-  c.number = number;
-  phone.calls.push_back(c);
-  m->callId = id;
+  m->callId = created.id;
   m->cause = 0;
   return call.Done(SIM_OK);
 }
 
-uint32_t CallRequest(ServiceCall& call, Phone& phone, DxifCallMessage* m, const FaultOutcome& f) {
+uint32_t CallRequest(ServiceCall& call, const Phone& phone, DxifCallMessage* m, const FaultOutcome& f) {
   if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
     m->cause = static_cast<uint16_t>(f.fault.value);
     return call.Done(f.fault.code);
   }
-  Call* c = phone.FindCall(m->callId);
-  auto reject = [&](uint16_t cause) {
-    m->cause = cause;
-    return call.Done(SIM_DXIF_REJECTED);
-  };
-  if (!c) return reject(SIM_CAUSE_NO_CALL);
+  CallChange change;
+  change.callId = m->callId;
   if (m->identifier == 0x402) {
-    if (c->state != kCallRinging) return reject(SIM_CAUSE_CALL_STATE);
-    c->state = kCallActive;
+    change.action = CallAction::kAnswer;
   } else if (m->identifier == 0x403) {
-    uint8_t id = c->id;
-    phone.calls.erase(std::remove_if(phone.calls.begin(), phone.calls.end(), [&](const Call& x) { return x.id == id; }),
-                      phone.calls.end());
+    change.action = CallAction::kRelease;
   } else {
-    c->lastOperation = m->operation;
-    if (m->operation == 1) {
-      if (c->state != kCallActive) return reject(SIM_CAUSE_CALL_STATE);
-      c->state = kCallHeld;
-    } else if (m->operation == 2) {
-      if (c->state != kCallHeld) return reject(SIM_CAUSE_CALL_STATE);
-      c->state = kCallActive;
-    }
+    change.action = CallAction::kControl;
+    change.operation = m->operation;
+    change.transition = m->operation == 1   ? CallTransition::kHold
+                        : m->operation == 2 ? CallTransition::kRetrieve
+                                            : CallTransition::kNone;
+  }
+  CallOutcome outcome = CallOutcome::kDone;
+  Call after;
+  if (uint32_t rc = call.phones().ChangeCall(phone.serial, change, &outcome, &after)) return call.Done(rc);
+  if (outcome != CallOutcome::kDone) {
+    m->cause = outcome == CallOutcome::kNoCall ? SIM_CAUSE_NO_CALL : SIM_CAUSE_CALL_STATE;
+    return call.Done(SIM_DXIF_REJECTED);
   }
   m->cause = 0;
   return call.Done(SIM_OK);
 }
 
-uint32_t CallStatus(ServiceCall& call, Phone& phone, DxifStatusMessage* m, const FaultOutcome& f) {
+uint32_t CallStatus(ServiceCall& call, const Phone& phone, DxifStatusMessage* m, const FaultOutcome& f) {
   World& w = call.world;
   if (f.active && f.fault.action == SIM_FAULT_CAUSE) {
     m->noCall = static_cast<uint16_t>(f.fault.value);
@@ -286,14 +282,16 @@ uint32_t CallStatus(ServiceCall& call, Phone& phone, DxifStatusMessage* m, const
   return call.Done(SIM_OK);
 }
 
-uint32_t ReadLog(ServiceCall& call, Phone& phone, DxifLink& link, DxifLogReadMessage* m, const FaultOutcome& f) {
+uint32_t ReadLog(ServiceCall& call, const Phone& phone, DxifLink& link, DxifLogReadMessage* m, const FaultOutcome& f) {
   World& w = call.world;
   if (m->identifier == 0x1002) link.logCursor = 0;
-  size_t start = std::min(link.logCursor, phone.dxifLog.size());
-  size_t n = std::min<size_t>(phone.dxifBatch, phone.dxifLog.size() - start);
   m->entryCount = 0;
   m->entries = nullptr;
-  if (n == 0 && m->identifier == 0x1001 && phone.dxifEndResult) return call.Done(phone.dxifEndResult);
+  DxifLogWindow window;
+  if (uint32_t rc = call.phones().DxifLog(phone.serial, link.logCursor, &window)) return call.Done(rc);
+  const size_t start = window.start;
+  const size_t n = window.count;
+  if (n == 0 && m->identifier == 0x1001 && window.endResult) return call.Done(window.endResult);
   link.logCursor = start + n;
   if (n == 0) return call.Done(SIM_OK);
   if (f.active && f.fault.action == SIM_FAULT_NULL_PAYLOAD) {
@@ -310,7 +308,7 @@ uint32_t ReadLog(ServiceCall& call, Phone& phone, DxifLink& link, DxifLogReadMes
   pending.ours.push_back(entries);
   auto text = [&](const Text& t) -> wchar_t* { return t ? LogText(w, pending, action, *t) : nullptr; };
   for (size_t i = 0; i < n; ++i) {
-    const DxifLogEntry& e = phone.dxifLog[start + i];
+    const DxifLogEntry& e = window.entries[i];
     DxifLogEntryRecord& r = entries[i];
     r.size = sizeof r;
     r.entryId = e.entryId;
@@ -353,7 +351,14 @@ uint32_t RequestSize(uint32_t id) {
   }
 }
 
-uint32_t Answer(ServiceCall& call, Phone& phone, DxifLink& link, uint32_t id, void* record, const FaultOutcome& f);
+uint32_t Answer(ServiceCall& call, const Phone& phone, DxifLink& link, uint32_t id, void* record, const FaultOutcome& f);
+
+// What of the phone a request reads; the others change it through PhoneSource.
+uint32_t PartsRead(uint32_t id) {
+  if (id == 0x0B01) return kPartDeviceInfo;
+  if (id == 0x405) return kPartCalls;
+  return 0;
+}
 
 }  // namespace
 
@@ -413,10 +418,11 @@ uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
   // The link may have been closed while a delay or gate held the call.
   it = w.dxifLinks.find(reinterpret_cast<uintptr_t>(link));
   if (it == w.dxifLinks.end()) return call.Closed();
-  Phone* phone = w.FindPhone(serial);
-  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
+  uint32_t result = SIM_OK;
+  const Phone* phone = call.LinkedPhone(serial, PartsRead(h.identifier), &result);
+  if (!phone) return call.Done(result);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
-  uint32_t result = Answer(call, *phone, it->second, h.identifier, record, f);
+  result = Answer(call, *phone, it->second, h.identifier, record, f);
   if (f.active && f.fault.action == SIM_FAULT_MUTATE) MutateDxifReply(w, h.identifier, record, MutationSeed(f.fault));
   void* attached = nullptr;
   SafeCopy(&attached, static_cast<uint8_t*>(record) + 16, sizeof attached);
@@ -426,7 +432,7 @@ uint32_t DxifSendMessage(void* link, void* record, uint32_t value) {
 
 namespace {
 
-uint32_t Answer(ServiceCall& call, Phone& phone, DxifLink& link, uint32_t id, void* record, const FaultOutcome& f) {
+uint32_t Answer(ServiceCall& call, const Phone& phone, DxifLink& link, uint32_t id, void* record, const FaultOutcome& f) {
   switch (id) {
     case 0x0B01: return DeviceInfo(call, phone, static_cast<DxifDeviceInfoMessage*>(record), f);
     case 0x401: return CreateCall(call, phone, static_cast<DxifCreateMessage*>(record), f);
@@ -445,8 +451,7 @@ uint32_t Answer(ServiceCall& call, Phone& phone, DxifLink& link, uint32_t id, vo
       std::wstring path;
       if (!SafeReadString(pathPtr, &path) || (tone && (kind < 1 || kind > 4))) return call.Bad(SIM_E_BAD_RECORD);
       if (f.active && f.fault.action == SIM_FAULT_CAUSE) return call.Done(f.fault.code);
-      (tone ? phone.ringtone[kind] : phone.wallpaper) = path;
-      return call.Done(SIM_OK);
+      return call.Done(call.phones().SetTone(phone.serial, tone ? kind : 0, path));
     }
   }
   return call.Done(SIM_E_UNKNOWN_MESSAGE);

@@ -1,5 +1,5 @@
-// Building incoming messages for events: calls, call states, link notices and log
-// changes, in the layout of the phone's message library.
+// What phones announce and the events that make them: calls, call states, link notices and
+// log changes, turned into incoming messages in the layout of the phone's message library.
 #include "events.h"
 #include "reply_mutator.h"
 #include "wire_records.h"
@@ -9,22 +9,23 @@ namespace simphone {
 
 namespace {
 
-Event MessageEvent(const Phone& phone, uint32_t library, uint32_t message, std::shared_ptr<OwnedMessage> body) {
+Event MessageEvent(const std::wstring& serial, uint32_t library, uint32_t message, std::shared_ptr<OwnedMessage> body) {
   Event e;
-  e.serial = phone.serial;
+  e.serial = serial;
   e.library = library;
   e.message = message;
   e.body = std::move(body);
   return e;
 }
 
-bool IsZ7(const Phone& p) { return p.platform == kPlatformZ7; }
+bool IsZ7(uint32_t platform) { return platform == kPlatformZ7; }
 
-}  // namespace
-
-void AnnounceCall(World& world, Phone& phone, const Call& call, bool incoming) {
+// The incoming message that announces a call, in the layout of the phone's library.
+void PublishCall(World& world, const Announcement& a) {
+  const Call& call = a.call;
+  const bool incoming = a.incoming;
   auto body = std::make_shared<OwnedMessage>();
-  if (IsZ7(phone)) {
+  if (IsZ7(a.platform)) {
     auto* m = body->Record<KelCallIndication>();
     m->size = sizeof *m;
     m->callId = call.id;
@@ -50,7 +51,7 @@ void AnnounceCall(World& world, Phone& phone, const Call& call, bool incoming) {
     for (size_t i = 0; i < blocks.size(); ++i) array[i] = blocks[i];
     m->blockCount = static_cast<uint8_t>(blocks.size());
     m->blocks = array;
-    world.Enqueue(MessageEvent(phone, SIM_LIB_KEL, 0x10C, body));
+    world.Enqueue(MessageEvent(a.serial, SIM_LIB_KEL, 0x10C, body));
     return;
   }
   auto* m = body->Record<DxifCallInfoMessage>();
@@ -71,7 +72,62 @@ void AnnounceCall(World& world, Phone& phone, const Call& call, bool incoming) {
     m->numberCount = 1;
     m->numbers = nb;
   }
-  world.Enqueue(MessageEvent(phone, SIM_LIB_DXIF, m->identifier, body));
+  world.Enqueue(MessageEvent(a.serial, SIM_LIB_DXIF, m->identifier, body));
+}
+
+Announcement Of(const Phone& phone, Announcement::Kind kind) {
+  Announcement a;
+  a.kind = kind;
+  a.serial = phone.serial;
+  a.platform = phone.platform;
+  return a;
+}
+
+}  // namespace
+
+void World::Publish(const Announcement& a) {
+  switch (a.kind) {
+    case Announcement::kCall: PublishCall(*this, a); return;
+    case Announcement::kShortCallMessage: {
+      auto body = std::make_shared<OwnedMessage>();
+      auto* m = body->Record<DxifCallMessage>();
+      *m = DxifCallMessage{sizeof(DxifCallMessage), a.message, a.idByte, a.flag, a.cause};
+      Enqueue(MessageEvent(a.serial, SIM_LIB_DXIF, a.message, body));
+      return;
+    }
+    case Announcement::kLinkNotice: {
+      Event e = MessageEvent(a.serial, IsZ7(a.platform) ? SIM_LIB_KEL : SIM_LIB_DXIF, 0, nullptr);
+      e.linkNotice = true;
+      Enqueue(std::move(e));
+      return;
+    }
+    case Announcement::kLogChange: {
+      auto body = std::make_shared<OwnedMessage>();
+      if (IsZ7(a.platform)) {
+        auto* m = body->Record<KelLogChangedMessage>();
+        m->size = sizeof *m;
+        m->entryId = a.entryId;
+        m->position = static_cast<uint16_t>(a.position);
+        m->change = static_cast<uint8_t>(a.change);
+        Enqueue(MessageEvent(a.serial, SIM_LIB_KEL, 0x31E, body));
+      } else {
+        auto* m = body->Record<DxifLogChangedMessage>();
+        m->size = sizeof *m;
+        m->identifier = 0x10FF;
+        m->entryId = a.entryId;
+        m->change = static_cast<uint8_t>(a.change);
+        Enqueue(MessageEvent(a.serial, SIM_LIB_DXIF, 0x10FF, body));
+      }
+      return;
+    }
+  }
+}
+
+void AnnounceCall(World& world, const Phone& phone, const Call& call, bool incoming) {
+  Announcement a = Of(phone, Announcement::kCall);
+  a.call = call;
+  a.incoming = incoming;
+  world.Announce(a);
 }
 
 void World::PlayScenario(Phone& phone) {
@@ -136,51 +192,41 @@ uint32_t InjectCallState(World& w, Phone& phone, uint8_t id, uint8_t state, uint
 }
 
 uint32_t InjectShortCallMessage(World& w, Phone& phone, uint32_t message, uint8_t idByte, uint8_t flag, uint16_t cause) {
-  auto body = std::make_shared<OwnedMessage>();
-  auto* m = body->Record<DxifCallMessage>();
-  *m = DxifCallMessage{sizeof(DxifCallMessage), message, idByte, flag, cause};
-  w.Enqueue(MessageEvent(phone, SIM_LIB_DXIF, message, body));
+  Announcement a = Of(phone, Announcement::kShortCallMessage);
+  a.message = message;
+  a.idByte = idByte;
+  a.flag = flag;
+  a.cause = cause;
+  w.Announce(a);
   return SIM_OK;
 }
 
 uint32_t InjectLinkNotice(World& w, Phone& phone) {
-  Event e = MessageEvent(phone, IsZ7(phone) ? SIM_LIB_KEL : SIM_LIB_DXIF, 0, nullptr);
-  e.linkNotice = true;
-  w.Enqueue(std::move(e));
+  w.Announce(Of(phone, Announcement::kLinkNotice));
   return SIM_OK;
 }
 
 uint32_t InjectLogChange(World& w, Phone& phone, uint32_t entryId, uint32_t change, uint32_t position) {
-  auto body = std::make_shared<OwnedMessage>();
-  if (IsZ7(phone)) {
-    auto* m = body->Record<KelLogChangedMessage>();
-    m->size = sizeof *m;
-    m->entryId = entryId;
-    m->position = static_cast<uint16_t>(position);
-    m->change = static_cast<uint8_t>(change);
-    w.Enqueue(MessageEvent(phone, SIM_LIB_KEL, 0x31E, body));
-  } else {
-    auto* m = body->Record<DxifLogChangedMessage>();
-    m->size = sizeof *m;
-    m->identifier = 0x10FF;
-    m->entryId = entryId;
-    m->change = static_cast<uint8_t>(change);
-    w.Enqueue(MessageEvent(phone, SIM_LIB_DXIF, 0x10FF, body));
-  }
+  Announcement a = Of(phone, Announcement::kLogChange);
+  a.entryId = entryId;
+  a.change = change;
+  a.position = position;
+  w.Announce(a);
   return SIM_OK;
 }
 
-uint32_t InjectMutated(World& w, Phone& phone, uint32_t library, uint32_t message, uint64_t seed) {
+uint32_t InjectMutated(World& w, const std::wstring& serial, uint32_t library, uint32_t message, uint64_t seed) {
   auto body = std::make_shared<OwnedMessage>();
   if (!BuildMutatedIncoming(library, message, seed, *body)) return SIM_E_UNKNOWN_MESSAGE;
-  w.Enqueue(MessageEvent(phone, library, message, body));
+  w.Enqueue(MessageEvent(serial, library, message, body));
   return SIM_OK;
 }
 
-uint32_t InjectRaw(World& w, Phone& phone, uint32_t library, uint32_t message, const void* record, uint32_t size) {
+uint32_t InjectRaw(World& w, const std::wstring& serial, uint32_t library, uint32_t message, const void* record,
+                   uint32_t size) {
   auto body = std::make_shared<OwnedMessage>();
   body->record.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + size);
-  w.Enqueue(MessageEvent(phone, library, message, body));
+  w.Enqueue(MessageEvent(serial, library, message, body));
   return SIM_OK;
 }
 

@@ -69,7 +69,7 @@ void AddCauseBlock(BlockBuilder& b, uint32_t cause) {
   }
 }
 
-uint32_t CreateCall(ServiceCall& call, Phone& phone, KelCreateMessage* m, const FaultOutcome& f) {
+uint32_t CreateCall(ServiceCall& call, const Phone& phone, KelCreateMessage* m, const FaultOutcome& f) {
   if (f.active && f.fault.action == SIM_FAULT_CAUSE) return call.Done(f.fault.code);
   Call c;
   bool haveNumber = false;
@@ -89,43 +89,43 @@ uint32_t CreateCall(ServiceCall& call, Phone& phone, KelCreateMessage* m, const 
     }
   }
   if (!haveNumber) return call.Bad(SIM_E_BAD_RECORD);
-  c.id = phone.FreeCallId();
-  if (!c.id) return call.Done(SIM_E_CALL_STATE);
-  c.state = kCallDialing;
-  phone.calls.push_back(c);
-  m->callId = c.id;
+  CallChange change;
+  change.action = CallAction::kCreate;
+  change.created = c;
+  CallOutcome outcome = CallOutcome::kDone;
+  Call created;
+  if (uint32_t rc = call.phones().ChangeCall(phone.serial, change, &outcome, &created)) return call.Done(rc);
+  if (outcome == CallOutcome::kTableFull) return call.Done(SIM_E_CALL_STATE);
+  m->callId = created.id;
   return call.Done(SIM_OK);
 }
 
-uint32_t CallRequest(ServiceCall& call, Phone& phone, uint32_t id, KelCallMessage* m, const FaultOutcome& f) {
+uint32_t CallRequest(ServiceCall& call, const Phone& phone, uint32_t id, KelCallMessage* m, const FaultOutcome& f) {
   if (f.active && f.fault.action == SIM_FAULT_CAUSE) return call.Done(f.fault.code);
-  Call* c = phone.FindCall(m->callId);
-  if (!c) return call.Done(SIM_E_NO_CALL);
+  CallChange change;
+  change.callId = m->callId;
   if (id == 0x102) {
-    if (c->state != kCallRinging) return call.Done(SIM_E_CALL_STATE);
-    c->state = kCallActive;
+    change.action = CallAction::kAnswer;
   } else if (id == 0x103) {
-    uint8_t callId = c->id;
-    phone.calls.erase(std::remove_if(phone.calls.begin(), phone.calls.end(), [&](const Call& x) { return x.id == callId; }),
-                      phone.calls.end());
+    change.action = CallAction::kRelease;
   } else {
-    c->lastOperation = id;
-    if (id == 0x107) {
-      if (c->state != kCallActive) return call.Done(SIM_E_CALL_STATE);
-      c->state = kCallHeld;
-    } else if (id == 0x108) {
-      if (c->state != kCallHeld) return call.Done(SIM_E_CALL_STATE);
-      c->state = kCallActive;
-    }
+    change.action = CallAction::kControl;
+    change.operation = id;
+    change.transition = id == 0x107 ? CallTransition::kHold : id == 0x108 ? CallTransition::kRetrieve : CallTransition::kNone;
   }
+  CallOutcome outcome = CallOutcome::kDone;
+  Call after;
+  if (uint32_t rc = call.phones().ChangeCall(phone.serial, change, &outcome, &after)) return call.Done(rc);
+  if (outcome == CallOutcome::kNoCall) return call.Done(SIM_E_NO_CALL);
+  if (outcome == CallOutcome::kWrongState) return call.Done(SIM_E_CALL_STATE);
   return call.Done(SIM_OK);
 }
 
-uint32_t CallStatus(ServiceCall& call, Phone& phone, KelStatusMessage* m, const FaultOutcome& f) {
+uint32_t CallStatus(ServiceCall& call, const Phone& phone, KelStatusMessage* m, const FaultOutcome& f) {
   World& w = call.world;
   m->blockCount = 0;
   m->blocks = nullptr;
-  Call* c = phone.FindCall(m->callId);
+  const Call* c = phone.FindCall(m->callId);
   if (!c) return call.Done(SIM_E_NO_CALL);
   if (m->selector != 1 && m->selector != 2) return call.Bad(SIM_E_BAD_RECORD);
   PendingReply pending;
@@ -171,24 +171,17 @@ wchar_t* LogText(World& w, PendingReply& pending, uint32_t action, const std::ws
 
 namespace {
 
-uint32_t Folder(ServiceCall& call, Phone& phone, KelFolderMessage* m, const FaultOutcome& f) {
+uint32_t Folder(ServiceCall& call, const Phone& phone, KelFolderMessage* m, const FaultOutcome& f) {
   World& w = call.world;
-  const std::vector<size_t>& index = phone.kelFolderIndex[m->folder];  // in position order
   m->subBlockCount = 0;
   m->subBlocks = nullptr;
   if (m->operation != kFolderFirst && m->operation != kFolderLast && m->operation != kFolderNext)
     return call.Bad(SIM_E_BAD_RECORD);
-  if (index.empty()) return call.Done(phone.kelEmptyResult);
-  const KelLogEntry* e = nullptr;
-  if (m->operation == kFolderFirst) e = &phone.kelLog[index.front()];
-  if (m->operation == kFolderLast) e = &phone.kelLog[index.back()];
-  if (m->operation == kFolderNext) {
-    auto next = std::upper_bound(index.begin(), index.end(), m->position,
-                                 [&](uint16_t p, size_t i) { return p < phone.kelLog[i].position; });
-    if (next != index.end()) e = &phone.kelLog[*next];
-    if (!e && phone.kelWrap) e = &phone.kelLog[index.front()];
-    if (!e) return call.Done(phone.kelPastEndResult);
-  }
+  KelFolderAnswer answer;
+  if (uint32_t rc = call.phones().KelFolder(phone.serial, m->folder, m->operation, m->position, &answer))
+    return call.Done(rc);
+  if (!answer.entry) return call.Done(answer.result);
+  const KelLogEntry* e = answer.entry;
   m->position = e->position;
   m->entryId = e->entryId;
   size_t n = (e->text1 ? 1 : 0) + (e->text2 ? 1 : 0) + e->times.size() + e->values.size();
@@ -309,8 +302,10 @@ uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
   call.link = reinterpret_cast<uintptr_t>(connection);
   FaultOutcome f = call.Faults(identifier, selector);
   if (!w.kelConnections.count(reinterpret_cast<uintptr_t>(connection))) return call.Closed();
-  Phone* phone = w.FindPhone(serial);
-  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
+  uint32_t result = SIM_OK;
+  // Only a status request reads the phone; the others reach it through PhoneSource.
+  const Phone* phone = call.LinkedPhone(serial, identifier == 0x104 ? kPartCalls : 0, &result);
+  if (!phone) return call.Done(result);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) {
     // A failed reply attaches nothing; stale pointers of an earlier reply are cleared.
     if (identifier == 0x104) {
@@ -323,7 +318,6 @@ uint32_t KelSendMessage(void* connection, uint32_t identifier, void* record) {
     }
     return call.Done(f.fault.code);
   }
-  uint32_t result;
   switch (identifier) {
     case 0x101: result = CreateCall(call, *phone, static_cast<KelCreateMessage*>(record), f); break;
     case 0x104: result = CallStatus(call, *phone, static_cast<KelStatusMessage*>(record), f); break;

@@ -35,8 +35,15 @@ uint32_t Terminate(uint32_t library, uintptr_t reserved) {
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
   if (call.world.initialized[library] == 0) return call.Bad(SIM_E_NOT_INITIALIZED);  // reset while held
   if (--call.world.initialized[library] == 0) {
-    // A callback running into a sink of this library finishes before its links go.
+    // A callback running into a sink of this library finishes before its links go; the
+    // phone service, when the phones are its, forgets them too.
     call.world.WaitLibraryIdle(call.guard, library);
+    if (call.world.mode == WorldMode::kShared) {
+      if (library == SIM_LIB_DXIF)
+        for (auto& [h, link] : call.world.dxifLinks) call.phones().LinkClosed(h);
+      if (library == SIM_LIB_KEL)
+        for (auto& [h, connection] : call.world.kelConnections) call.phones().LinkClosed(h);
+    }
     call.world.DropLinks(library);
   }
   return call.Done(SIM_OK);

@@ -31,15 +31,16 @@ uint32_t OpenLink(ServiceCall& call, uint32_t library, Links& links, const wchar
   void* probe = nullptr;
   if (!SafeReadString(serial, &sn) || !SafeCopy(&m, media, sizeof m) || !SafeCopy(&probe, out, sizeof probe))
     return call.Bad(SIM_E_BAD_ARGUMENT);
-  if (!call.world.FindPhone(sn)) return call.Done(SIM_E_UNKNOWN_PHONE);
+  uint32_t result = SIM_OK;
+  if (!call.phones().Read(sn, kPartPresence, &call.copy, &result)) return call.Done(result);
   FaultOutcome f = call.Faults(0, 0);
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
-  // Looked up again: a held call may outlive a reset of the world.
-  Phone* phone = call.world.FindPhone(sn);
-  if (!phone) return call.Done(SIM_E_UNKNOWN_PHONE);
-  if (!SelectMedia(*phone, &m)) return call.Done(SIM_E_NO_CONNECTION);
+  // Asked again: a held call may outlive a reset of the world. The handle is given only
+  // to a link that opens.
+  const uintptr_t h = call.world.PeekHandle(library);
+  if ((result = call.phones().OpenLink(sn, library, h, &m)) != SIM_OK) return call.Done(result);
   SafeStore(media, m);
-  uintptr_t h = call.world.NewHandle(library);
+  call.world.NewHandle(library);
   links[h].serial = sn;
   SafeStore(out, reinterpret_cast<void*>(h));
   return call.Done(SIM_OK);
@@ -58,6 +59,7 @@ uint32_t CloseLink(ServiceCall& call, Links& links, void* handle) {
   auto sinks = it->second.sinks;
   for (auto* sink : sinks) call.world.WaitSinkIdle(call.guard, sink);
   links.erase(reinterpret_cast<uintptr_t>(handle));
+  call.phones().LinkClosed(reinterpret_cast<uintptr_t>(handle));
   call.world.WakeAll();  // calls held until their link closes go on now
   return call.Done(SIM_OK);
 }
@@ -76,8 +78,7 @@ uint32_t RegisterSink(ServiceCall& call, Links& links, void* handle, uint32_t ki
   if (!sink) return call.Bad(SIM_E_BAD_ARGUMENT);
   if (kind == kRegister) {
     it->second.sinks.insert(sink);
-    if (startsScenario)
-      if (Phone* p = call.world.FindPhone(it->second.serial)) call.world.PlayScenario(*p);
+    if (startsScenario) call.phones().Registered(it->second.serial);
     return call.Done(SIM_OK);
   }
   if (kind == kUnregister) {
@@ -132,8 +133,7 @@ uint32_t KelRegisterNotification(void* connection, uint32_t kind, uint32_t ident
   if (it == call.world.kelConnections.end()) return call.Closed();
   if (kind == kRegister) {
     it->second.subscriptions.insert(identifier);
-    if (identifier == 0x10C)
-      if (Phone* p = call.world.FindPhone(it->second.serial)) call.world.PlayScenario(*p);
+    if (identifier == 0x10C) call.phones().Registered(it->second.serial);
     return call.Done(SIM_OK);
   }
   if (kind == kUnregister) {

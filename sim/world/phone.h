@@ -74,6 +74,9 @@ struct ScenarioStep {  // an event a little after the first link of the phone op
 struct Phone {
   std::wstring serial;
   uint32_t platform = kPlatformDxif;
+  // The phone's link is unplugged (the console): its libraries' requests fail with
+  // SIM_E_UNPLUGGED and no link opens until it is plugged in again.
+  bool unplugged = false;
   // Device management
   Text deviceText[4];
   std::vector<Connection> connections;
@@ -130,6 +133,7 @@ struct Phone {
       if (c.id == id) return &c;
     return nullptr;
   }
+  const Call* FindCall(uint8_t id) const { return const_cast<Phone*>(this)->FindCall(id); }
   // Lowest identifier 1..7 not in use, 0 when the table is full.
   uint8_t FreeCallId() const {
     for (uint8_t id = 1; id <= 7; ++id) {

@@ -21,16 +21,17 @@ wchar_t* TrackedText(World& w, const Text& t, PendingReply& pending) {
 // The common checks of the calls that take a manager and a serial number, with the
 // faults of the call applied before the phone is looked up (a held call may outlive a
 // reset of the world).
-uint32_t CheckManagerAndPhone(ServiceCall& call, void* manager, const wchar_t* serial, uint32_t message, Phone** phone,
-                              FaultOutcome* f) {
+uint32_t CheckManagerAndPhone(ServiceCall& call, void* manager, const wchar_t* serial, uint32_t message,
+                              const Phone** phone, FaultOutcome* f) {
   if (!call.Initialized()) return call.Bad(SIM_E_NOT_INITIALIZED);
   if (!call.world.managers.count(reinterpret_cast<uintptr_t>(manager))) return call.Closed();
   std::wstring sn;
   if (!SafeReadString(serial, &sn)) return call.Bad(SIM_E_BAD_ARGUMENT);
   *f = call.Faults(message, 0);
   if (!call.world.managers.count(reinterpret_cast<uintptr_t>(manager))) return call.Closed();
-  *phone = call.world.FindPhone(sn);
-  if (!*phone) return call.Done(SIM_E_UNKNOWN_PHONE);
+  uint32_t result = SIM_OK;
+  *phone = call.LinkedPhone(sn, kPartDevice, &result);
+  if (!*phone) return call.Done(result);
   return SIM_OK;
 }
 
@@ -73,7 +74,7 @@ uint32_t QenGetDevice(void* manager, const wchar_t* serial, void* device) {
   QenDeviceStructure before{};
   if (!SafeCopy(&before, device, sizeof before)) return call.Bad(SIM_E_BAD_ARGUMENT);
   call.world.journal.SetRecord(call.index, device, sizeof before);
-  Phone* phone = nullptr;
+  const Phone* phone = nullptr;
   FaultOutcome f;
   if (uint32_t r = CheckManagerAndPhone(call, manager, serial, 0, &phone, &f)) return r;
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);
@@ -152,7 +153,7 @@ uint32_t QenGetDeviceInfo(void* manager, const wchar_t* serial, uint32_t kind, v
     w.journal.AddString(call.index, serial);
     if (entries.back().size != 0 || entries.size() != header.count + 1) return call.Bad(SIM_E_BAD_RECORD);
   }
-  Phone* phone = nullptr;
+  const Phone* phone = nullptr;
   FaultOutcome f;
   if (uint32_t r = CheckManagerAndPhone(call, manager, serial, kind, &phone, &f)) return r;
   if (f.active && f.fault.action == SIM_FAULT_FAIL) return call.Done(f.fault.code);

@@ -52,7 +52,13 @@ Phone& World::PhoneNamed(const std::wstring& serial) {
 
 uintptr_t World::NewHandle(uint32_t library) {
   // Distinct small values per library; never addresses, so nobody can mistake one for memory.
-  return (static_cast<uintptr_t>(0x51 + library) << 24) | (nextHandle_++ & 0xFFFFFF);
+  const uintptr_t h = PeekHandle(library);
+  ++nextHandle_;
+  return h;
+}
+
+uintptr_t World::PeekHandle(uint32_t library) const {
+  return (static_cast<uintptr_t>(0x51 + library) << 24) | (nextHandle_ & 0xFFFFFF);
 }
 
 // The value of an environment variable of any length; nothing when it is not set.
@@ -76,7 +82,7 @@ static std::string SystemMessage(DWORD code) {
   return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
 }
 
-uint32_t LoadWorldFile(World& world, const std::wstring& path) {
+uint32_t ReadWorldFile(const std::wstring& path, std::string* contents, std::string* error) {
   // A full path at or beyond MAX_PATH opens only in its "\\?\" form.
   std::wstring opened = path;
   if (path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':' && path.rfind(L"\\\\", 0) != 0) {
@@ -85,15 +91,16 @@ uint32_t LoadWorldFile(World& world, const std::wstring& path) {
   // A folder opens as nothing a reader can use (the system says "access denied"): name it.
   const DWORD attributes = GetFileAttributesW(opened.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    world.lastError = "world file " + Narrow(path) + ": is a folder, not a file";
+    *error = "world file " + Narrow(path) + ": is a folder, not a file";
     return SIM_E_BAD_ARGUMENT;
   }
   HANDLE file = CreateFileW(opened.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    world.lastError = "world file " + Narrow(path) + ": cannot be opened: " + SystemMessage(GetLastError());
+    *error = "world file " + Narrow(path) + ": cannot be opened: " + SystemMessage(GetLastError());
     return SIM_E_BAD_ARGUMENT;
   }
-  std::string text;
+  std::string& text = *contents;
+  text.clear();
   char buf[4096];
   DWORD got = 0;
   BOOL read = TRUE;
@@ -101,15 +108,21 @@ uint32_t LoadWorldFile(World& world, const std::wstring& path) {
   DWORD readError = read ? 0 : GetLastError();
   CloseHandle(file);
   if (!read) {
-    world.lastError = "world file " + Narrow(path) + ": cannot be read: " + SystemMessage(readError);
+    *error = "world file " + Narrow(path) + ": cannot be read: " + SystemMessage(readError);
     return SIM_E_BAD_ARGUMENT;
   }
+  return SIM_OK;
+}
+
+uint32_t LoadWorldFile(World& world, const std::wstring& path) {
+  std::string text;
+  if (ReadWorldFile(path, &text, &world.lastError) != SIM_OK) return SIM_E_BAD_ARGUMENT;
   return LoadWorldText(world, text, "world file " + Narrow(path));
 }
 
 void World::EnsureWorld() {
   static bool attempted = false;
-  if (configured || attempted) return;
+  if (mode != WorldMode::kProcess || configured || attempted) return;
   attempted = true;
   std::wstring path;
   if (auto named = EnvironmentValue(L"SIMPHONE_WORLD")) {
@@ -119,6 +132,19 @@ void World::EnsureWorld() {
     path = ModuleFolderW() + L"default_world.txt";
   }
   if (LoadWorldFile(*this, path) != SIM_OK) worldFileError = lastError;
+}
+
+void World::Serve(std::function<void(const Announcement&)> fanOut) {
+  mode = WorldMode::kServing;
+  configured = true;
+  announcer = std::move(fanOut);
+}
+
+void World::Announce(const Announcement& a) {
+  if (announcer)
+    announcer(a);
+  else
+    Publish(a);
 }
 
 FaultOutcome World::ApplyFaults(WorldLock::Guard& guard, const CallSite& site) {

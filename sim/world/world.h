@@ -2,6 +2,12 @@
 // The world: every phone, every open manager, link and connection, the replies not yet
 // released, the scripted faults, the event queue, the journal and the counters. One per
 // process (simphone.dll is loaded once); every access holds the world lock.
+//
+// Where the phones live is decided once per process (phone_choice.h): in this world, or
+// in the phone service (simphonesvc.exe) that every program of the user's session shares,
+// when it runs and nothing gave this process a world of its own first. Everything but
+// the phones stays in the process either way: links and their interfaces, replies and
+// their counters, the journal, faults, the event queue and its delivery thread.
 #include <windows.h>
 
 #include <cstdint>
@@ -15,6 +21,7 @@
 
 #include "../include/simphone.h"
 #include "allocations.h"
+#include "announcement.h"
 #include "callback_interfaces.h"
 #include "edge_memory.h"
 #include "faults.h"
@@ -82,9 +89,19 @@ struct Gate {
   bool released = false;
 };
 
+enum class WorldMode {
+  kUndecided,  // nothing has needed the phones yet
+  kProcess,    // the phones are this world's own
+  kShared,     // the phones are the phone service's (RemotePhones)
+  kServing,    // this world is the phone service's: it holds the phones of every program
+};
+
 class World {
  public:
   static World& Instance();
+  World() = default;
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
 
   WorldLock lock;
   std::vector<std::unique_ptr<Phone>> phones;
@@ -117,15 +134,31 @@ class World {
   bool delivering = false;
   const void* deliveringSink = nullptr;
   bool configured = false;  // the control interface shaped the world: no default world
+  // The control interface gave this process phones of its own (reset, load, set) before
+  // the phones were needed: the phone service is not used.
+  bool shaped = false;
+  WorldMode mode = WorldMode::kUndecided;
+  // Set by the phone service: receives every announcement instead of this world's links.
+  std::function<void(const Announcement&)> announcer;
 
   void WakeAll() { lock.WakeAll(); }
   // Caller holds the lock in every function below.
   Phone* FindPhone(const std::wstring& serial);
   Phone& PhoneNamed(const std::wstring& serial);  // creates it when missing
   uintptr_t NewHandle(uint32_t library);
+  // The handle NewHandle(library) gives next.
+  uintptr_t PeekHandle(uint32_t library) const;
   // Loads the default world beside simphone.dll (or SIMPHONE_WORLD) the first time a
-  // service library is used, unless the control interface was used first.
+  // service library is used, when the phones are this world's own (decided before) and
+  // the control interface was not used first.
   void EnsureWorld();
+  // Makes this world the phone service's (simphonesvc.exe).
+  void Serve(std::function<void(const Announcement&)> fanOut);
+  // What a phone announces: to the announcer when one is set, else Publish.
+  void Announce(const Announcement& a);
+  // Turns an announcement into the incoming message of the phone's library and queues it
+  // for the links of this world (events.cpp).
+  void Publish(const Announcement& a);
   // Applies the faults that match site: waits out delays and gates (without the lock)
   // and returns the first deciding fault.
   FaultOutcome ApplyFaults(WorldLock::Guard& guard, const CallSite& site);
@@ -171,8 +204,17 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& key, const std
 uint32_t LoadWorldText(World& world, const std::string& text, const std::string& source = std::string());
 // Reads and parses a world file; a path of any length (world.cpp).
 uint32_t LoadWorldFile(World& world, const std::wstring& path);
+// Reads a world file's text; SIM_E_BAD_ARGUMENT with *error naming the file and the
+// fault when it cannot be read (world.cpp).
+uint32_t ReadWorldFile(const std::wstring& path, std::string* text, std::string* error);
 
-// Delivers an incoming call / call state to the phone's links (events.cpp).
-void AnnounceCall(World& world, Phone& phone, const Call& call, bool incoming);
+// Announces an incoming call / a call's state to the phone's links (events.cpp).
+void AnnounceCall(World& world, const Phone& phone, const Call& call, bool incoming);
+// Adds a log entry (entryId 0: from `fields`, a "log" or "kellog" value of the world
+// format as the phone's platform takes it) or changes the fields given of the entry
+// entryId; *id and *position receive the entry's (world_format.cpp). False with *error
+// when the fields are not understood or no entry has that identifier.
+bool EditLogEntry(Phone& phone, uint32_t entryId, const std::string& fields, uint32_t* id, uint32_t* position,
+                  std::string* error);
 
 }  // namespace simphone

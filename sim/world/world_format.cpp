@@ -150,6 +150,57 @@ bool ForFields(const std::string& value, std::string* error, F set) {
   return true;
 }
 
+// The fields of a "log" value onto *e (those not given keep their values).
+bool ReadDxifLogFields(const std::string& value, DxifLogEntry* entry, std::string* error) {
+  DxifLogEntry& e = *entry;
+  return ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
+    if (f == "text1") return e.text1 = ParseText(v), true;
+    if (f == "text2") return e.text2 = ParseText(v), true;
+    if (f == "time") return ParseTime(Unquote(v), &e.time);
+    if (f == "id") return ParseInto(v, &e.entryId, why);
+    if (f == "category") return ParseInto(v, &e.category, why);
+    if (f == "kind") return ParseInto(v, &e.kind, why);
+    if (f == "value") return ParseInto(v, &e.value, why);
+    if (f == "data1") return ParseInto(v, &e.data1, why);
+    if (f == "data2") return ParseInto(v, &e.data2, why);
+    if (f == "extra") return ParseInto(v, &e.extra, why);
+    return false;
+  });
+}
+
+// The fields of a "kellog" value onto *e: the first time= and value= given replace the
+// entry's time stamps and values, later ones add to them; *hasPosition says whether pos=
+// was given.
+bool ReadKelLogFields(const std::string& value, KelLogEntry* entry, bool* hasPosition, std::string* error) {
+  KelLogEntry& e = *entry;
+  bool timesGiven = false, valuesGiven = false;
+  const bool ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
+    if (f == "text1") return e.text1 = ParseText(v), true;
+    if (f == "text2") return e.text2 = ParseText(v), true;
+    if (f == "time") {
+      TimeStamp t;
+      if (!ParseTime(Unquote(v), &t)) return false;
+      if (!timesGiven) e.times.clear();
+      timesGiven = true;
+      e.times.push_back(t);
+      return true;
+    }
+    if (f == "folder") return ParseInto(v, &e.folder, why);
+    if (f == "pos") return *hasPosition = true, ParseInto(v, &e.position, why);
+    if (f == "id") return ParseInto(v, &e.entryId, why);
+    if (f == "value") {
+      uint32_t x = 0;
+      if (!ParseInto(v, &x, why)) return false;
+      if (!valuesGiven) e.values.clear();
+      valuesGiven = true;
+      e.values.push_back(x);
+      return true;
+    }
+    return false;
+  });
+  return ok;
+}
+
 }  // namespace
 
 bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const std::string& value, std::string* error) {
@@ -239,19 +290,7 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
     }
   } else if (key == "log") {
     DxifLogEntry e;
-    ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
-      if (f == "text1") return e.text1 = ParseText(v), true;
-      if (f == "text2") return e.text2 = ParseText(v), true;
-      if (f == "time") return ParseTime(Unquote(v), &e.time);
-      if (f == "id") return ParseInto(v, &e.entryId, why);
-      if (f == "category") return ParseInto(v, &e.category, why);
-      if (f == "kind") return ParseInto(v, &e.kind, why);
-      if (f == "value") return ParseInto(v, &e.value, why);
-      if (f == "data1") return ParseInto(v, &e.data1, why);
-      if (f == "data2") return ParseInto(v, &e.data2, why);
-      if (f == "extra") return ParseInto(v, &e.extra, why);
-      return false;
-    });
+    ok = ReadDxifLogFields(value, &e, error);
     if (ok) phone.dxifLog.push_back(e);
   } else if (key == "log.batch") {
     ok = number(&phone.dxifBatch);
@@ -261,26 +300,7 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
   } else if (key == "kellog") {
     KelLogEntry e;
     bool hasPosition = false;
-    ok = ForFields(value, error, [&](const std::string& f, const std::string& v, std::string* why) {
-      if (f == "text1") return e.text1 = ParseText(v), true;
-      if (f == "text2") return e.text2 = ParseText(v), true;
-      if (f == "time") {
-        TimeStamp t;
-        if (!ParseTime(Unquote(v), &t)) return false;
-        e.times.push_back(t);
-        return true;
-      }
-      if (f == "folder") return ParseInto(v, &e.folder, why);
-      if (f == "pos") return hasPosition = true, ParseInto(v, &e.position, why);
-      if (f == "id") return ParseInto(v, &e.entryId, why);
-      if (f == "value") {
-        uint32_t x = 0;
-        if (!ParseInto(v, &x, why)) return false;
-        e.values.push_back(x);
-        return true;
-      }
-      return false;
-    });
+    ok = ReadKelLogFields(value, &e, &hasPosition, error);
     if (ok && !hasPosition) {
       // Positions count from 1 within the folder, in the order the entries are given.
       e.position = static_cast<uint16_t>(phone.kelLastPosition[e.folder] + 1);
@@ -345,6 +365,60 @@ bool ApplyPhoneKey(World& world, Phone& phone, const std::string& keyIn, const s
   if (ok) phone.keys[key] = Trim(value);
   (void)world;
   return ok;
+}
+
+bool EditLogEntry(Phone& phone, uint32_t entryId, const std::string& fields, uint32_t* id, uint32_t* position,
+                  std::string* error) {
+  if (phone.platform != kPlatformZ7) {
+    DxifLogEntry e;
+    auto found = std::find_if(phone.dxifLog.begin(), phone.dxifLog.end(),
+                              [&](const DxifLogEntry& x) { return x.entryId == entryId; });
+    if (entryId != 0) {
+      if (found == phone.dxifLog.end()) return Fail(error, "the phone's log has no entry " + std::to_string(entryId));
+      e = *found;
+    } else {
+      // A new entry takes the identifier after the largest one unless it names its own.
+      e.entryId = 1;
+      for (const DxifLogEntry& x : phone.dxifLog) e.entryId = std::max(e.entryId, x.entryId + 1);
+    }
+    if (!ReadDxifLogFields(fields, &e, error)) return false;
+    if (entryId != 0 && e.entryId != entryId) return Fail(error, "a changed entry keeps its id");
+    if (entryId != 0)
+      *found = e;
+    else
+      phone.dxifLog.push_back(e);
+    *id = e.entryId;
+    *position = 0;
+    return true;
+  }
+  KelLogEntry e;
+  size_t at = phone.kelLog.size();
+  for (size_t i = 0; i < phone.kelLog.size() && entryId != 0; ++i)
+    if (phone.kelLog[i].entryId == entryId) at = i;
+  if (entryId != 0 && at == phone.kelLog.size())
+    return Fail(error, "the phone's log has no entry " + std::to_string(entryId));
+  if (entryId != 0) {
+    e = phone.kelLog[at];
+  } else {
+    e.entryId = 1;
+    for (const KelLogEntry& x : phone.kelLog) e.entryId = std::max(e.entryId, x.entryId + 1);
+  }
+  bool hasPosition = false;
+  if (!ReadKelLogFields(fields, &e, &hasPosition, error)) return false;
+  if (entryId != 0 && (e.entryId != entryId || e.folder != phone.kelLog[at].folder ||
+                       e.position != phone.kelLog[at].position))
+    return Fail(error, "a changed entry keeps its id, folder and position");
+  if (e.folder < 1 || e.folder > 3) return Fail(error, "folder is 1, 2 or 3");
+  if (entryId != 0) {
+    phone.kelLog[at] = e;
+  } else {
+    // A new entry comes after the folder's last one unless it names its position.
+    if (!hasPosition) e.position = static_cast<uint16_t>(phone.kelLastPosition[e.folder] + 1);
+    phone.AddKelLogEntry(e);
+  }
+  *id = e.entryId;
+  *position = e.position;
+  return true;
 }
 
 uint32_t LoadWorldText(World& world, const std::string& text, const std::string& source) {

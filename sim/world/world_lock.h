@@ -36,6 +36,9 @@ class WorldLock {
   };
 
   Guard Acquire() { return Guard(*this); }
+  // Waits for a wake-up (at most ms) by a caller that holds the lock through a guard it
+  // cannot hand on; false on time-out.
+  bool WaitWhileHeld(DWORD ms) { return SleepConditionVariableSRW(&cv_, &srw_, ms, 0) != 0; }
   void WakeAll() { WakeAllConditionVariable(&cv_); }
 
  private:

@@ -177,7 +177,11 @@ TEST_F(PhonectlCallTest, CallVerbsReportTheLibrarysResult) {
       {L"watch --serial 351756051234567 --control 1", 2, "",
        "phonectl: --control applies to answered calls: give --answer too\n"
        "usage: phonectl watch --serial SN [--media N] [--seconds N] [--dial NUMBER] [--answer] [--control OP] "
-       "[--json]\n"},
+       "[--keep-calls] [--json]\n"},
+      {L"watch --serial 351756051234567 --keep-calls", 2, "",
+       "phonectl: --keep-calls applies to answered calls: give --answer too\n"
+       "usage: phonectl watch --serial SN [--media N] [--seconds N] [--dial NUMBER] [--answer] [--control OP] "
+       "[--keep-calls] [--json]\n"},
   };
   for (const auto& c : cases) {
     const std::string arguments = Narrow(c.arguments);

@@ -35,7 +35,7 @@ set(expected
   include/phoneapi.h
   lib/PhoneAPI64.lib lib/libPhoneAPI64.dll.a
   lib/cmake/PhoneAPI64/PhoneAPI64Config.cmake lib/cmake/PhoneAPI64/PhoneAPI64ConfigVersion.cmake
-  sim/KelAPI64.dll sim/QenAPI64.dll sim/TDMY_DXIFAPI.dll sim/simphone.dll sim/siminstall.exe
+  sim/KelAPI64.dll sim/QenAPI64.dll sim/TDMY_DXIFAPI.dll sim/simphone.dll sim/siminstall.exe sim/simphonesvc.exe
   sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h
   sim/include/simphone_c_loader.h)
 foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)

@@ -1,9 +1,10 @@
 // Call-control commands: dial, answer, hang up and control calls, read a call's status.
 // (watch, which prints the call notifications as they arrive, is in watch_command.cpp.)
 //
-// The simulated phones live inside the phonectl process that uses them, so a call placed
-// by one run is gone when the run ends; `watch --dial --answer` places, answers and ends
-// calls within one run.
+// Without the phone service the simulated phones live inside the phonectl process that
+// uses them, so a call placed by one run is gone when the run ends (`watch --dial
+// --answer` places, answers and ends calls within one run); while the service runs, every
+// run uses its phones, and a call dialled by one run is there for the next.
 #include <cstdio>
 #include <string>
 

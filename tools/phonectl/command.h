@@ -74,5 +74,7 @@ CommandFamily CallControlCommands();
 CommandFamily WatchCommands();
 CommandFamily EventLogCommands();
 CommandFamily RegistrationCommands();
+CommandFamily PhoneServiceCommands();
+CommandFamily ConsoleCommands();
 
 }  // namespace phonectl

@@ -5,9 +5,9 @@
 namespace phonectl {
 namespace {
 
-const CommandFamily kFamilies[] = {DeviceListCommands(), DeviceInfoCommands(),  DeviceControlCommands(),
-                                   CallControlCommands(), WatchCommands(),      EventLogCommands(),
-                                   RegistrationCommands()};
+const CommandFamily kFamilies[] = {DeviceListCommands(),   DeviceInfoCommands(), DeviceControlCommands(),
+                                   CallControlCommands(),  WatchCommands(),      EventLogCommands(),
+                                   RegistrationCommands(), PhoneServiceCommands(), ConsoleCommands()};
 
 constexpr NamedNumber kMediaNames[] = {{"any", PHONEAPI_MEDIA_ANY}};
 
@@ -36,6 +36,16 @@ const Command* FindCommand(const std::string& name) {
     }
   }
   return nullptr;
+}
+
+std::vector<const Command*> CommandsOf(const std::string& group) {
+  std::vector<const Command*> commands;
+  for (const CommandFamily& family : kFamilies) {
+    for (const Command& command : family.commands) {
+      if (std::string(command.name).rfind(group + " ", 0) == 0) commands.push_back(&command);
+    }
+  }
+  return commands;
 }
 
 Table<Option> PhoneOptionTable() { return kPhoneOptions; }

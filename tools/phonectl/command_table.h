@@ -13,6 +13,9 @@ namespace phonectl {
 Table<CommandFamily> Families();
 // The command of that name, or null.
 const Command* FindCommand(const std::string& name);
+// The commands of a group: those whose name is the group's name, a space and more
+// ("phone" holds "phone start", "phone log add"); empty when none.
+std::vector<const Command*> CommandsOf(const std::string& group);
 
 // --serial and --media, which every phone command takes.
 Table<Option> PhoneOptionTable();

@@ -11,85 +11,17 @@
 #include "command.h"
 #include "report.h"
 #include "simphone.h"
+#include "simulator_world.h"
 
 namespace phonectl {
 namespace {
 
-constexpr wchar_t kConfigurationKey[] = L"SOFTWARE\\Tandemy\\API\\";
-constexpr wchar_t kDeviceManagementValue[] = L"OVMAPI64";
 // How a result of the listing is named without --verbose (the simulator's control
 // functions are phonectl's own business).
 constexpr char kListing[] = "listing the simulated phones";
 constexpr char kNameAPhone[] =
     "name a phone by its serial number with --serial SN (the phone shows it in its settings; the tool of "
     "the phone's maker lists it)";
-
-// The path the registry gives for the device-management library, or nothing.
-std::optional<std::wstring> RegisteredDeviceManagementLibrary() {
-  DWORD size = 0;
-  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kConfigurationKey, kDeviceManagementValue, RRF_RT_REG_SZ, nullptr, nullptr,
-                     &size) != ERROR_SUCCESS ||
-      size < sizeof(wchar_t)) {
-    return std::nullopt;
-  }
-  std::wstring path(size / sizeof(wchar_t), L'\0');
-  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kConfigurationKey, kDeviceManagementValue, RRF_RT_REG_SZ, nullptr, path.data(),
-                     &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  path.resize(std::char_traits<wchar_t>::length(path.c_str()));
-  return path;
-}
-
-// simphone.dll loaded from a folder for the length of the command, when it is there.
-class SimulatorWorld {
- public:
-  explicit SimulatorWorld(const std::wstring& folder) {
-    module_ = ::LoadLibraryW((folder + L"simphone.dll").c_str());
-    if (module_ == nullptr) return;
-    serial_ = Entry<decltype(&::sim_phone_serial)>("sim_phone_serial");
-    get_ = Entry<decltype(&::sim_phone_get)>("sim_phone_get");
-    lastError_ = Entry<decltype(&::sim_last_error)>("sim_last_error");
-  }
-  ~SimulatorWorld() {
-    if (module_) ::FreeLibrary(module_);
-  }
-  SimulatorWorld(const SimulatorWorld&) = delete;
-  SimulatorWorld& operator=(const SimulatorWorld&) = delete;
-
-  explicit operator bool() const { return serial_ && get_ && lastError_; }
-  // The serial number of phone `index`; the simulator's result code on failure.
-  uint32_t Serial(uint32_t index, std::string& serial) const { return Read([&](char* b, uint32_t n) { return serial_(index, b, n); }, serial); }
-  // A value of sim_phone_get; nothing when the phone has none.
-  std::optional<std::string> Get(const std::string& serial, const char* key) const {
-    std::string value;
-    if (Read([&](char* b, uint32_t n) { return get_(serial.c_str(), key, b, n); }, value) != SIM_OK) return std::nullopt;
-    return value;
-  }
-
- private:
-  template <typename Function>
-  Function Entry(const char* name) const {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module_, name)));
-  }
-  // Reads a text into value, with a larger buffer when a small one does not do.
-  template <typename Reader>
-  static uint32_t Read(Reader reader, std::string& value) {
-    uint32_t rc = SIM_OK;
-    for (uint32_t capacity = 256; capacity <= (1u << 20); capacity *= 8) {
-      value.assign(capacity, '\0');
-      rc = reader(value.data(), capacity);
-      if (rc != SIM_E_BAD_ARGUMENT) break;
-    }
-    value.resize(rc == SIM_OK ? std::char_traits<char>::length(value.c_str()) : 0);
-    return rc;
-  }
-
-  HMODULE module_ = nullptr;
-  decltype(&::sim_phone_serial) serial_ = nullptr;
-  decltype(&::sim_phone_get) get_ = nullptr;
-  decltype(&::sim_last_error) lastError_ = nullptr;
-};
 
 // What the platform value means to the library.
 const char* PlatformName(const std::string& platform) {
@@ -186,6 +118,9 @@ void RunDevices(const Invocation& invocation) {
     report.InternalResult(kListing, "sim_phone_serial", rc);
     return;
   }
+  // Where they live, when that is not this run itself.
+  auto mode = PHONECTL_SIM_ENTRY(world, sim_mode);
+  if (mode && mode() == SIM_MODE_SHARED) report.Text("phones_of", "phones of", "the phone service, shared by every program");
   report.Value("count", "simulated phones", count);
   report.Note("texts and values in the order the device-management library gives them; their meaning is the phone's");
   report.Block("phones", readable, json);

@@ -123,7 +123,12 @@ void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
     std::fprintf(out, "\n%s commands:\n", family.title);
     for (const Command& command : family.commands) {
       std::string head = command.name + OperandNames(command);
-      std::fprintf(out, "  %-20s %s\n", head.c_str(), command.summary);
+      // A long name takes its own line, the summary under the others'.
+      if (head.size() >= 20) {
+        std::fprintf(out, "  %s\n  %-20s %s\n", head.c_str(), "", command.summary);
+      } else {
+        std::fprintf(out, "  %-20s %s\n", head.c_str(), command.summary);
+      }
     }
   }
   std::fprintf(out, "\noptions of the phone commands:\n");
@@ -131,6 +136,24 @@ void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
   std::fprintf(out, "\noptions of every command:\n");
   for (const Option& option : CommonOptionTable()) PrintOptionHelp(out, option);
   std::fprintf(out, "\n%s", kProgramNotes);
+}
+
+void PrintGroupHelp(std::FILE* out, bool json, const std::string& group, const std::vector<const Command*>& commands) {
+  if (json) {
+    std::string list = "[";
+    for (const Command* command : commands) {
+      if (list.size() > 1) list += ",";
+      list += "{\"name\":" + JsonQuote(command->name) + ",\"usage\":" + JsonQuote(UsageText(*command)) +
+              ",\"summary\":" + JsonQuote(command->summary) + "}";
+    }
+    PrintHelpJson(out, group, "{\"group\":" + JsonQuote(group) + ",\"commands\":" + list + "]}");
+    return;
+  }
+  std::fprintf(out, "phonectl %s COMMAND: the commands of \"%s\"\n\n", group.c_str(), group.c_str());
+  for (const Command* command : commands) {
+    std::fprintf(out, "  %-28s %s\n", (command->name + OperandNames(*command)).c_str(), command->summary);
+  }
+  std::fprintf(out, "\n\"phonectl %s COMMAND --help\" explains one.\n", group.c_str());
 }
 
 void PrintCommandHelp(std::FILE* out, bool json, const Command& command) {

@@ -7,6 +7,7 @@
 //    "required":true,"help":"..."},...]}}
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command.h"
 
@@ -19,5 +20,7 @@ void PrintUsageLine(std::FILE* out, const Command& command);
 void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs);
 // The usage, explanation and options of one command.
 void PrintCommandHelp(std::FILE* out, bool json, const Command& command);
+// The commands of a group ("phonectl phone --help"): each one's usage and summary.
+void PrintGroupHelp(std::FILE* out, bool json, const std::string& group, const std::vector<const Command*>& commands);
 
 }  // namespace phonectl

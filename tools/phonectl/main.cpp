@@ -66,19 +66,26 @@ int RunHelp(const std::string& name, const std::vector<std::wstring>& rest, bool
   for (const std::wstring& word : rest) {
     if (!IsLeadingFlag(word)) operands.push_back(&word);
   }
-  if (operands.size() > 1) {
-    return Failure(kExitUsage, "usage", "unexpected operand \"" + ToUtf8(operands[1]->c_str()) + "\"", nullptr, name,
-                   json);
-  }
   if (operands.empty()) {
     PrintProgramHelp(stdout, json, name);
     return kExitSuccess;
   }
-  const std::string commandName = ToUtf8(operands[0]->c_str());
-  const Command* command = FindCommand(commandName);
-  if (command == nullptr) return Failure(kExitUsage, "usage", "unknown command \"" + commandName + "\"", nullptr, name, json);
-  PrintCommandHelp(stdout, json, *command);
-  return kExitSuccess;
+  // A command of several words is named by them all ("help phone start").
+  std::string commandName;
+  for (const std::wstring* operand : operands) commandName += (commandName.empty() ? "" : " ") + ToUtf8(operand->c_str());
+  if (const Command* command = FindCommand(commandName)) {
+    PrintCommandHelp(stdout, json, *command);
+    return kExitSuccess;
+  }
+  if (!CommandsOf(commandName).empty()) {
+    PrintGroupHelp(stdout, json, commandName, CommandsOf(commandName));
+    return kExitSuccess;
+  }
+  if (operands.size() > 1 && FindCommand(ToUtf8(operands[0]->c_str())) != nullptr) {
+    return Failure(kExitUsage, "usage", "unexpected operand \"" + ToUtf8(operands[1]->c_str()) + "\"", nullptr, name,
+                   json);
+  }
+  return Failure(kExitUsage, "usage", "unknown command \"" + commandName + "\"", nullptr, name, json);
 }
 
 // phonectl --version: the tool's version and the interface version the library reports.
@@ -141,8 +148,30 @@ int RunCommand(const Command& command, const std::string& name, const std::vecto
   }
 }
 
+// A group of commands named after its first word ("phone start", "phone ring"): asked
+// for by that word alone, it lists its commands (with --help) or says which there are.
+int RunGroup(const std::string& group, const std::vector<std::wstring>& rest, bool json) {
+  const std::vector<const Command*> commands = CommandsOf(group);
+  if (HasOptionWord(rest, L"--help", L"-h")) {
+    PrintGroupHelp(stdout, json, group, commands);
+    return kExitSuccess;
+  }
+  std::string names;
+  for (const Command* command : commands) {
+    names += (names.empty() ? "" : ", ") + std::string(command->name).substr(group.size() + 1);
+  }
+  const std::string what = rest.empty() || IsLeadingFlag(rest.front()) || LooksLikeOption(rest.front())
+                               ? "\"" + group + "\" needs a command: "
+                               : "unknown command \"" + group + " " + ToUtf8(rest.front().c_str()) + "\"; \"" + group +
+                                     "\" takes: ";
+  return Failure(kExitUsage, "usage", what + names + " (\"phonectl " + group + " --help\" explains them)", nullptr,
+                 group, json);
+}
+
 // Finds what the command line asks for and runs it. The common flags (--json,
-// --verbose) may come before the command's name: they then count as given after it.
+// --verbose) may come before the command's name: they then count as given after it. A
+// command's name may take up to three words ("phone log add"); the longest that names a
+// command wins.
 int Run(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv + 1, argv + argc);
   const bool json = HasOptionWord(args, L"--json");
@@ -153,12 +182,33 @@ int Run(int argc, wchar_t** argv) {
     PrintProgramHelp(stderr, false, std::string());
     return kExitUsage;
   }
-  const std::string name = ToUtf8(args[first].c_str());
+  std::string name = ToUtf8(args[first].c_str());
+  const Command* command = nullptr;
+  size_t words = 1;
+  for (size_t n = 3; n >= 1 && !command; --n) {
+    if (first + n > args.size()) continue;
+    std::string candidate = ToUtf8(args[first].c_str());
+    for (size_t i = 1; i < n; ++i) candidate += " " + ToUtf8(args[first + i].c_str());
+    if ((command = FindCommand(candidate)) != nullptr) {
+      name = candidate;
+      words = n;
+    }
+  }
   std::vector<std::wstring> rest(args.begin(), args.begin() + first);
-  rest.insert(rest.end(), args.begin() + first + 1, args.end());
+  rest.insert(rest.end(), args.begin() + first + words, args.end());
   try {
     if (const ProgramRun* program = FindProgramRun(name)) return program->run(name, rest, json);
-    if (const Command* command = FindCommand(name)) return RunCommand(*command, name, rest, json);
+    if (command) return RunCommand(*command, name, rest, json);
+    for (size_t n = 2; n >= 1; --n) {
+      if (first + n > args.size()) continue;
+      std::string group = ToUtf8(args[first].c_str());
+      for (size_t i = 1; i < n; ++i) group += " " + ToUtf8(args[first + i].c_str());
+      if (!CommandsOf(group).empty()) {
+        std::vector<std::wstring> after(args.begin() + first + n, args.end());
+        after.insert(after.begin(), args.begin(), args.begin() + first);
+        return RunGroup(group, after, json);
+      }
+    }
     const char* what = LooksLikeOption(args[first]) ? "unknown option \"" : "unknown command \"";
     return Failure(kExitUsage, "usage", what + name + "\"", nullptr, name, json);
   } catch (const MissingExport& missing) {

@@ -94,6 +94,10 @@ void Report::Block(const char* key, const std::string& readable, const std::stri
   fields_.push_back({key, "", readable, json});
 }
 
+void Report::Shown(const char* key, const char* label, std::string shown, std::string json) {
+  fields_.push_back({key, label, std::move(shown), std::move(json)});
+}
+
 void Report::Record(const char* key, const std::vector<LabelledText>& lines, const std::string& json) {
   for (const LabelledText& line : lines) fields_.push_back({"", line.label, line.text, ""});
   fields_.push_back({key, "", "", json});
@@ -101,8 +105,13 @@ void Report::Record(const char* key, const std::vector<LabelledText>& lines, con
 
 void Report::Result(const char* call, uint32_t code) {
   result_ = Outcome{call, call, false, code};
-  // The simulator refuses a world it could not load; its text says which file and line.
-  if (code == SIM_E_WORLD_FILE) simulatorError_ = SimulatorError();
+  // The simulator's text says why: which world file and line, why the phone service
+  // could not be used, what a console command's fields lack.
+  if (code == SIM_E_WORLD_FILE || code == SIM_E_NO_SERVICE || code == SIM_E_SERVICE_RUNNING || code == SIM_E_SYNTAX)
+    simulatorError_ = SimulatorError();
+  // What the user does about the phone service's own codes.
+  if (code == SIM_E_NO_SERVICE && !hint_) hint_ = "\"phonectl phone status\" shows whether the phone service runs";
+  if (code == SIM_E_UNPLUGGED && !hint_) hint_ = "\"phonectl phone plug --serial SN\" plugs the phone's link in again";
 }
 
 void Report::InternalResult(const char* what, const char* call, uint32_t code) {

@@ -49,6 +49,9 @@ class Report {
   void Value(const char* key, const char* label, uint32_t value);
   // A value shown in hexadecimal (platform identifiers).
   void Hex(const char* key, const char* label, uint32_t value);
+  // A value shown to a person as `shown` and given to a script as the JSON value `json`
+  // (a duration in words and its milliseconds).
+  void Shown(const char* key, const char* label, std::string shown, std::string json);
   // One cell of a table: as a person reads it and as a JSON value.
   struct Cell {
     std::string shown;

@@ -44,6 +44,11 @@ constexpr ResultCodeName kSimulatorNames[] = {
     {SIM_E_NO_CALL, "SIM_E_NO_CALL", "simulator: no call with that identifier"},
     {SIM_E_CALL_STATE, "SIM_E_CALL_STATE", "simulator: the call is not in a state that allows this"},
     {SIM_E_WORLD_FILE, "SIM_E_WORLD_FILE", "simulator: the world file could not be loaded"},
+    {SIM_E_SYNTAX, "SIM_E_SYNTAX", "simulator: a world-format line or field not understood"},
+    {SIM_E_TIMEOUT, "SIM_E_TIMEOUT", "simulator: a bounded wait expired"},
+    {SIM_E_NO_SERVICE, "SIM_E_NO_SERVICE", "simulator: the phone service is not running or does not answer"},
+    {SIM_E_SERVICE_RUNNING, "SIM_E_SERVICE_RUNNING", "simulator: a phone service runs already"},
+    {SIM_E_UNPLUGGED, "SIM_E_UNPLUGGED", "simulator: the phone's link is unplugged"},
 };
 
 }  // namespace

@@ -138,7 +138,9 @@ class WatchActions {
 void RunWatch(const Invocation& invocation) {
   const uint32_t seconds = invocation.line.NumberOr("--seconds", 10);
   const bool answer = invocation.line.Has("--answer");
+  const bool keepCalls = invocation.line.Has("--keep-calls");
   if (invocation.line.Has("--control") && !answer) throw UsageError{"--control applies to answered calls: give --answer too"};
+  if (keepCalls && !answer) throw UsageError{"--keep-calls applies to answered calls: give --answer too"};
   Report& report = invocation.report;
   // The one wait of the watch, which Ctrl-C and Ctrl-Break end early. Installed first, so
   // that an interrupt while the phone is being opened is a request to stop, too.
@@ -177,7 +179,7 @@ void RunWatch(const Invocation& invocation) {
       actions.Request(kAnswerCall, callId);
       if (operation) actions.Request(kControlCall, callId, static_cast<uint8_t>(*operation));
       actions.Status(callId);
-      actions.Request(kReleaseCall, callId);
+      if (!keepCalls) actions.Request(kReleaseCall, callId);
     }
     if (interrupt.happened()) {
       printer.Line("interrupted", std::string(interrupt.name()) + ": ending the watch",
@@ -196,6 +198,7 @@ constexpr Option kWatchOptions[] = {
     TextOption("--dial", "NUMBER", "first place a call to NUMBER; it is hung up at the end"),
     FlagOption("--answer", "answer each call that rings with a caller's number, read its\nstatus and hang it up"),
     NumberOption("--control", "OP", "with --answer: apply control operation OP to each answered call\nbefore its status is read", 255),
+    FlagOption("--keep-calls", "with --answer: leave the answered calls up, for the far end (or\nanother program) to end"),
 };
 
 constexpr Command kCommands[] = {
@@ -205,8 +208,10 @@ constexpr Command kCommands[] = {
      "numbers and state; with --json one JSON object per line, then the run's report.\n"
      "Notification kinds, call states, number kinds and log changes are shown by name (as\n"
      "the simulated phones use them) with the number in brackets.\n"
-     "Simulated phones exist only inside the phonectl run that uses them, so --dial,\n"
-     "--answer and --control let one run place, answer, control and end calls.\n"
+     "--dial, --answer and --control let one run place, answer, control and end calls. While\n"
+     "the phone service runs (\"phonectl phone start\"), the watch hears what other programs\n"
+     "and the console do to the phone, and --keep-calls leaves the calls it answered for them\n"
+     "to end; without the service a simulated phone exists only inside the run that uses it.\n"
      "The watch ends after --seconds, or at Ctrl-C or Ctrl-Break: either way the calls it\n"
      "placed are hung up and the report printed; after an interrupt the exit status is 130.\n",
      RunWatch},
