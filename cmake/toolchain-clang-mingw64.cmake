@@ -18,11 +18,15 @@ set(CMAKE_RC_COMPILER llvm-windres-19)
 set(CMAKE_RC_FLAGS_INIT "--target=${MINGW_TRIPLE}")
 set(PHONEAPI_DLLTOOL llvm-dlltool-19)
 set(PHONEAPI_READOBJ llvm-readobj-19)
+set(PHONEAPI_PDBUTIL llvm-pdbutil-19)
 
 # __try/__except needs -fms-extensions; it is what turns processor faults into result codes.
 set(CMAKE_C_FLAGS_INIT "-fms-extensions")
 set(CMAKE_CXX_FLAGS_INIT
     "-fms-extensions -isystem ${MINGW_GCC_DIR}/include/c++ -isystem ${MINGW_GCC_DIR}/include/c++/${MINGW_TRIPLE}")
+# libstdc++ 12's stable_sort calls its own deprecated get_temporary_buffer, which clang 19
+# reports at every use of stable_sort despite -isystem (later libstdc++ silences it itself).
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-deprecated-declarations")
 # libstdc++ needs winpthreads; lld resolves archives regardless of their position on the
 # command line, so naming it among the flags is enough.
 set(_link_flags "-fuse-ld=lld -static -L${MINGW_GCC_DIR} -lpthread")
