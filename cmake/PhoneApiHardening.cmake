@@ -43,12 +43,9 @@ function(phoneapi_hardened_code target)
   endif()
 endfunction()
 
-function(phoneapi_hardened_module target)
-  cmake_parse_arguments(M "" "DESCRIPTION" "" ${ARGN})
-  if(NOT M_DESCRIPTION)
-    message(FATAL_ERROR "phoneapi_hardened_module(${target}): a DESCRIPTION for its version resource")
-  endif()
-  phoneapi_hardened_code(${target})
+# phoneapi_hardened_link(<target>): the link half of phoneapi_hardened_module, for a test
+# program that is to be built as the shipped modules are.
+function(phoneapi_hardened_link target)
   target_link_options(${target} PRIVATE
     -Wl,--guard-cf
     -Wl,--Xlink=/cetcompat
@@ -59,6 +56,15 @@ function(phoneapi_hardened_module target)
     # The DWARF sections of the MinGW-w64 run time and libstdc++ stay out of the module;
     # CodeView goes to the PDB all the same.
     -Wl,--strip-debug)
+endfunction()
+
+function(phoneapi_hardened_module target)
+  cmake_parse_arguments(M "" "DESCRIPTION" "" ${ARGN})
+  if(NOT M_DESCRIPTION)
+    message(FATAL_ERROR "phoneapi_hardened_module(${target}): a DESCRIPTION for its version resource")
+  endif()
+  phoneapi_hardened_code(${target})
+  phoneapi_hardened_link(${target})
 
   # The version resource.
   get_target_property(type ${target} TYPE)

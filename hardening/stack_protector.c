@@ -4,7 +4,7 @@
 // processor's fast-fail interrupt with the code Windows gives a failed stack-cookie check,
 // as Microsoft's run time does: no handler, no unwinding, nothing the overwritten stack
 // could steer. In its own object, so that a module holds it only when some of its code
-// is protected (the hardening check looks for it).
+// is protected.
 #include <stdint.h>
 
 // FAST_FAIL_STACK_COOKIE_CHECK_FAILURE of winnt.h.
