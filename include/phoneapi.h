@@ -1157,13 +1157,19 @@ PHONEAPI_API uint32_t DCAPI_SetRingingtone(PHONEAPI_HANDLE handle, int32_t reser
  * @{
  */
 
-/** Writes the library's full path under the four values. Ordinal 24.
- * \return always 0, also when the registry could not be written
+/** Writes the library's full path under the four values (each one, also after one that
+ * failed; nothing is undone). Ordinal 24.
+ * \return S_OK (0); otherwise HRESULT_FROM_WIN32 of the first registry call that failed
+ *         (0x80070005, E_ACCESSDENIED, without the rights to write under
+ *         HKEY_LOCAL_MACHINE), E_OUTOFMEMORY when the path could not be read for want of
+ *         memory, E_UNEXPECTED when the library does not know its own module
  * \par Threads
  * Any thread. */
 long DllRegisterServer(void);
 /** \brief Deletes the four values. Ordinal 25.
- * \return always 0, also when the key or the values do not exist
+ * \return S_OK (0), also when the key or the values do not exist; otherwise
+ *         HRESULT_FROM_WIN32 of the first registry call that failed (E_ACCESSDENIED
+ *         without the rights)
  * \par Threads
  * Any thread. */
 long DllUnregisterServer(void);
