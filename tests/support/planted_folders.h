@@ -1,7 +1,8 @@
 #pragma once
 // Scratch folders for tests of where libraries are looked for, and the record of what the
 // planted library (planted_library.c, built into bin\planted\ under the names of the
-// libraries it stands in for) loaded in this process.
+// libraries it stands in for) loaded in this process. Needs no test framework: the
+// fuzzers use it too.
 //
 // Typical usage:
 //   ScratchFolders scratch;                                  // under %TEMP%, removed at the end
@@ -11,8 +12,6 @@
 //   ... the code under test loads (or must not load) a library of that name ...
 //   EXPECT_EQ(TakePlantedLoads(), L"");                      // no copy was loaded
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
@@ -39,7 +38,7 @@ class ScratchFolders {
     root_ = std::wstring(temp) + L"phoneapi-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
             std::to_wstring(counter.fetch_add(1)) + L"\\";
     Remove(root_);
-    EXPECT_TRUE(::CreateDirectoryW(root_.c_str(), nullptr)) << "error " << ::GetLastError();
+    ::CreateDirectoryW(root_.c_str(), nullptr);
   }
   ~ScratchFolders() { Remove(root_); }
   ScratchFolders(const ScratchFolders&) = delete;
@@ -62,13 +61,13 @@ class ScratchFolders {
     return path;
   }
 
-  // Copies the built file bin\<from> into `folder` as `name`; gives the copy's path.
+  // Copies the built file bin\<from> into `folder` as `name`; gives the copy's path, or
+  // an empty one when it cannot be copied (which no expectation of a path then meets).
   static std::wstring Copy(const std::wstring& from, const std::wstring& folder, const std::wstring& name) {
     const std::string bin = SimPhone::ProgramFolder();
     const std::wstring source = std::wstring(bin.begin(), bin.end()) + from;
     const std::wstring target = folder + name;
-    EXPECT_TRUE(::CopyFileW(source.c_str(), target.c_str(), FALSE)) << "error " << ::GetLastError();
-    return target;
+    return ::CopyFileW(source.c_str(), target.c_str(), FALSE) ? target : std::wstring();
   }
 
   // A copy of the planted library named `name` (bin\planted\<name>) in `folder`.
