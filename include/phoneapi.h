@@ -108,8 +108,8 @@ extern "C" {
 #define RC_REJECTED_BY_DEVICE     0x80100026u /**< the phone rejected the request; outputs
                                                  that carry its cause are still written */
 #define RC_LIBRARY_NOT_FOUND      0x80100100u /**< a service library file could not be loaded
-                                                 (none registered: run siminstall.exe for the
-                                                 simulated phones) */
+                                                 (none registered by a full path: run
+                                                 siminstall.exe for the simulated phones) */
 #define RC_ENTRY_POINT_MISSING    0x80100101u /**< a service library lacks an entry point */
 #define RC_NO_SUCH_CONNECTION     0x80200001u /**< the phone offers no connection of the
                                                  requested media */
@@ -641,8 +641,10 @@ PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
  * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
  * \retval RC_DEVICE_NOT_SUPPORTED the family does not serve the phone's platform (device
  *         information and device control: DXIF phones only)
- * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
- *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered by a full path, or its
+ *         file is missing, and its default file name is not in the application's folder,
+ *         System32 or a folder added with AddDllDirectory (never looked for in the current
+ *         folder or PATH); for the simulated phones: run siminstall.exe in this Wine prefix
  * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
  * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
  *         a serial number it does not know, 0x80110011 for a world file it cannot load)
