@@ -12,7 +12,7 @@
 // anyone else (or by no one) may grant its owner, or everyone, the right to signal it.
 //
 // A watcher asks for SYNCHRONIZE, READ_CONTROL and EVENT_MODIFY_STATE, the last to reset
-// a request it has carried out, as the Part's design has every watcher do. Where the
+// a request it has carried out, as every watcher that may does. Where the
 // access list does not grant it that (a client that is not elevated), the watcher waits
 // only, and takes each signal as one request: once it has carried a request out it waits
 // for the signaller to reset the event (looking every kRequestRearmPollMs) before that
