@@ -260,7 +260,9 @@ TEST_F(SelfRegistrationTest, Regsvr32ReportsARegistryTheUserMayNotWrite) {
     std::vector<BYTE> saved;
     ReadOnlyKey() {
       UniqueRegKey key;
-      EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kConfigurationKeyW, 0, READ_CONTROL | WRITE_DAC, key.put()),
+      // The key exists in a prefix where nothing was registered yet, too.
+      EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kConfigurationKeyW, 0, nullptr, 0, READ_CONTROL | WRITE_DAC,
+                                  nullptr, key.put(), nullptr),
                 ERROR_SUCCESS);
       DWORD bytes = 0;
       ::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &bytes);
