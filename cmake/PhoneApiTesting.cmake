@@ -33,6 +33,11 @@ function(phoneapi_test_compile_settings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O0 -D__GXX_TYPEINFO_EQUALITY_INLINE=0>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests/support
                              ${PROJECT_SOURCE_DIR}/sim/include)
+  # The precompiled header names GoogleTest's headers, and clang looks every include up
+  # even when the precompiled header already holds it: programs that link no GoogleTest
+  # (the fuzzers, the storms) need its folders all the same.
+  target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:gtest,INTERFACE_INCLUDE_DIRECTORIES>
+                             $<TARGET_PROPERTY:gmock,INTERFACE_INCLUDE_DIRECTORIES>)
 endfunction()
 
 add_library(phoneapi_test_pch STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)

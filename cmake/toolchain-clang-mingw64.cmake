@@ -1,4 +1,4 @@
-# Cross toolchain: clang 14 + lld targeting 64-bit Windows (MinGW-w64 headers and CRT,
+# Cross toolchain: clang 19 + lld 19 targeting 64-bit Windows (MinGW-w64 headers and CRT,
 # libstdc++ of the posix-threads MinGW GCC), everything linked statically so that the
 # built modules import only system DLLs. Programs run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -7,22 +7,26 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLE x86_64-w64-mingw32)
 set(MINGW_GCC_DIR /usr/lib/gcc/${MINGW_TRIPLE}/12-posix)
 
-set(CMAKE_C_COMPILER clang-14)
-set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_C_COMPILER clang-19)
+set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_C_COMPILER_TARGET ${MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${MINGW_TRIPLE})
-set(CMAKE_AR llvm-ar-14)
-set(CMAKE_RANLIB llvm-ranlib-14)
+set(CMAKE_AR llvm-ar-19)
+set(CMAKE_RANLIB llvm-ranlib-19)
 # Resource scripts (the DLL's version resource) compile to COFF objects that lld links in.
-set(CMAKE_RC_COMPILER llvm-windres-14)
+set(CMAKE_RC_COMPILER llvm-windres-19)
 set(CMAKE_RC_FLAGS_INIT "--target=${MINGW_TRIPLE}")
-set(PHONEAPI_DLLTOOL llvm-dlltool-14)
-set(PHONEAPI_READOBJ llvm-readobj-14)
+set(PHONEAPI_DLLTOOL llvm-dlltool-19)
+set(PHONEAPI_READOBJ llvm-readobj-19)
+set(PHONEAPI_PDBUTIL llvm-pdbutil-19)
 
 # __try/__except needs -fms-extensions; it is what turns processor faults into result codes.
 set(CMAKE_C_FLAGS_INIT "-fms-extensions")
 set(CMAKE_CXX_FLAGS_INIT
     "-fms-extensions -isystem ${MINGW_GCC_DIR}/include/c++ -isystem ${MINGW_GCC_DIR}/include/c++/${MINGW_TRIPLE}")
+# libstdc++ 12's stable_sort calls its own deprecated get_temporary_buffer, which clang 19
+# reports at every use of stable_sort despite -isystem (later libstdc++ silences it itself).
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-deprecated-declarations")
 # libstdc++ needs winpthreads; lld resolves archives regardless of their position on the
 # command line, so naming it among the flags is enough.
 set(_link_flags "-fuse-ld=lld -static -L${MINGW_GCC_DIR} -lpthread")

@@ -141,8 +141,8 @@ extern "C" {
                                                  DIAPI_, CCAPI_ and ELOGAPI_ families, never
                                                  by device control */
 #define RC_LIBRARY_NOT_FOUND      0x80100100u /**< a service library file could not be loaded
-                                                 (none registered: run siminstall.exe for the
-                                                 simulated phones) */
+                                                 (none registered by a full path: run
+                                                 siminstall.exe for the simulated phones) */
 #define RC_ENTRY_POINT_MISSING    0x80100101u /**< a service library lacks an entry point */
 #define RC_NO_SUCH_CONNECTION     0x80200001u /**< the phone offers no connection of the
                                                  requested media */
@@ -911,8 +911,10 @@ PHONEAPI_API uint32_t DCAPI_GetAPIVersion(uint32_t* version);
  *         value is not 1, 2, 4, 8 or 16
  * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
  * \retval RC_DEVICE_NOT_SUPPORTED the phone is not a DXIF phone (device information serves DXIF phones only)
- * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
- *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered by a full path, or its
+ *         file is missing, and its default file name is not in the application's folder,
+ *         System32 or a folder added with AddDllDirectory (never looked for in the current
+ *         folder or PATH); for the simulated phones: run siminstall.exe in this Wine prefix
  * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
  * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
  *         a serial number it does not know, 0x80110011 for a world file it cannot load)
@@ -982,8 +984,10 @@ PHONEAPI_API uint32_t DIAPI_CloseHandle(PHONEAPI_HANDLE handle);
  *         value is not 1, 2, 4, 8 or 16
  * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
  * \retval RC_DEVICE_NOT_SUPPORTED the phone is neither a DXIF nor a Z7 phone
- * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
- *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered by a full path, or its
+ *         file is missing, and its default file name is not in the application's folder,
+ *         System32 or a folder added with AddDllDirectory (never looked for in the current
+ *         folder or PATH); for the simulated phones: run siminstall.exe in this Wine prefix
  * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
  * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
  *         a serial number it does not know, 0x80110011 for a world file it cannot load)
@@ -1053,8 +1057,10 @@ PHONEAPI_API uint32_t CCAPI_CloseHandle(PHONEAPI_HANDLE handle);
  *         value is not 1, 2, 4, 8 or 16
  * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
  * \retval RC_DEVICE_NOT_SUPPORTED the phone is neither a DXIF nor a Z7 phone
- * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
- *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered by a full path, or its
+ *         file is missing, and its default file name is not in the application's folder,
+ *         System32 or a folder added with AddDllDirectory (never looked for in the current
+ *         folder or PATH); for the simulated phones: run siminstall.exe in this Wine prefix
  * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
  * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
  *         a serial number it does not know, 0x80110011 for a world file it cannot load)
@@ -1129,8 +1135,10 @@ PHONEAPI_API uint32_t ELOGAPI_CloseHandle(PHONEAPI_HANDLE handle);
  * \retval RC_NO_SUCH_CONNECTION the phone offers no connection of that media
  * \retval RC_DEVICE_NOT_SUPPORTED the phone is not a DXIF phone (device control serves
  *         DXIF phones only)
- * \retval RC_LIBRARY_NOT_FOUND a service library is not registered or its file is missing
- *         (for the simulated phones: run siminstall.exe in this Wine prefix)
+ * \retval RC_LIBRARY_NOT_FOUND a service library is not registered by a full path, or its
+ *         file is missing, and its default file name is not in the application's folder,
+ *         System32 or a folder added with AddDllDirectory (never looked for in the current
+ *         folder or PATH); for the simulated phones: run siminstall.exe in this Wine prefix
  * \retval RC_ENTRY_POINT_MISSING a service library lacks an entry point
  * \retval other the service library's own code, unchanged (the simulator: 0x80110004 for
  *         a serial number it does not know, 0x80110011 for a world file it cannot load)
@@ -1718,17 +1726,23 @@ PHONEAPI_API uint32_t DCAPI_SetRingingtone(PHONEAPI_HANDLE handle, int32_t reser
  * @{
  */
 
-/** \brief Writes the library's full path under the four values. Ordinal 24.
+/** \brief Writes the library's full path under the four values (each one, also after one
+ * that failed; nothing is undone). Ordinal 24.
  * \par Checks, in this order (the first that fails decides the result)
  * None: the function takes no argument.
- * \return always 0, also when the registry could not be written
+ * \return S_OK (0); otherwise HRESULT_FROM_WIN32 of the first registry call that failed
+ *         (0x80070005, E_ACCESSDENIED, without the rights to write under
+ *         HKEY_LOCAL_MACHINE), E_OUTOFMEMORY when the path could not be read for want of
+ *         memory, E_UNEXPECTED when the library does not know its own module
  * \par Threads
  * Any thread. */
 long DllRegisterServer(void);
 /** \brief Deletes the four values. Ordinal 25.
  * \par Checks, in this order (the first that fails decides the result)
  * None: the function takes no argument.
- * \return always 0, also when the key or the values do not exist
+ * \return S_OK (0), also when the key or the values do not exist; otherwise
+ *         HRESULT_FROM_WIN32 of the first registry call that failed (E_ACCESSDENIED
+ *         without the rights)
  * \par Threads
  * Any thread. */
 long DllUnregisterServer(void);

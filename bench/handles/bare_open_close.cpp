@@ -32,7 +32,7 @@ std::string ReadPath(const char* valueName, const std::string& fallback) {
 HMODULE LoadAndInitialize(const std::string& path, const char* initializeEntry, uint32_t version) {
   HMODULE module = ::LoadLibraryA(path.c_str());
   if (module == nullptr) return nullptr;
-  auto initialize = reinterpret_cast<InitializeFunction>(::GetProcAddress(module, initializeEntry));
+  auto initialize = reinterpret_cast<InitializeFunction>(reinterpret_cast<void*>(::GetProcAddress(module, initializeEntry)));
   if (initialize == nullptr || initialize(version, 0) != 0) {
     ::FreeLibrary(module);
     return nullptr;
@@ -42,7 +42,7 @@ HMODULE LoadAndInitialize(const std::string& path, const char* initializeEntry, 
 
 void TerminateAndUnload(HMODULE module, const char* terminateEntry) {
   if (module == nullptr) return;
-  auto terminate = reinterpret_cast<TerminateFunction>(::GetProcAddress(module, terminateEntry));
+  auto terminate = reinterpret_cast<TerminateFunction>(reinterpret_cast<void*>(::GetProcAddress(module, terminateEntry)));
   if (terminate != nullptr) terminate(0);
   ::FreeLibrary(module);
 }

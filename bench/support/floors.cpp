@@ -42,8 +42,8 @@ double LibraryLoadUs(const std::string& path, const char* initializeEntry, const
   return MedianUs(rounds, [&](uint32_t) {
     HMODULE module = ::LoadLibraryA(path.c_str());
     if (module == nullptr) return;
-    auto initialize = reinterpret_cast<InitializeFunction>(::GetProcAddress(module, initializeEntry));
-    auto terminate = reinterpret_cast<TerminateFunction>(::GetProcAddress(module, terminateEntry));
+    auto initialize = reinterpret_cast<InitializeFunction>(reinterpret_cast<void*>(::GetProcAddress(module, initializeEntry)));
+    auto terminate = reinterpret_cast<TerminateFunction>(reinterpret_cast<void*>(::GetProcAddress(module, terminateEntry)));
     if (initialize != nullptr && terminate != nullptr && initialize(version, 0) == 0) terminate(0);
     ::FreeLibrary(module);
   });

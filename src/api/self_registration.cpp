@@ -1,6 +1,7 @@
 // DllRegisterServer / DllUnregisterServer: record or remove the library's own path under
 // the four family value names of the configuration key, through the wide registry
-// functions. Both always report success and touch nothing else in the registry.
+// functions, and touch nothing else in the registry. Both report what failed as regsvr32
+// and installers read it: HRESULT_FROM_WIN32 of the first registry call that failed.
 #include <windows.h>
 
 #include <memory>
@@ -22,10 +23,12 @@ constexpr const wchar_t* kFamilyValueNames[] = {L"DIAPI64", L"DCAPI64", L"ELOGAP
 constexpr DWORD kFirstPathCapacity = 500;
 constexpr DWORD kLongestPathCapacity = 32768;
 
-// The module's full path with its terminating zero, in a buffer of the process heap.
+// The module's full path with its terminating zero, in a buffer of the process heap, or
+// why it cannot be had.
 struct ModulePath {
   std::unique_ptr<wchar_t[]> text;
   DWORD characters = 0;  // the terminator included; 0 when the path cannot be had
+  HRESULT failure = S_OK;
 };
 
 // A path longer than the usual buffer is read again into a larger one rather than
@@ -33,47 +36,68 @@ struct ModulePath {
 ModulePath ReadModulePath(HMODULE module) {
   for (DWORD capacity = kFirstPathCapacity; capacity <= kLongestPathCapacity; capacity *= 2) {
     ModulePath path{std::unique_ptr<wchar_t[]>(new (std::nothrow) wchar_t[capacity]()), 0};
-    if (!path.text) return {};
+    if (!path.text) return {nullptr, 0, E_OUTOFMEMORY};
     const DWORD length = ::GetModuleFileNameW(module, path.text.get(), capacity);
-    if (length == 0) return {};
+    if (length == 0) return {nullptr, 0, HRESULT_FROM_WIN32(::GetLastError())};
     if (length < capacity) {
       path.characters = length + 1;
       return path;
     }
   }
-  return {};
+  return {nullptr, 0, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)};
 }
+
+// The first failure of a sequence of registry calls, as an HRESULT.
+class FirstFailure {
+ public:
+  void Note(LSTATUS status) {
+    if (status != ERROR_SUCCESS && result_ == S_OK) result_ = HRESULT_FROM_WIN32(status);
+  }
+  HRESULT Result() const { return result_; }
+
+ private:
+  HRESULT result_ = S_OK;
+};
 
 }  // namespace
 
-// Writes the library's full path under DIAPI64, DCAPI64, ELOGAPI64 and CCAPI64.
-// Returns 0 in every case, also when the key cannot be created, the path cannot be read
-// (or its buffer allocated) or a write fails.
+// Writes the library's full path under DIAPI64, DCAPI64, ELOGAPI64 and CCAPI64; every
+// value is written even when one before failed, and nothing is undone.
+// Returns S_OK, or HRESULT_FROM_WIN32 of the first failing registry call (the key that
+// cannot be created or opened, E_ACCESSDENIED without the rights to write under
+// HKEY_LOCAL_MACHINE; a failed write), E_OUTOFMEMORY when the path's buffer cannot be
+// allocated, E_UNEXPECTED when the module is not known.
 extern "C" long DllRegisterServer(void) {
   phoneapi::UniqueRegKey key;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, phoneapi::kConfigurationKeyW, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        kRegistrationAccess, nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
-    return S_OK;
-  }
+  const LSTATUS created = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, phoneapi::kConfigurationKeyW, 0, nullptr,
+                                            REG_OPTION_NON_VOLATILE, kRegistrationAccess, nullptr, key.put(), nullptr);
+  if (created != ERROR_SUCCESS) return HRESULT_FROM_WIN32(created);
   HMODULE module = phoneapi::LibraryModule();
-  if (module == nullptr) return S_OK;
+  if (module == nullptr) return E_UNEXPECTED;
   const ModulePath path = ReadModulePath(module);
-  if (path.characters == 0) return S_OK;
+  if (path.characters == 0) return path.failure;
   const DWORD bytes = path.characters * static_cast<DWORD>(sizeof(wchar_t));
+  FirstFailure failure;
   for (const wchar_t* name : kFamilyValueNames) {
-    ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.text.get()), bytes);
+    failure.Note(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.text.get()), bytes));
   }
-  return S_OK;
+  return failure.Result();
 }
 
 // Deletes the four values written by DllRegisterServer; the key and every other value
-// stay. Returns 0 in every case.
+// stay. What is not there is not a failure: S_OK also when the key or a value is missing.
+// Otherwise HRESULT_FROM_WIN32 of the first failing registry call (E_ACCESSDENIED without
+// the rights).
 extern "C" long DllUnregisterServer(void) {
   phoneapi::UniqueRegKey key;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, phoneapi::kConfigurationKeyW, 0, kRegistrationAccess, key.put()) !=
-      ERROR_SUCCESS) {
-    return S_OK;
+  const LSTATUS opened =
+      ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, phoneapi::kConfigurationKeyW, 0, kRegistrationAccess, key.put());
+  if (opened == ERROR_FILE_NOT_FOUND) return S_OK;
+  if (opened != ERROR_SUCCESS) return HRESULT_FROM_WIN32(opened);
+  FirstFailure failure;
+  for (const wchar_t* name : kFamilyValueNames) {
+    const LSTATUS deleted = ::RegDeleteValueW(key.get(), name);
+    if (deleted != ERROR_FILE_NOT_FOUND) failure.Note(deleted);
   }
-  for (const wchar_t* name : kFamilyValueNames) ::RegDeleteValueW(key.get(), name);
-  return S_OK;
+  return failure.Result();
 }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "binding/request_events.h"
 #include "binding/service_binding.h"
-#include "binding/service_requests.h"
 
 namespace phoneapi {
 
@@ -17,39 +17,25 @@ constexpr DWORD kWatcherStopMilliseconds = 1000;
 
 // What a new watcher thread receives; the thread owns all of it.
 struct WatcherStart {
-  HANDLE stopEvent;      // the thread's own duplicate of the watcher's stop event
-  HMODULE pinnedModule;  // keeps this code loaded until the thread has ended
+  HANDLE stopEvent;               // the thread's own duplicate of the watcher's stop event
+  HMODULE pinnedModule;           // keeps this code loaded until the thread has ended
+  ServiceRequestEvents requests;  // opened before the thread was started
 };
 
-// Opens a request event by name, or creates it when no process has yet.
-HANDLE OpenOrCreateRequestEvent(const char* name) {
-  HANDLE event = ::OpenEventA(EVENT_ALL_ACCESS, FALSE, name);
-  if (event == nullptr) event = ::CreateEventA(nullptr, TRUE, FALSE, name);
-  return event;
-}
-
 // The loop of the watcher; returns when stopped or when the requests cannot be waited on.
-void WatchServiceRequests(HANDLE stopEvent) {
-  UniqueHandle unloadRequest(OpenOrCreateRequestEvent(kUnloadRequestEventName));
-  UniqueHandle reloadRequest(OpenOrCreateRequestEvent(kReloadRequestEventName));
-  if (!unloadRequest || !reloadRequest) return;
-  ::ResetEvent(unloadRequest.get());
-  ::ResetEvent(reloadRequest.get());
-  const HANDLE waitList[] = {stopEvent, unloadRequest.get(), reloadRequest.get()};
+void WatchServiceRequests(HANDLE stopEvent, ServiceRequestEvents& requests) {
   // A request applies to every binding; each acts only while the watcher serves it.
   ServiceBinding* const kBindings[] = {&DeviceManagementBinding(), &DxifBinding(), &KelBinding()};
   for (;;) {
-    const DWORD signalled = ::WaitForMultipleObjects(3, waitList, FALSE, INFINITE);
-    if (signalled == WAIT_OBJECT_0) break;
-    if (signalled == WAIT_OBJECT_0 + 1) {
+    const ServiceRequest request = requests.Next(stopEvent);
+    if (request == ServiceRequest::kUnload) {
       for (ServiceBinding* binding : kBindings) binding->WatcherUnload();
-      if (!::ResetEvent(unloadRequest.get())) break;
-    } else if (signalled == WAIT_OBJECT_0 + 2) {
+    } else if (request == ServiceRequest::kReload) {
       for (ServiceBinding* binding : kBindings) binding->WatcherReload();
-      if (!::ResetEvent(reloadRequest.get())) break;
-    } else if (signalled == WAIT_FAILED) {
+    } else {
       break;
     }
+    if (!requests.Done(request)) break;
   }
 }
 
@@ -62,7 +48,7 @@ DWORD WINAPI BindingWatcher(void* startRecord) {
     std::unique_ptr<WatcherStart> start(static_cast<WatcherStart*>(startRecord));
     pinned = start->pinnedModule;
     UniqueHandle stopEvent(start->stopEvent);
-    WatchServiceRequests(stopEvent.get());
+    WatchServiceRequests(stopEvent.get(), start->requests);
   }
   if (pinned != nullptr) ::FreeLibraryAndExitThread(pinned, 0);
   return 0;
@@ -95,8 +81,14 @@ bool RequestWatcher::IsRunning() {
   return static_cast<bool>(thread_);
 }
 
-// Creates the stop event and starts the thread. Runs under the watcher's lock.
+// Opens the request events, creates the stop event and starts the thread; a watcher that
+// cannot open the events is not started, and the bindings see none. Requests signalled
+// before are dropped here, not on the thread: one signalled once Hold has returned is
+// never lost. Runs under the watcher's lock.
 bool RequestWatcher::Start() {
+  ServiceRequestEvents requests;
+  if (!requests.Open()) return false;
+  requests.ClearPending();
   UniqueHandle stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stopEvent) return false;
   HANDLE threadStopEvent = nullptr;
@@ -107,7 +99,7 @@ bool RequestWatcher::Start() {
   HMODULE pinned = nullptr;
   ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&BindingWatcher), &pinned);
   // Not thrown: a watcher that cannot be started leaves the binding working without one.
-  std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{threadStopEvent, pinned});
+  std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{threadStopEvent, pinned, std::move(requests)});
   UniqueHandle thread;
   if (start) thread.reset(::CreateThread(nullptr, 0, &BindingWatcher, start.get(), 0, nullptr));
   if (!thread) {

@@ -2,15 +2,12 @@
 
 #include "base/result.h"
 #include "binding/configuration_key.h"
+#include "binding/library_path.h"
 #include "binding/request_watcher.h"
 
 namespace phoneapi {
 
 namespace {
-
-// Room for a path of MAX_PATH bytes plus a terminating zero that the registry does not
-// guarantee: the read is told 260 bytes, the last byte always stays zero.
-constexpr DWORD kPathValueBytes = 260;
 
 // An unload that waits for calls inside the library looks at their count at least this
 // often, should a wake-up be missed.
@@ -36,20 +33,10 @@ uint32_t ReadOptionsValue() {
 }
 
 // Loads the library from its registered path, falling back to the default file name,
-// into `loaded`; nothing is published to callers yet. Runs under the binding's lock.
+// from safe folders only (library_path.h), into `loaded`; nothing is published to callers
+// yet. Runs under the binding's lock.
 uint32_t ServiceBinding::LoadServiceModule(UniqueModule& loaded) {
-  char path[kPathValueBytes + 1] = {};
-  bool pathRead = false;
-  {
-    UniqueRegKey key;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigurationKeyA, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
-      DWORD size = kPathValueBytes;
-      pathRead = ::RegQueryValueExA(key.get(), description_.registryValue, nullptr, nullptr,
-                                    reinterpret_cast<BYTE*>(path), &size) == ERROR_SUCCESS;
-    }
-  }
-  if (pathRead) loaded.reset(::LoadLibraryA(path));
-  if (!loaded) loaded.reset(::LoadLibraryA(description_.defaultFileName));
+  loaded.reset(LoadServiceLibrary(description_.registryValue, description_.defaultFileName));
   return loaded ? RC_OK : RC_LIBRARY_NOT_FOUND;
 }
 

@@ -78,7 +78,7 @@ struct EntryInvoker {
   FARPROC entry;
   template <typename... Args>
   uint32_t operator()(Args... args) const {
-    return reinterpret_cast<uint32_t (*)(Args...)>(entry)(args...);
+    return reinterpret_cast<uint32_t (*)(Args...)>(reinterpret_cast<void*>(entry))(args...);
   }
 };
 

@@ -1,6 +1,8 @@
 // Self-registration as installers and tools see it: the built PhoneAPI64.dll loaded as a
 // client loads it, its two registration exports called, the registry read back from code
-// and with Wine's own reg.exe, and regsvr32.exe driving the same exports.
+// and with Wine's own reg.exe, and regsvr32.exe driving the same exports; a registry that
+// refuses a call (the DLL's registry imports made to fail, or a key the user may only
+// read) is reported as that call's HRESULT, and regsvr32 says it failed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include "base/win_handles.h"
 #include "binding/configuration_key.h"
+#include "failing_registry.h"
 
 namespace phoneapi {
 namespace {
@@ -201,6 +204,98 @@ TEST_F(SelfRegistrationTest, Regsvr32DrivesBothExports) {
   for (const wchar_t* name : kFamilyValues) EXPECT_EQ(ReadString(name), dllPath_) << name;
   auto [unregistered, unregisterOutput] = RunCommand("regsvr32.exe /u /s \"" + dllPathA_ + "\"");
   EXPECT_EQ(unregistered, 0) << unregisterOutput;
+  for (const wchar_t* name : kFamilyValues) EXPECT_EQ(ReadString(name), L"<missing>") << name;
+}
+
+// The four values that hold the library's path: a bit per value, in the order written.
+unsigned RegisteredValues(const std::wstring& path) {
+  unsigned present = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    if (ReadString(kFamilyValues[i]) == path) present |= 1u << i;
+  }
+  return present;
+}
+
+TEST_F(SelfRegistrationTest, TheFirstFailingRegistryCallIsReportedAsItsHresult) {
+  using phonetest::RegistryCall;
+  phonetest::FailingRegistry& registry = phonetest::FailingRegistry::OfLibrary();
+  ASSERT_TRUE(registry.Installed()) << "the library's registry imports were not redirected";
+  constexpr LSTATUS kDenied = ERROR_ACCESS_DENIED;
+  constexpr LSTATUS kFull = ERROR_NO_SYSTEM_RESOURCES;
+  const struct {
+    const char* name;
+    bool registering;  // DllRegisterServer on an unregistered library; else DllUnregisterServer on a registered one
+    std::vector<std::pair<RegistryCall, int>> failing;  // each call fails with the error after it
+    std::vector<LSTATUS> errors;
+    HRESULT expected;
+    unsigned valuesAfter;  // RegisteredValues afterwards
+  } cases[] = {
+      {"the key cannot be created", true, {{RegistryCall::kCreateKey, 1}}, {kDenied}, E_ACCESSDENIED, 0x0},
+      {"the second write fails", true, {{RegistryCall::kSetValue, 2}}, {kDenied}, E_ACCESSDENIED, 0xD},
+      {"two writes fail: the first one tells", true, {{RegistryCall::kSetValue, 1}, {RegistryCall::kSetValue, 3}},
+       {kFull, kDenied}, HRESULT_FROM_WIN32(kFull), 0xA},
+      {"the key cannot be opened", false, {{RegistryCall::kOpenKey, 1}}, {kDenied}, E_ACCESSDENIED, 0xF},
+      {"the third deletion fails", false, {{RegistryCall::kDeleteValue, 3}}, {kDenied}, E_ACCESSDENIED, 0x4},
+      {"no key: nothing to remove", false, {{RegistryCall::kOpenKey, 1}}, {ERROR_FILE_NOT_FOUND}, S_OK, 0xF},
+      {"a value already gone", false, {{RegistryCall::kDeleteValue, 2}}, {ERROR_FILE_NOT_FOUND}, S_OK, 0x2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry.Clear();
+    ASSERT_EQ(c.registering ? unregisterServer_() : registerServer_(), S_OK);
+    for (size_t i = 0; i < c.failing.size(); ++i) registry.Fail(c.failing[i].first, c.failing[i].second, c.errors[i]);
+    const HRESULT result = c.registering ? registerServer_() : unregisterServer_();
+    registry.Clear();
+    EXPECT_EQ(result, c.expected) << std::hex << "got 0x" << result;
+    EXPECT_EQ(RegisteredValues(dllPath_), c.valuesAfter) << "values holding the path afterwards";
+  }
+}
+
+// The key made readable only, as it is for a user without administrator rights: both
+// exports report E_ACCESSDENIED, and regsvr32 says that registering failed.
+TEST_F(SelfRegistrationTest, Regsvr32ReportsARegistryTheUserMayNotWrite) {
+  ASSERT_EQ(unregisterServer_(), S_OK);
+  // The key's access list as it was, put back whatever the test does.
+  struct ReadOnlyKey {
+    std::vector<BYTE> saved;
+    ReadOnlyKey() {
+      UniqueRegKey key;
+      // The key exists in a prefix where nothing was registered yet, too.
+      EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kConfigurationKeyW, 0, nullptr, 0, READ_CONTROL | WRITE_DAC,
+                                  nullptr, key.put(), nullptr),
+                ERROR_SUCCESS);
+      DWORD bytes = 0;
+      ::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &bytes);
+      saved.resize(bytes);
+      EXPECT_EQ(::RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, saved.data(), &bytes), ERROR_SUCCESS);
+      SECURITY_DESCRIPTOR readOnly;
+      ::InitializeSecurityDescriptor(&readOnly, SECURITY_DESCRIPTOR_REVISION);
+      alignas(DWORD) BYTE aclBytes[256];
+      auto* acl = reinterpret_cast<PACL>(aclBytes);
+      ::InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
+      SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+      PSID everyone = nullptr;
+      ::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+      ::AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, everyone);
+      ::SetSecurityDescriptorDacl(&readOnly, TRUE, acl, FALSE);
+      ::SetSecurityDescriptorControl(&readOnly, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+      EXPECT_EQ(::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &readOnly), ERROR_SUCCESS);
+      ::FreeSid(everyone);
+    }
+    ~ReadOnlyKey() {
+      UniqueRegKey key;
+      if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kConfigurationKeyW, 0, WRITE_DAC, key.put()) == ERROR_SUCCESS) {
+        ::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, saved.data());
+      }
+    }
+  } readOnly;
+
+  EXPECT_EQ(registerServer_(), E_ACCESSDENIED);
+  EXPECT_EQ(unregisterServer_(), E_ACCESSDENIED);
+  auto [registered, registerOutput] = RunCommand("regsvr32.exe /s \"" + dllPathA_ + "\"");
+  EXPECT_NE(registered, 0) << "regsvr32 reported success: " << registerOutput;
+  auto [unregistered, unregisterOutput] = RunCommand("regsvr32.exe /u /s \"" + dllPathA_ + "\"");
+  EXPECT_NE(unregistered, 0) << "regsvr32 reported success: " << unregisterOutput;
   for (const wchar_t* name : kFamilyValues) EXPECT_EQ(ReadString(name), L"<missing>") << name;
 }
 

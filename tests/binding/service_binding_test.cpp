@@ -50,8 +50,12 @@ TEST_F(ServiceBindingTest, DefaultFileNameStandsInForAMissingOrBrokenRegistratio
     const char* name;
     const char* registered;  // null: the value is missing
   } cases[] = {{"value missing", nullptr}, {"value names a missing file", "C:\\nowhere\\TDMY_DXIFAPI.dll"}};
-  // The default name resolves only through the search path: point it at the simulator.
-  ASSERT_TRUE(::SetDllDirectoryA(SimFolder().c_str()));
+  // The default name is looked for in the application's safe folders only (never the
+  // current folder or PATH): the simulator's folder is added to them, as an application
+  // that keeps its libraries in a folder of its own adds it.
+  const std::string folder = SimFolder();
+  DLL_DIRECTORY_COOKIE added = ::AddDllDirectory(std::wstring(folder.begin(), folder.end()).c_str());
+  ASSERT_NE(added, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.registered) SetConfigurationString("DXIFAPI", c.registered);
@@ -62,7 +66,7 @@ TEST_F(ServiceBindingTest, DefaultFileNameStandsInForAMissingOrBrokenRegistratio
     EXPECT_EQ(ReadCounters(sim_).initialize_calls[SIM_LIB_DXIF], initializedBefore + 1);
     EXPECT_EQ(DxifBinding().ReleaseBinding(0), RC_OK);
   }
-  ::SetDllDirectoryA(nullptr);
+  ::RemoveDllDirectory(added);
 }
 
 TEST_F(ServiceBindingTest, NeitherFileLoadsGivesLibraryNotFoundAndTheCountStaysBalanced) {

@@ -128,12 +128,12 @@ TEST_F(AllocationFailureTest, ACloseAllThatCannotListTheHandlesSwallowsIt) {
   ExpectNothingOpen();
 }
 
-// DllRegisterServer whose path buffer cannot be allocated returns 0 (as it does for every
-// failure) and writes nothing.
-TEST_F(AllocationFailureTest, RegistrationWithoutMemoryReturnsZeroAndWritesNothing) {
+// DllRegisterServer whose path buffer cannot be allocated reports E_OUTOFMEMORY and
+// writes nothing.
+TEST_F(AllocationFailureTest, RegistrationWithoutMemoryReportsItAndWritesNothing) {
   ASSERT_EQ(0, DllUnregisterServer());
   failing_->FailNth(Allocation::kObject, 1, {0, kThisThread});
-  EXPECT_EQ(0, DllRegisterServer());
+  EXPECT_EQ(E_OUTOFMEMORY, DllRegisterServer());
   EXPECT_EQ(1, failing_->Failed());
   failing_->Clear();
   HKEY key = nullptr;

@@ -150,6 +150,8 @@ TEST_P(ThreadingContractTest, UnregisterGivesUpOnAMethodWaitingForTheCallerAndIt
 // its stop time-out and returns, saying so; the other threads' calls are refused from the close on;
 // the method, once the main thread runs its work, returns into memory that is still valid.
 TEST_P(ThreadingContractTest, CloseHandleReturnsWhileAMethodWaitsForItAndOthersKeepCalling) {
+  // A status request racing the close may reach the library on the link closed under it.
+  AllowCallsOnClosedLinks();
   HandingOverSink waiting(&main_);
   NotificationWaitsForTheMainThread(waiting);
   std::atomic<bool> stop{false};

@@ -6,14 +6,15 @@
 // Columns: rounds done, exported calls checked, notifications heard, events the phones
 // pushed, and what each storm counts of its own: closes from inside a notification that
 // succeeded (close-inside), calls in flight across a last Terminate (terminate), requests
-// signalled (unload-reload), registration changes made inside notifications (registration),
+// signalled (unload-reload), signalling patterns of the request events (request-events),
+// registration changes made inside notifications (registration),
 // methods that gave up waiting for their client's main thread and closes past a method
 // blocked beyond the stop time-out (main-thread).
 // Prints the seed and one line per storm; exit code 0 when every invariant held, 1 when
 // one was broken, 2 on bad usage, 3 when a storm hung (its threads did not end in time).
-// Names: open-close, close-inside, terminate, unload-reload, registration, main-thread. The
-// unload-reload storm signals system-wide events that every process of the machine (of
-// the Wine server) sees; run it alone.
+// Names: open-close, close-inside, terminate, unload-reload, request-events, registration,
+// main-thread. The unload-reload and request-events storms signal system-wide events that
+// every process of the machine (of the Wine server) sees; run them alone.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,13 +37,15 @@ struct StormEntry {
 };
 
 // Sizes: threads, rounds, time limit. Rounds are per client thread, except for terminate
-// (one last Terminate per round) and unload-reload (one unload and one reload request per
-// round, the clients calling until the last).
+// (one last Terminate per round), unload-reload (one unload and one reload request per
+// round) and request-events (one signalling pattern per round), the clients calling until
+// the last.
 const StormEntry kStorms[] = {
     {"open-close", &storm::OpenOperateCloseStorm, {8, 100, 20000}, {8, 1000, 300000}},
     {"close-inside", &storm::CloseInsideNotificationStorm, {8, 20, 20000}, {8, 1000, 180000}},
     {"terminate", &storm::LastTerminateStorm, {8, 8, 30000}, {8, 200, 180000}},
     {"unload-reload", &storm::UnloadReloadStorm, {8, 6, 20000}, {8, 300, 180000}},
+    {"request-events", &storm::RequestEventStorm, {8, 40, 20000}, {8, 3000, 180000}},
     {"registration", &storm::RegistrationInsideNotificationStorm, {8, 16, 20000}, {8, 1000, 180000}},
     {"main-thread", &storm::MainThreadStorm, {8, 10, 20000}, {8, 500, 180000}},
 };

@@ -14,6 +14,8 @@ bool CloseInsideNotificationStorm(const StormSize& size);
 bool LastTerminateStorm(const StormSize& size);
 // A second process asks for unload and reload of the service libraries while calls run.
 bool UnloadReloadStorm(const StormSize& size);
+// The request events signalled at random, in every pattern, while calls run.
+bool RequestEventStorm(const StormSize& size);
 // Notifications register and unregister interfaces of their own handle.
 bool RegistrationInsideNotificationStorm(const StormSize& size);
 // Notification methods that wait for their client's main thread while it calls the

@@ -37,6 +37,8 @@
 #include <functional>
 #include <unordered_set>
 
+#include "import_redirect.h"
+
 namespace phonetest {
 
 enum class Allocation { kHeapBlock, kObject, kSystemString };
@@ -237,35 +239,10 @@ class FailingAllocations {
                                                                          : Real().sysAllocStringByteLen(bytes, length);
   }
 
-  // Points the module's import of `function` from `library` at `standIn`; the address it
-  // held goes to `original`. False when the module does not import it by name.
   template <class Function>
   static bool Redirect(HMODULE module, const char* library, const char* function, Function standIn,
                        Function& original) {
-    auto* base = reinterpret_cast<uint8_t*>(module);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS64*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0) return false;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
-      if (_stricmp(reinterpret_cast<const char*>(base + d->Name), library) != 0) continue;
-      auto* names = reinterpret_cast<IMAGE_THUNK_DATA64*>(
-          base + (d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk));
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + d->FirstThunk);
-      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) continue;
-        auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-        DWORD protection = 0;
-        if (!::VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection)) {
-          return false;
-        }
-        original = reinterpret_cast<Function>(slots->u1.Function);
-        slots->u1.Function = reinterpret_cast<ULONGLONG>(standIn);
-        ::VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-        return true;
-      }
-    }
-    return false;
+    return RedirectImport(module, library, function, standIn, original);
   }
 
   explicit FailingAllocations(HMODULE module) {

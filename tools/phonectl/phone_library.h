@@ -21,8 +21,9 @@ struct MissingExport {
 
 class PhoneLibrary {
  public:
-  // Loads PhoneAPI64.dll from the folder of the running program, or else through the
-  // system's search order; throws MissingExport when neither finds it.
+  // Loads PhoneAPI64.dll from the folder of the running program, or else from the other
+  // safe default folders (System32, folders the program added), never from the current
+  // folder or PATH; throws MissingExport when neither finds it.
   PhoneLibrary();
   ~PhoneLibrary();
   PhoneLibrary(const PhoneLibrary&) = delete;

@@ -28,8 +28,8 @@ std::optional<std::wstring> ReadRegistrationValue(const wchar_t* name) {
   return std::wstring(data);
 }
 
-// The library reports success whatever happened, so the registry itself is the evidence:
-// each value must hold the library's path after register and be gone after unregister.
+// The registry itself is shown as well: each value must hold the library's path after
+// register and be gone after unregister, whatever the export reported.
 void ShowValues(const Invocation& invocation, bool registering) {
   std::wstring path = invocation.library.Path();
   bool asExpected = true;
@@ -60,9 +60,9 @@ constexpr Command kCommands[] = {
     {"register", kNoPhone, {}, {}, "record the library's path in the registry",
      "Calls DllRegisterServer, which writes the full path of PhoneAPI64.dll under the values\n"
      "DIAPI64, DCAPI64, ELOGAPI64 and CCAPI64 of HKEY_LOCAL_MACHINE\\SOFTWARE\\Tandemy\\API\\\n"
-     "(administrator rights needed), then shows the four values. The library reports\n"
-     "success in every case, so phonectl checks the values itself and fails (exit status 1)\n"
-     "when they do not hold the library's path.\n",
+     "(administrator rights needed), then shows the four values. Exit status 1 when the\n"
+     "library reports a failure (E_ACCESSDENIED without the rights) or the values do not\n"
+     "hold the library's path.\n",
      RunRegister},
     {"unregister", kNoPhone, {}, {}, "remove the library's path from the registry",
      "Calls DllUnregisterServer, which deletes the four values that register wrote (and\n"

@@ -1,5 +1,7 @@
 #include "result_codes.h"
 
+#include <windows.h>
+
 #include "phoneapi.h"
 #include "simphone.h"
 
@@ -51,10 +53,20 @@ constexpr ResultCodeName kSimulatorNames[] = {
     {SIM_E_UNPLUGGED, "SIM_E_UNPLUGGED", "simulator: the phone's link is unplugged"},
 };
 
+// What the registration functions report besides success: HRESULTs of the platform.
+constexpr ResultCodeName kRegistrationNames[] = {
+    {static_cast<uint32_t>(E_ACCESSDENIED), "E_ACCESSDENIED",
+     "the registry may not be written: administrator rights are needed for HKEY_LOCAL_MACHINE"},
+    {static_cast<uint32_t>(E_OUTOFMEMORY), "E_OUTOFMEMORY", "the library ran out of memory"},
+};
+
 }  // namespace
 
 ResultCodeName DescribeResultCode(uint32_t code) {
   for (const ResultCodeName& entry : kNames) {
+    if (entry.code == code) return entry;
+  }
+  for (const ResultCodeName& entry : kRegistrationNames) {
     if (entry.code == code) return entry;
   }
   for (const ResultCodeName& entry : kSimulatorNames) {

@@ -1,6 +1,9 @@
 // servicesignal: asks every process on this machine that uses the service libraries to
 // let go of them (unload) or to take them up again (reload), as an installer that
-// replaces the libraries does. It signals the system-wide request event and exits.
+// replaces the libraries does. It signals the system-wide request event (as
+// binding/request_events.h describes a request: set, held until a watcher resets it or a
+// quarter of a second has passed, then reset) and exits. Only the system and
+// administrators may signal the events.
 //
 //   servicesignal unload
 //   servicesignal reload
@@ -12,6 +15,7 @@
 #include <cstring>
 
 #include "base/win_handles.h"
+#include "binding/request_events.h"
 #include "binding/service_requests.h"
 
 namespace {
@@ -23,6 +27,7 @@ constexpr char kHelp[] =
     "(unload: they are unloaded, and calls answer RC_SERVICE_NOT_LOADED until a reload) or\n"
     "to load them again (reload), as an installer that replaces the libraries does. It\n"
     "signals the machine-wide request event and exits; each process acts on its own.\n"
+    "Only administrators may signal the events.\n"
     "\n"
     "options:\n"
     "  --help   show this help (also -h)\n"
@@ -30,17 +35,19 @@ constexpr char kHelp[] =
     "Exit status: 0 the request was signalled, 1 it could not be, 2 the command line was\n"
     "not understood.\n";
 
-// Opens the request event, or creates it when no process watches yet, and signals it.
+// Opens the request event, or creates it (with the access list the library gives it) when
+// no process watches yet, and signals it as the watchers expect a request.
 int SignalRequest(const char* request, const char* eventName) {
-  phoneapi::UniqueHandle event(::OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName));
-  bool watched = static_cast<bool>(event);
-  if (!event) event.reset(::CreateEventA(nullptr, TRUE, FALSE, eventName));
+  bool created = false;
+  phoneapi::UniqueHandle event = phoneapi::OpenRequestForSignalling(eventName, &created);
+  const bool watched = !created;
   if (!event) {
-    std::fprintf(stderr, "servicesignal: cannot open the %s request event %s (error %lu)\n", request, eventName,
-                 ::GetLastError());
+    const DWORD error = ::GetLastError();
+    std::fprintf(stderr, "servicesignal: cannot open the %s request event %s (error %lu%s)\n", request, eventName,
+                 error, error == ERROR_ACCESS_DENIED ? ": only administrators may signal it" : "");
     return 1;
   }
-  if (!::SetEvent(event.get())) {
+  if (!phoneapi::SignalRequest(event.get())) {
     std::fprintf(stderr, "servicesignal: cannot signal the %s request event %s (error %lu)\n", request, eventName,
                  ::GetLastError());
     return 1;

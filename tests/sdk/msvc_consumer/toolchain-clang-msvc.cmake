@@ -4,12 +4,12 @@
 # nothing by default; what such a program needs from kernel32 it declares itself.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-set(CMAKE_C_COMPILER clang-14)
+set(CMAKE_C_COMPILER clang-19)
 set(CMAKE_C_COMPILER_TARGET x86_64-pc-windows-msvc)
-set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-pc-windows-msvc)
-set(CMAKE_RC_COMPILER llvm-rc-14)
-set(CMAKE_AR llvm-lib-14)
+set(CMAKE_RC_COMPILER llvm-rc-19)
+set(CMAKE_AR llvm-lib-19)
 # CMake's test programs would need the C runtime.
 set(CMAKE_C_COMPILER_WORKS TRUE)
 set(CMAKE_CXX_COMPILER_WORKS TRUE)
