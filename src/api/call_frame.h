@@ -44,16 +44,16 @@
 //   it) and the family's CallsInProgress is raised; the body then checks the remaining
 //   arguments and calls the handler. Every way out, a processor fault included, leaves
 //   the handler and lowers CallsInProgress exactly once.
-// - CloseOperation: CloseHandle (see handler_lifetime.h).
+// - CloseOperation: CloseHandle (see handles/handle_set.h for the steps of a close).
 //
 // Both are built like GuardedCall, and because the __except path runs no destructors,
 // the state to undo is kept in a plain record that the outer function can see.
 #include <cstdint>
 #include <type_traits>
 
-#include "api/family.h"
-#include "api/handle_bases.h"
 #include "base/fault_guard.h"
+#include "handles/family.h"
+#include "handles/handle_base.h"
 #include "phoneapi.h"
 
 namespace phoneapi {

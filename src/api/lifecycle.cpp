@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "api/handle_set.h"
-#include "api/handler_lifetime.h"
+#include "api/family_counters.h"
+#include "api/family_descriptors.h"
 #include "base/com_apartment.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
@@ -33,21 +33,21 @@ uint32_t CountOut(std::atomic<uint32_t>& count) {
 // closes it, its worker's stop asked for and handed to the close-all's deadline. A member
 // that is gone, still being opened or already being closed by its CloseHandle is left
 // alone; an unreadable one leaves the set. True when the member is to be finished.
-bool BeginClosingMember(Family family, HandleSet& set, const void* member, uint32_t& result) {
+bool BeginClosingMember(HandleSet& set, const void* member, uint32_t& result) {
   if (!set.BeginClose(member)) return false;
   void* handle = const_cast<void*>(member);
   if (!IsReadablePointer(handle)) {
     set.Remove(member);
     return false;
   }
-  if (CloseHandler(family, handle) == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
+  if (set.Close(handle) == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
   return true;
 }
 
 }  // namespace
 
 uint32_t InitializeFamily(Family family, uint32_t version, const void* reserved) {
-  if (family == Family::DeviceControl) {
+  if (DescriptorOf(family).versionRule == VersionRule::kUpToCurrent) {
     if (reserved != nullptr) return RC_INVALID_POINTER;
     if (version == 0 || version > kInterfaceVersion) return RC_VERSION_NOT_SUPPORTED;
   } else {
@@ -83,15 +83,15 @@ uint32_t CloseAllHandles(Family family) {
   uint32_t result = RC_OK;
   // The members present now are the budget; handlers opened meanwhile stay open.
   GuardedCall([&] {
-    HandleSet& set = HandleSetOf(family);
+    HandleSet& set = DescriptorOf(family).Set();
     const std::vector<const void*> members = set.Members();
     std::vector<void*> closing;
     closing.reserve(members.size());  // no allocation once members are marked closing
     for (const void* member : members) {
-      if (BeginClosingMember(family, set, member, result)) closing.push_back(const_cast<void*>(member));
+      if (BeginClosingMember(set, member, result)) closing.push_back(const_cast<void*>(member));
     }
     if (deadline.WaitForStoppedWorkers() == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
-    for (void* handle : closing) FinishClose(family, set, handle, RC_OK, deadline.RemainingMs());
+    for (void* handle : closing) set.FinishClose(handle, RC_OK, deadline.RemainingMs());
   });
   return result;
 }

@@ -2,7 +2,7 @@
 // The DXIF message link of one handler: one link handle to one phone, and the calls
 // every DXIF handler makes on it. The handler owns the DxifLink; the link does not close
 // itself on destruction, because closing is the handler's Close operation with its own
-// order of steps (detach first, then close; linked_handler.h).
+// order of steps (detach first, then close; handles/linked_handler.h).
 //
 // Typical usage (LinkedHandler's Open and Close):
 //   RETURN_IF_NOT_OK(link_.Open(serial, media));

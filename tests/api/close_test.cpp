@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/handle_set.h"
-#include "api/handler_lifetime.h"
+#include "handles/handle_set.h"
+#include "api/family_counters.h"
 #include "phoneapi.h"
 #include "test_handlers.h"
 
@@ -221,7 +221,7 @@ TEST(Close, AClosingMemberRacingLeavingCallsIsClosedAndDestroyedExactlyOnce) {
     HandleSet& set = HandleSetOf(Family::CallControl);
     ASSERT_TRUE(set.BeginClose(handle));
     EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
-    EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, set, handle), RC_OK);
+    EXPECT_EQ(set.CloseAndDestroy(handle), RC_OK);
     racing.Join();
     ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;

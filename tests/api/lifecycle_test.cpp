@@ -5,8 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "api/handle_set.h"
+#include "api/family_counters.h"
 #include "api/lifecycle.h"
+#include "handles/handle_set.h"
 #include "phoneapi.h"
 #include "base/win_handles.h"
 #include "test_handlers.h"

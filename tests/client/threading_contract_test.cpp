@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/handle_bases.h"
+#include "handles/handle_base.h"
 #include "callcontrol/call_control_handler.h"
 #include "main_thread_queue.h"
 #include "notify/worker_run.h"

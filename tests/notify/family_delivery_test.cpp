@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/handle_bases.h"
+#include "handles/handle_base.h"
 #include "callcontrol/call_control_handler.h"
 #include "deviceinfo/device_info_handler.h"
 #include "eventlog/event_log_handler.h"

@@ -1,17 +1,23 @@
-#include "api/handle_set.h"
+#include "handles/handle_set.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "api/handler_lifetime.h"
+#include "base/com_apartment.h"
+#include "base/fault_guard.h"
+#include "base/result.h"
+#include "handles/any_handle_base.h"
+#include "notify/stop_deadline.h"
+#include "notify/worker_run.h"
+#include "notify/worker_time_outs.h"
 
 namespace phoneapi {
 
 // Adds a newly constructed handler; it is not open until it is handed out.
-void HandleSet::Insert(const void* handler) {
+void HandleSet::Insert(const void* handler, MemberClose close) {
   auto guard = lock_.Acquire();
   members_.erase(handler);
-  members_.try_emplace(handler);
+  members_.try_emplace(handler).first->second.close = close;
 }
 
 // Opens a member for calls and for closing.
@@ -65,7 +71,10 @@ void HandleSet::LastCallLeftClosingMember(const void* value) {
     destroyNow = std::exchange(it->second.destroyWhenIdle, false);
     if (!destroyNow) ::WakeAllConditionVariable(&idle_);
   }
-  if (destroyNow) DestroyLeftBehind(family_, const_cast<void*>(value));
+  if (destroyNow) {
+    ComApartment com;
+    Destroy(const_cast<void*>(value));
+  }
 }
 
 // Marks an open member closing.
@@ -109,6 +118,42 @@ bool HandleSet::DestroyNowOrWhenIdle(const void* value) {
   return false;
 }
 
+// The worker's stop and the wait for the calls inside share one stop time-out.
+uint32_t HandleSet::CloseAndDestroy(void* handle) {
+  SharedStopDeadline deadline(kWorkerStopTimeoutMs);
+  const uint32_t closed = Close(handle);
+  return FinishClose(handle, closed, deadline.RemainingMs());
+}
+
+// The close recorded with the member; the member cannot go while its closer holds the
+// closing mark, so the close runs outside the lock.
+uint32_t HandleSet::Close(void* handle) {
+  MemberClose close = nullptr;
+  {
+    auto guard = lock_.Acquire();
+    auto it = members_.find(handle);
+    if (it != members_.end()) close = it->second.close;
+  }
+  return close != nullptr ? close(handle) : RC_OK;
+}
+
+uint32_t HandleSet::FinishClose(void* handle, uint32_t closed, uint32_t waitMs) {
+  if (CurrentWorkerRun() == nullptr) WaitUntilIdle(handle, waitMs);
+  if (!DestroyNowOrWhenIdle(handle)) return closed;
+  const uint32_t destroyed = Destroy(handle);
+  return IsFailure(destroyed) ? destroyed : closed;
+}
+
+// Through the virtual destructor of the handle base, which is the handler's first base.
+uint32_t HandleSet::Destroy(void* handle) {
+  auto* handler = static_cast<AnyHandleBase*>(handle);
+  if (handler->KeptForServiceLibrary()) {
+    Remove(handle);
+    return RC_OK;
+  }
+  return GuardedCall([handler] { delete handler; });
+}
+
 // A snapshot of the addresses, ascending.
 std::vector<const void*> HandleSet::Members() const {
   auto guard = lock_.Acquire();
@@ -133,8 +178,7 @@ uint32_t HandleSet::CallsInside(const void* value) const {
 namespace {
 // Process-wide; constructed at load, destroyed at unload (which frees only the sets' own
 // storage, never a handler).
-HandleSet g_sets[kFamilyCount] = {HandleSet(Family::DeviceInfo), HandleSet(Family::CallControl),
-                       HandleSet(Family::EventLog), HandleSet(Family::DeviceControl)};
+HandleSet g_sets[kFamilyCount];
 }  // namespace
 
 HandleSet& HandleSetOf(Family family) { return g_sets[IndexOf(family)]; }

@@ -4,7 +4,8 @@
 // worker with its record queue (whose Process delivers one record to the registered
 // interfaces), and the worker's start and stop.
 //
-// Typical usage (a family's abstract handler):
+// Typical usage (a family's abstract handler; CHandleBaseCC is the family's handle base,
+// handle_base.h):
 //   class CCallControlHandler
 //       : public NotifyingHandler<CHandleBaseCC, _CALL_CONTROL_NTF, ICallControlNotify> {
 //     // the family's operations, slots 7 and up
@@ -25,6 +26,7 @@
 // may return after the handler has been destroyed.
 #include <cstdint>
 
+#include "handles/handle_base.h"
 #include "notify/notification_base.h"
 #include "notify/notification_queue.h"
 #include "phoneapi.h"
@@ -36,7 +38,8 @@ class NotifyingHandler : public HandleBaseType, public CNotificationBase, public
  public:
   using ClientInterface = Interface;
 
-  NotifyingHandler() : CKelNotification<Record>(Registry(), &DeliverTo) {}
+  NotifyingHandler()
+      : HandleBaseType(&CloseUnderGuard<NotifyingHandler>), CKelNotification<Record>(Registry(), &DeliverTo) {}
 
   // Slot 3: starts the worker; success whatever the start gave (the handle then works
   // without notifications). Neither the start nor the stop throws.

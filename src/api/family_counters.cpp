@@ -1,4 +1,4 @@
-#include "api/family.h"
+#include "api/family_counters.h"
 
 namespace phoneapi {
 namespace {
