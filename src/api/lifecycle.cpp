@@ -9,9 +9,7 @@
 #include "base/com_apartment.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
-#include "notify/stop_deadline.h"
-#include "notify/worker_run.h"
-#include "notify/worker_time_outs.h"
+#include "notify/worker_thread.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -67,7 +65,7 @@ uint32_t TerminateFamily(Family family, const void* reserved) {
   // this thread is in (a CloseHandle or an unregistration of its handle): they are not
   // waited for, and the close-all leaves a handler that a call is still inside to be
   // destroyed by the last call out, as it does after the wait.
-  if (CurrentWorkerRun() == nullptr) {
+  if (!OnWorkerThread()) {
     for (int wait = 0; wait < kTerminateWaits && counters.callsInProgress.load() != 0; ++wait) {
       ::Sleep(kTerminateWaitMs);
     }

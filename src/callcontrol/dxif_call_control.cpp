@@ -11,7 +11,7 @@
 #include "binding/service_binding.h"
 #include "callcontrol/call_control_helpers.h"
 #include "callcontrol/dxif_call_messages.h"
-#include "notify/queue_or_release.h"
+#include "notify/notification_channel.h"
 
 namespace phoneapi {
 namespace {

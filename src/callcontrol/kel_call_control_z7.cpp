@@ -13,7 +13,7 @@
 #include "callcontrol/call_numbers.h"
 #include "callcontrol/kel_call_messages.h"
 #include "callcontrol/kel_cause.h"
-#include "notify/queue_or_release.h"
+#include "notify/notification_channel.h"
 
 namespace phoneapi {
 namespace {

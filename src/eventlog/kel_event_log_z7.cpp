@@ -9,7 +9,7 @@
 #include "binding/link_reply.h"
 #include "binding/service_binding.h"
 #include "eventlog/kel_folder_entry.h"
-#include "notify/queue_or_release.h"
+#include "notify/notification_channel.h"
 
 namespace phoneapi {
 namespace {

@@ -7,9 +7,7 @@
 #include "base/fault_guard.h"
 #include "base/result.h"
 #include "handles/any_handle_base.h"
-#include "notify/stop_deadline.h"
-#include "notify/worker_run.h"
-#include "notify/worker_time_outs.h"
+#include "notify/worker_thread.h"
 
 namespace phoneapi {
 
@@ -138,7 +136,7 @@ uint32_t HandleSet::Close(void* handle) {
 }
 
 uint32_t HandleSet::FinishClose(void* handle, uint32_t closed, uint32_t waitMs) {
-  if (CurrentWorkerRun() == nullptr) WaitUntilIdle(handle, waitMs);
+  if (!OnWorkerThread()) WaitUntilIdle(handle, waitMs);
   if (!DestroyNowOrWhenIdle(handle)) return closed;
   const uint32_t destroyed = Destroy(handle);
   return IsFailure(destroyed) ? destroyed : closed;

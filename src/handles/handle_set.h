@@ -34,7 +34,8 @@
 //      notification that is closing. A handler kept for its service library
 //      (any_handle_base.h) only leaves the set.
 // CloseAndDestroy makes steps 2 and 3 under one deadline shared with the worker's stop (the
-// worker's stop time-out, or an earlier deadline of the thread, notify/stop_deadline.h).
+// worker's stop time-out, or an earlier deadline of the thread: SharedStopDeadline,
+// notify/worker_thread.h).
 // The handle base's destructor finally removes the member.
 //
 // Threading: every operation takes the set's lock only for the change of the set and

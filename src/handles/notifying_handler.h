@@ -1,8 +1,10 @@
 #pragma once
 // The core that every notifying family (device information, call control, event log)
-// puts between its handle base and its own operations: the client interface set, the
-// worker with its record queue (whose Process delivers one record to the registered
-// interfaces), and the worker's start and stop.
+// puts between its handle base and its own operations: the two faces of its notification
+// channel (notify/notification_channel.h: the client interface set, the worker with its
+// record queue, whose Process delivers one record to the registered interfaces), the
+// worker's start and stop, and the record of how the handler is closed, which its handle
+// set keeps (CloseUnderGuard, handle_base.h).
 //
 // Typical usage (a family's abstract handler; CHandleBaseCC is the family's handle base,
 // handle_base.h):
@@ -27,8 +29,7 @@
 #include <cstdint>
 
 #include "handles/handle_base.h"
-#include "notify/notification_base.h"
-#include "notify/notification_queue.h"
+#include "notify/notification_channel.h"
 #include "phoneapi.h"
 
 namespace phoneapi {

@@ -26,7 +26,7 @@
 #include "handles/handle_base.h"
 #include "callcontrol/call_control_handler.h"
 #include "main_thread_queue.h"
-#include "notify/worker_run.h"
+#include "notify/worker_thread.h"
 #include "simulated_phone_test.h"
 #include "wait.h"
 

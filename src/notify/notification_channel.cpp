@@ -1,7 +1,4 @@
-#include "notify/notification_base.h"
-
-#include "notify/worker_run.h"
-#include "notify/worker_time_outs.h"
+#include "notify/notification_channel.h"
 
 namespace phoneapi {
 
@@ -12,11 +9,10 @@ CNotificationBase::CNotificationBase() : registry_(std::make_shared<InterfaceReg
 // keeps the registry alive until it ends).
 CNotificationBase::~CNotificationBase() = default;
 
-// A failed insertion throws and leaves the set unchanged.
 void CNotificationBase::RegisterInterface(void* clientInterface) { registry_->Register(clientInterface); }
 
 uint32_t CNotificationBase::UnregisterInterface(void* clientInterface) {
-  return registry_->Unregister(clientInterface, CurrentWorkerRun() != nullptr ? 0 : kWorkerStopTimeoutMs);
+  return registry_->Unregister(clientInterface, OnWorkerThread() ? 0 : kWorkerStopTimeoutMs);
 }
 
 bool CNotificationBase::IsRegistered(void* clientInterface) { return registry_->Contains(clientInterface); }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "import_call_counter.h"
-#include "notify/worker_run.h"
+#include "notify/worker_thread.h"
 #include "notify_test_support.h"
 
 namespace notify_test {
