@@ -45,7 +45,7 @@ uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, Handler
     undo.entered = entered;
     undo.set = &set;
     RaiseCallsInProgress(undo, family);
-    return body(const_cast<void*>(handle), context);
+    return body(context, const_cast<void*>(handle));
   });
   LeaveFrame(undo);
   return result;

@@ -7,6 +7,7 @@
 #include "api/family_counters.h"
 #include "api/family_descriptors.h"
 #include "base/com_apartment.h"
+#include "base/deadline.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "notify/worker_thread.h"
@@ -66,9 +67,9 @@ uint32_t TerminateFamily(Family family, const void* reserved) {
   // waited for, and the close-all leaves a handler that a call is still inside to be
   // destroyed by the last call out, as it does after the wait.
   if (!OnWorkerThread()) {
-    for (int wait = 0; wait < kTerminateWaits && counters.callsInProgress.load() != 0; ++wait) {
-      ::Sleep(kTerminateWaitMs);
-    }
+    // Nothing signals the counter's fall: it is looked at once a wait period.
+    WaitUntil(Deadline(kTerminateWaits * kTerminateWaitMs), [&] { return counters.callsInProgress.load() == 0; },
+              SleepAtMost(kTerminateWaitMs));
   }
   return CloseAllHandles(family);
 }

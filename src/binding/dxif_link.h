@@ -40,10 +40,10 @@ class DxifLink {
   uint32_t RegisterNotification(IDXIFAPINotification* notification);
   // One request; returns when the reply has been written into the same record.
   uint32_t Send(DxifMessageHeader* message);
-  // Releases the payload the reply attached to the record, once it has been copied.
+  // Releases the payload the reply attached to the record, once it has been copied (the
+  // exchange kit, link_exchange.h, does it).
   // `reached` says whether the library's free was called at all (it was not when the
   // library is not loaded or lacks the entry point): only then did it see the record.
-  uint32_t Free(DxifMessageHeader* message);
   uint32_t Free(DxifMessageHeader* message, bool& reached);
   // Stops the callbacks to the handler's interface.
   uint32_t UnregisterNotification(IDXIFAPINotification* notification);

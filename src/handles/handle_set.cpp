@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/com_apartment.h"
+#include "base/deadline.h"
 #include "base/fault_guard.h"
 #include "base/result.h"
 #include "handles/any_handle_base.h"
@@ -95,15 +96,12 @@ bool HandleSet::BeginCloseUnopened(const void* value) {
 // Sleeps on the set's condition until the member has no call inside, is gone, or the
 // time is up.
 void HandleSet::WaitUntilIdle(const void* value, uint32_t timeoutMs) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  const Deadline deadline(timeoutMs);
   auto guard = lock_.Acquire();
-  for (;;) {
+  guard.WaitUntil(idle_, deadline, [&] {
     auto it = members_.find(value);
-    if (it == members_.end() || it->second.Calls() == 0) return;
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return;
-    guard.WaitFor(idle_, static_cast<DWORD>(deadline - now));
-  }
+    return it == members_.end() || it->second.Calls() == 0;
+  });
 }
 
 // The look at the calls inside and the hand-over share the lock with the last call's

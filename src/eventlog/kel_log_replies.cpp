@@ -1,4 +1,4 @@
-#include "eventlog/kel_folder_entry.h"
+#include "eventlog/kel_log_replies.h"
 
 #include <windows.h>
 #include <oleauto.h>
@@ -8,6 +8,10 @@
 
 namespace phoneapi {
 namespace {
+
+// Change bytes of the change message and the change codes they give.
+constexpr uint8_t kChangeByteFirst = 1;
+constexpr uint8_t kChangeByteSecond = 3;
 
 // The most sub-blocks a reply can announce: its count is one byte.
 constexpr uint32_t kMaxSubBlocks = 255;
@@ -89,6 +93,16 @@ uint32_t StoreFolderEntry(const KelFolderMessage& reply, uint8_t folder, StoredL
     stored.InsertByTime(std::move(item));
   }
   return RC_OK;
+}
+
+_ELOG_NOTIFY_DATA* ConvertLogChange(uint32_t messageIdentifier, const void* message) {
+  if (messageIdentifier != kKelElogChanged) return nullptr;
+  KelLogChangedMessage changed = {};
+  if (!ReadForeign(&changed, message, kKelLogChangedReadBytes)) return nullptr;
+  if (changed.change != kChangeByteFirst && changed.change != kChangeByteSecond) return nullptr;
+  const uint32_t change = changed.change == kChangeByteFirst ? 1 : 2;
+  const uint32_t entryId = changed.entryId != 0 ? changed.entryId : changed.position;
+  return NewChangeNotice(change, entryId);
 }
 
 }  // namespace phoneapi
