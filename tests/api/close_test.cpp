@@ -12,20 +12,10 @@
 #include "api/family_counters.h"
 #include "phoneapi.h"
 #include "test_handlers.h"
+#include "wait.h"
 
 namespace phoneapi::test {
 namespace {
-
-// Polls `condition` for up to five seconds; the interleavings below are scripted with
-// events and this bounded look at the handle set, never with sleeps that guess.
-template <class Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 5000; ++i) {
-    if (condition()) return true;
-    ::Sleep(1);
-  }
-  return condition();
-}
 
 TEST(Close, ReturnsTheCloseResultAndTheHandleIsGone) {
   HandlerScript script;
@@ -104,7 +94,7 @@ TEST(Close, ClosesAtOnceBesideTheCallInsideAndDestroysOnceItHasLeft) {
 
   uint32_t closeResult = 1;
   std::thread closer([&] { closeResult = DCAPI_CloseHandle(handle); });
-  ASSERT_TRUE(Eventually([&] { return script.closeCalls == 1; })) << "the close did not run beside the call";
+  ASSERT_TRUE(phonetest::WaitUntil([&] { return script.closeCalls == 1; })) << "the close did not run beside the call";
 
   EXPECT_EQ(DCAPI_SetWallpaper(handle, 0, L"y"), RC_INVALID_HANDLE);  // refused while closing
   EXPECT_EQ(script.destroyedAt, 0);
@@ -223,7 +213,7 @@ TEST(Close, AClosingMemberRacingLeavingCallsIsClosedAndDestroyedExactlyOnce) {
     EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
     EXPECT_EQ(set.CloseAndDestroy(handle), RC_OK);
     racing.Join();
-    ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
+    ASSERT_TRUE(phonetest::WaitUntil([&] { return script.destroyedAt != 0; })) << "round " << round;
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
     ASSERT_EQ(racing.unexpected, 0);
     ASSERT_EQ(script.operationsRun, racing.accepted);

@@ -42,13 +42,11 @@ class DxifEventLogTest : public EventLogTest {
   void SetUp() override {
     EventLogTest::SetUp();
     if (HasFatalFailure()) return;
-    LoadAndInitialize(kWorld);
+    AddPhones(kWorld);
     if (HasFatalFailure()) return;
-    handle_ = Open(kPhone);
+    OpenTestHandle(kPhone);
     Sim().journal_clear();
   }
-
-  PHONEAPI_HANDLE handle_ = nullptr;
 };
 
 TEST_F(DxifEventLogTest, BatchesOfThreeThenTwoWithReadMoreBeforeTheFourthItem) {

@@ -2,12 +2,12 @@
 // producer threads, stop, destroy; deliveries observed through a registered client sink.
 #include <string>
 #include <thread>
-#include <thread>
 #include <vector>
 
 #include "import_call_counter.h"
 #include "notify/worker_thread.h"
 #include "notify_test_support.h"
+#include "wait.h"
 
 namespace notify_test {
 namespace {
@@ -222,8 +222,7 @@ TEST_F(WorkerQueue, AStopFromAnotherThreadLetsTheRecordInDeliveryReachEveryInter
   bool sawTheStop = false;
   sinks[0].react = [&](uint32_t, uint32_t) {
     ::SetEvent(inDelivery.get());
-    for (int i = 0; i < 5000 && !phoneapi::CurrentWorkerStopRequested(); ++i) ::Sleep(1);
-    sawTheStop = phoneapi::CurrentWorkerStopRequested();
+    sawTheStop = phonetest::WaitUntil([] { return phoneapi::CurrentWorkerStopRequested(); });
   };
   const long releasedBefore = releasedRecords;
   TestHandler handler;
@@ -276,7 +275,7 @@ TEST_F(WorkerQueue, AfterAbandoningAWorkerTheObjectRegistersAndDeliversAgain) {
   handler.Push(new TestRecord{0, 1});
   ASSERT_TRUE(Signalled(delivered.get()));
   // The walk of that record is over once it is released (both sinks were called).
-  for (int i = 0; i < 5000 && releasedRecords == releasedBefore; ++i) ::Sleep(1);
+  phonetest::WaitUntil([&] { return releasedRecords != releasedBefore; });
   ::SetEvent(letGo.get());
   EXPECT_EQ(handler.Stop(30000), RC_OK);
   ASSERT_TRUE(Signalled(firstWorker.get()));
