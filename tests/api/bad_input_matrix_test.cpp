@@ -225,6 +225,16 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
   ExpectEveryTerminateAtOnce();
 }
 
+// Puts entry 7, with two texts, into the logs of both phones.
+void ALogEntryWithTwoTextsOnBothPhones() {
+  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
+                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
+                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
+  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
+                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
+                                    "time=2026-12-01T08:00:00 value=60"));
+}
+
 // Records the phone's answer fills that are writable only up to one of their pointer
 // fields (the rest lies in the unreadable page): the answer is read, the record cannot
 // take what the library allocated for it, and the library keeps none of it.
@@ -234,12 +244,7 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
     ASSERT_EQ(SIM_OK, Sim().phone_set(phone, "call", "id=1 type=0 state=3 detail=0 attribute=0 numbertype=1 "
                                                      "number=+4930555017 flags=0 cause=0"));
   }
-  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
-                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
-                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
-  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
-                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
-                                    "time=2026-12-01T08:00:00 value=60"));
+  ASSERT_NO_FATAL_FAILURE(ALogEntryWithTwoTextsOnBothPhones());
   struct Case {
     std::string name;
     std::function<uint32_t()> call;
@@ -339,12 +344,7 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
 // An item that faults when an entry is copied into it: the read stays where it was, so the
 // next sound ReadNext delivers that same entry, on both platforms.
 TEST_F(BadInputMatrixTest, AnItemThatCannotBeWrittenLeavesTheReadPositionAsItWas) {
-  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
-                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
-                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
-  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
-                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
-                                    "time=2026-12-01T08:00:00 value=60"));
+  ASSERT_NO_FATAL_FAILURE(ALogEntryWithTwoTextsOnBothPhones());
   for (const Target* target : TargetsOf(Family::kEventLog)) {
     SCOPED_TRACE(target->Label());
     PHONEAPI_HANDLE h = target->handle;

@@ -176,6 +176,17 @@ class RacingCallers {
 
 constexpr int kCallers = 3;
 
+// After the callers of `racing` and a close of their handler: each call either ran inside
+// the live handler or was refused, none reached it after its destruction, it was closed
+// once, and nothing stays counted.
+void ExpectClosedAndDestroyedOnceNeverUsedAfter(const HandlerScript& script, const RacingCallers& racing, int round) {
+  ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
+  ASSERT_EQ(racing.unexpected, 0);
+  ASSERT_EQ(script.operationsRun, racing.accepted);
+  ASSERT_EQ(script.closeCalls, 1);
+  ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
+}
+
 // Callers on several threads hammer a handle while it is closed: each call either runs
 // inside the live handler or is refused, none reaches it after its destruction, and
 // nothing stays counted. Repeated so that the close lands at many points of the calls.
@@ -188,12 +199,9 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
     if (round % 2) ::Sleep(0);
     EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
     racing.Join();
-    ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
-    ASSERT_EQ(racing.unexpected, 0);
-    ASSERT_EQ(script.operationsRun, racing.accepted);
-    ASSERT_EQ(script.closeCalls, 1);
-    ASSERT_NE(script.destroyedAt, 0);
-    ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
+    ASSERT_NE(script.destroyedAt, 0) << "round " << round;
+    ExpectClosedAndDestroyedOnceNeverUsedAfter(script, racing, round);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -214,12 +222,9 @@ TEST(Close, AClosingMemberRacingLeavingCallsIsClosedAndDestroyedExactlyOnce) {
     EXPECT_EQ(set.CloseAndDestroy(handle), RC_OK);
     racing.Join();
     ASSERT_TRUE(phonetest::WaitUntil([&] { return script.destroyedAt != 0; })) << "round " << round;
-    ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
-    ASSERT_EQ(racing.unexpected, 0);
-    ASSERT_EQ(script.operationsRun, racing.accepted);
-    ASSERT_EQ(script.closeCalls, 1);
+    ExpectClosedAndDestroyedOnceNeverUsedAfter(script, racing, round);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(set.Size(), 0u);
-    ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
   }
 }
 

@@ -21,17 +21,13 @@ uint32_t Read32(const std::vector<uint8_t>& bytes, size_t offset) {
 
 class DeviceControlTest : public FamilyTest {
  protected:
-  DeviceControlTest() : FamilyTest(kDeviceControlFamily) {}
+  DeviceControlTest() : FamilyTest(kDeviceControlFamily, {kDxifPhone, nullptr, 4}) {}
   void SetUp() override {
     FamilyTest::SetUp();
     if (HasFatalFailure()) return;
-    uint32_t media = 0;
-    OpenTestHandle(kDxifPhone, &media);
-    EXPECT_EQ(4u, media);
     SIM_COUNTERS c = {sizeof c};
     Sim().counters(&c);
     EXPECT_EQ(0u, c.dxif_interfaces) << "device control registers no callback interface";
-    Sim().journal_clear();
   }
 };
 

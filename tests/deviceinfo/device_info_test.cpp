@@ -21,15 +21,7 @@ std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std:
 
 class DeviceInfoTest : public FamilyTest {
  protected:
-  DeviceInfoTest() : FamilyTest(kDeviceInfoFamily) {}
-  void SetUp() override {
-    FamilyTest::SetUp();
-    if (HasFatalFailure()) return;
-    uint32_t media = 0;
-    OpenTestHandle(kDxifPhone, &media);
-    EXPECT_EQ(4u, media) << "the media of the phone's connection is written back";
-    Sim().journal_clear();
-  }
+  DeviceInfoTest() : FamilyTest(kDeviceInfoFamily, {kDxifPhone, nullptr, 4}) {}
 };
 
 TEST_F(DeviceInfoTest, EveryReadDeliversWhatThePhoneHolds) {

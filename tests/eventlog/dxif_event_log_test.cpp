@@ -39,14 +39,7 @@ std::vector<uint32_t> IdsOf(const std::vector<ReadItem>& items) {
 
 class DxifEventLogTest : public EventLogTest {
  protected:
-  void SetUp() override {
-    EventLogTest::SetUp();
-    if (HasFatalFailure()) return;
-    AddPhones(kWorld);
-    if (HasFatalFailure()) return;
-    OpenTestHandle(kPhone);
-    Sim().journal_clear();
-  }
+  DxifEventLogTest() : EventLogTest({kPhone, kWorld}) {}
 };
 
 TEST_F(DxifEventLogTest, BatchesOfThreeThenTwoWithReadMoreBeforeTheFourthItem) {

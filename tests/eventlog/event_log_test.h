@@ -141,12 +141,7 @@ class RecordingLogSink : public IELogNotify {
 // The family's fixture (family_fixture.h) with the event-log tests' helpers.
 class EventLogTest : public FamilyTest {
  protected:
-  EventLogTest() : FamilyTest(kEventLogFamily) {}
-
-  // `world` is added to the default test world (new phones of this test).
-  static void AddPhones(const std::string& world) {
-    ASSERT_EQ(SIM_OK, Sim().load_world_text(world.c_str())) << Sim().last_error();
-  }
+  explicit EventLogTest(TestPhone phone = {}) : FamilyTest(kEventLogFamily, phone) {}
 
   // Reads the whole log of `serial` (a library of `library`) and leaves a second read open
   // when the handle closes, once with sound replies and once with each kind of text the

@@ -50,14 +50,7 @@ std::vector<ItemKey> KeysOf(const std::vector<ReadItem>& items) {
 
 class Z7EventLogTest : public EventLogTest {
  protected:
-  void SetUp() override {
-    EventLogTest::SetUp();
-    if (HasFatalFailure()) return;
-    AddPhones(kWorld);
-    if (HasFatalFailure()) return;
-    OpenTestHandle(L"ELZ1");
-    Sim().journal_clear();
-  }
+  Z7EventLogTest() : EventLogTest({L"ELZ1", kWorld}) {}
 
   // The folder records of the sends of the journal, in order.
   static std::vector<std::vector<uint8_t>> FolderRequests() {

@@ -7,11 +7,7 @@
 // Typical usage:
 //   class DeviceInfoTest : public FamilyTest {
 //    protected:
-//     DeviceInfoTest() : FamilyTest(kDeviceInfoFamily) {}
-//     void SetUp() override {
-//       FamilyTest::SetUp();
-//       if (!HasFatalFailure()) OpenTestHandle(kDxifPhone);
-//     }
+//     DeviceInfoTest() : FamilyTest(kDeviceInfoFamily, {kDxifPhone, nullptr, 4}) {}   // opens handle_
 //   };
 //   TEST_F(DeviceInfoTest, ...) { ... DIAPI_GetNetworkLevel(handle_, 0, &level) ... Open(kZ7Phone) ... }
 //
@@ -49,16 +45,34 @@ inline const FamilyExports kEventLogFamily = {"ELOGAPI", ELOGAPI_INTERFACE_VERSI
 inline const FamilyExports kDeviceControlFamily = {"DCAPI", DCAPI_INTERFACE_VERSION, &DCAPI_Initialize,
                                                    &DCAPI_Terminate, &DCAPI_OpenHandle, &DCAPI_CloseHandle};
 
+// The phone on which a fixture opens the test's handle before each test: its serial number,
+// phones of the test's own added to the test world first (null: none), and the media the
+// open must choose (0: any). The journal is cleared after the open.
+struct TestPhone {
+  const wchar_t* serial = nullptr;
+  const char* addedWorld = nullptr;
+  uint32_t media = 0;
+};
+
 class FamilyTest : public SimulatedPhoneTest {
  protected:
-  explicit FamilyTest(const FamilyExports& family) : family_(family) {}
+  explicit FamilyTest(const FamilyExports& family, TestPhone phone = {}) : family_(family), phone_(phone) {}
 
   void SetUp() override {
     SimulatedPhoneTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(RC_OK, family_.initialize(family_.version, nullptr)) << family_.name;
     initialized_ = true;
+    if (phone_.addedWorld != nullptr) AddPhones(phone_.addedWorld);
+    if (phone_.serial == nullptr || HasFatalFailure()) return;
+    uint32_t media = 0;
+    OpenTestHandle(phone_.serial, &media);
+    if (phone_.media != 0) EXPECT_EQ(phone_.media, media) << "the media of the phone's connection is written back";
+    Sim().journal_clear();
   }
+
+  // Adds the phones of `world` to the test world.
+  static void AddPhones(const char* world) { ASSERT_EQ(SIM_OK, Sim().load_world_text(world)) << Sim().last_error(); }
 
   void TearDown() override {
     EndFamily();
@@ -123,6 +137,7 @@ class FamilyTest : public SimulatedPhoneTest {
   PHONEAPI_HANDLE handle_ = nullptr;  // the test's handle
 
  private:
+  const TestPhone phone_;
   std::vector<PHONEAPI_HANDLE> handles_;
   bool initialized_ = false;
 };

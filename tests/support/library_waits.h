@@ -30,16 +30,8 @@
 
 namespace phonetest {
 
-class LibraryWaits {
+class LibraryWaits : public LibraryImports<LibraryWaits> {
  public:
-  static LibraryWaits& OfLibrary() {
-    static LibraryWaits waits(::GetModuleHandleW(L"PhoneAPI64.dll"));
-    return waits;
-  }
-
-  // True when every import was redirected.
-  bool Installed() const { return installed_; }
-
   // Threads of the library inside SleepConditionVariableSRW now.
   int ThreadsAsleepOnConditions() const { return asleep_.load(); }
 
@@ -68,6 +60,7 @@ class LibraryWaits {
     return workers;
   }
 
+  friend class LibraryImports<LibraryWaits>;
   explicit LibraryWaits(HMODULE library) {
     installed_ =
         RedirectImport(library, "KERNEL32.dll", "SleepConditionVariableSRW", &SleepStandIn, realSleep_) &&
@@ -115,7 +108,6 @@ class LibraryWaits {
     return realSetEvent_(event);
   }
 
-  bool installed_ = false;
   static inline std::atomic<int> asleep_{0};
   static inline decltype(&::SleepConditionVariableSRW) realSleep_ = nullptr;
   static inline decltype(&::CoWaitForMultipleHandles) realCoWait_ = nullptr;
