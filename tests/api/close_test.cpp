@@ -176,33 +176,34 @@ class RacingCallers {
 
 constexpr int kCallers = 3;
 
-// After the callers of `racing` and a close of their handler: each call either ran inside
-// the live handler or was refused, none reached it after its destruction, it was closed
-// once, and nothing stays counted.
-void ExpectClosedAndDestroyedOnceNeverUsedAfter(const HandlerScript& script, const RacingCallers& racing, int round) {
-  ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
-  ASSERT_EQ(racing.unexpected, 0);
-  ASSERT_EQ(script.operationsRun, racing.accepted);
-  ASSERT_EQ(script.closeCalls, 1);
-  ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
-}
-
-// Callers on several threads hammer a handle while it is closed: each call either runs
-// inside the live handler or is refused, none reaches it after its destruction, and
-// nothing stays counted. Repeated so that the close lands at many points of the calls.
-TEST(Close, RacingCallsNeverReachADestroyedHandler) {
+// Rounds of a call-control handler hammered by callers on several threads while
+// `close(handle)` closes it, so that the close lands at many points of the calls; after
+// each round `destroyed(script)` waits (bounded) for the handler's destruction, and then
+// each call either ran inside the live handler or was refused, none reached it after its
+// destruction, it was closed once, and nothing stays counted.
+template <class Close, class Destroyed>
+void RaceCallersAgainstAClose(Close close, Destroyed destroyed) {
   constexpr int kRounds = 150;
   for (int round = 0; round < kRounds; ++round) {
     HandlerScript script;
     void* handle = (new TestCallControlHandler(script))->Handle();
     RacingCallers racing(handle, kCallers);
     if (round % 2) ::Sleep(0);
-    EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
+    close(handle);
     racing.Join();
-    ASSERT_NE(script.destroyedAt, 0) << "round " << round;
-    ExpectClosedAndDestroyedOnceNeverUsedAfter(script, racing, round);
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(destroyed(script)) << "round " << round;
+    ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
+    ASSERT_EQ(racing.unexpected, 0);
+    ASSERT_EQ(script.operationsRun, racing.accepted);
+    ASSERT_EQ(script.closeCalls, 1);
+    ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
   }
+}
+
+// CloseHandle destroys the handler before it returns, once the calls inside have left.
+TEST(Close, RacingCallsNeverReachADestroyedHandler) {
+  RaceCallersAgainstAClose([](void* handle) { EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK); },
+                           [](const HandlerScript& script) { return script.destroyedAt != 0; });
 }
 
 // The close-all's step for one member, racing calls that leave without the set's lock:
@@ -210,22 +211,16 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
 // more) or by the last call to leave. Either way it is closed once and destroyed once,
 // never while a call is inside.
 TEST(Close, AClosingMemberRacingLeavingCallsIsClosedAndDestroyedExactlyOnce) {
-  constexpr int kRounds = 150;
-  for (int round = 0; round < kRounds; ++round) {
-    HandlerScript script;
-    void* handle = (new TestCallControlHandler(script))->Handle();
-    RacingCallers racing(handle, kCallers);
-    if (round % 2) ::Sleep(0);
-    HandleSet& set = HandleSetOf(Family::CallControl);
-    ASSERT_TRUE(set.BeginClose(handle));
-    EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
-    EXPECT_EQ(set.CloseAndDestroy(handle), RC_OK);
-    racing.Join();
-    ASSERT_TRUE(phonetest::WaitUntil([&] { return script.destroyedAt != 0; })) << "round " << round;
-    ExpectClosedAndDestroyedOnceNeverUsedAfter(script, racing, round);
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(set.Size(), 0u);
-  }
+  HandleSet& set = HandleSetOf(Family::CallControl);
+  RaceCallersAgainstAClose(
+      [&](void* handle) {
+        ASSERT_TRUE(set.BeginClose(handle));
+        EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
+        EXPECT_EQ(set.CloseAndDestroy(handle), RC_OK);
+      },
+      [&](const HandlerScript& script) {
+        return phonetest::WaitUntil([&] { return script.destroyedAt != 0; }) && set.Size() == 0;
+      });
 }
 
 // Members come back in ascending address order whatever order they were made in.
