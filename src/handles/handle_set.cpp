@@ -93,15 +93,17 @@ bool HandleSet::BeginCloseUnopened(const void* value) {
   return true;
 }
 
-// Sleeps on the set's condition until the member has no call inside, is gone, or the
-// time is up.
+// Sleeps on the set's condition until the member has no call inside or the time is up.
+// The member stays while its closer waits: only the destruction removes it, and that
+// comes after this wait (the closer's own, or the last call's, to which DestroyNowOrWhenIdle
+// leaves it only then), so it is looked up once.
 void HandleSet::WaitUntilIdle(const void* value, uint32_t timeoutMs) {
   const Deadline deadline(timeoutMs);
   auto guard = lock_.Acquire();
-  guard.WaitUntil(idle_, deadline, [&] {
-    auto it = members_.find(value);
-    return it == members_.end() || it->second.Calls() == 0;
-  });
+  const auto it = members_.find(value);
+  if (it == members_.end()) return;
+  const Member& member = it->second;
+  guard.WaitUntil(idle_, deadline, [&member] { return member.Calls() == 0; });
 }
 
 // The look at the calls inside and the hand-over share the lock with the last call's

@@ -132,7 +132,7 @@ class HandleSet {
   static bool IsOpen(const Member& member) { return member.handedOut && !member.Closing(); }
   // The slow half of ReleaseCall: the last call out of a closing member.
   void LastCallLeftClosingMember(const void* value);
-  // Sleeps until no call is inside the member (or it is gone), at most `timeoutMs`.
+  // Sleeps until no call is inside the closing member, at most `timeoutMs`.
   void WaitUntilIdle(const void* value, uint32_t timeoutMs);
   // For a closing member: true when no call is inside, and the caller destroys it now;
   // otherwise false, and the last call to leave destroys it.
