@@ -129,7 +129,8 @@ bool ServiceBinding::WaitForCallsToLeave(const Deadline& deadline) {
   // The counter decides; the event only wakes the wait early. Should the event be
   // missing (its creation failed), the wait polls instead.
   WaitUntil(deadline, [&] { return callsInside_.load() == 0; }, [&](uint32_t leftMs) {
-    if (drained != nullptr) ::WaitForSingleObject(drained, leftMs < kDrainRecheckMilliseconds ? leftMs : kDrainRecheckMilliseconds);
+    const DWORD recheck = leftMs < kDrainRecheckMilliseconds ? leftMs : kDrainRecheckMilliseconds;
+    if (drained != nullptr) ::WaitForSingleObject(drained, recheck);
     else ::Sleep(1);
   });
   drainWaiting_.store(false);

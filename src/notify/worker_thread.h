@@ -13,7 +13,7 @@
 // Each thread has a run of its own, a block it shares by reference with its CKelThread:
 // its two events, the stop request, the abandonment, whether it is inside a client's
 // method, and its reference to the task. The thread also holds the library's module
-// loaded until it has ended (RunPinningModule, base/module_pin.h). A stop drops the
+// loaded until it has ended (StartPinnedThread, base/pinned_thread.h). A stop drops the
 // CKelThread's reference; the thread keeps its own until it ends, so it never waits on a
 // handle closed under it and never returns into freed memory.
 //

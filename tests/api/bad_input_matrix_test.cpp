@@ -106,7 +106,8 @@ const std::vector<NotifyingFamily>& NotifyingFamilies() {
            return CCAPI_CreateCall(h, 0, 0, &number, &callId, &status);
          }},
         {"CCAPI_AnswerCall", [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_AnswerCall(h, 0, 1, &status); }},
-        {"CCAPI_ReleaseCall", [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_ReleaseCall(h, 0, 1, &status); }},
+        {"CCAPI_ReleaseCall",
+         [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_ReleaseCall(h, 0, 1, &status); }},
         {"CCAPI_ControlCall",
          [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_ControlCall(h, 0, 1, 1, &status); }},
         {"CCAPI_GetCallStatus",
@@ -125,8 +126,10 @@ const std::vector<NotifyingFamily>& NotifyingFamilies() {
          return ELOGAPI_RegisterNotifyIF(h, static_cast<int32_t>(flag), static_cast<IELogNotify*>(n));
        },
        &ELOGAPI_CloseHandle,
-       {{"ELOGAPI_ReadBegin", [](PHONEAPI_HANDLE h) { PHONEAPI_HANDLE read = nullptr; return ELOGAPI_ReadBegin(h, 0, &read); }},
-        {"ELOGAPI_ReadNext", [](PHONEAPI_HANDLE h) { ELOG_ITEM item = {sizeof item}; return ELOGAPI_ReadNext(h, 0, &item); }},
+       {{"ELOGAPI_ReadBegin",
+         [](PHONEAPI_HANDLE h) { PHONEAPI_HANDLE read = nullptr; return ELOGAPI_ReadBegin(h, 0, &read); }},
+        {"ELOGAPI_ReadNext",
+         [](PHONEAPI_HANDLE h) { ELOG_ITEM item = {sizeof item}; return ELOGAPI_ReadNext(h, 0, &item); }},
         {"ELOGAPI_ReadEnd", [](PHONEAPI_HANDLE h) { return ELOGAPI_ReadEnd(h); }},
         {"ELOGAPI_RegisterNotifyIF",
          [](PHONEAPI_HANDLE h) { return ELOGAPI_RegisterNotifyIF(h, NOTIFY_UNREGISTER, &other); }},

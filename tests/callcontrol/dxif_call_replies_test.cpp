@@ -127,7 +127,8 @@ TEST(DxifCallReplies, AMalformedMessageMakesNoRecord) {
 
 TEST(DxifCallReplies, AMessageOfAnotherServiceOrNoMessageIsIgnored) {
   DxifMessageHeader other = {16, 0x10FF};
-  for (const DxifMessageHeader* message : {static_cast<const DxifMessageHeader*>(&other), static_cast<const DxifMessageHeader*>(nullptr)}) {
+  const DxifMessageHeader* const messages[] = {&other, nullptr};
+  for (const DxifMessageHeader* message : messages) {
     Converted converted(message);
     EXPECT_EQ(converted.result, RC_OK);
     EXPECT_EQ(converted.record, nullptr);
