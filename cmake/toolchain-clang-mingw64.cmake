@@ -19,6 +19,7 @@ set(CMAKE_RC_FLAGS_INIT "--target=${MINGW_TRIPLE}")
 set(PHONEAPI_DLLTOOL llvm-dlltool-19)
 set(PHONEAPI_READOBJ llvm-readobj-19)
 set(PHONEAPI_PDBUTIL llvm-pdbutil-19)
+set(PHONEAPI_SYMBOLIZER llvm-symbolizer-19)
 
 # __try/__except needs -fms-extensions; it is what turns processor faults into result codes.
 set(CMAKE_C_FLAGS_INIT "-fms-extensions")
