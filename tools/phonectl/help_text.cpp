@@ -86,7 +86,8 @@ std::string ValuesJson(const NumberRange* range) { return range ? JsonQuote(Rang
 std::string OptionJson(const Option& option) {
   return "{\"name\":" + JsonQuote(option.name) +
          ",\"value\":" + (option.valueName ? JsonQuote(option.valueName) : std::string("null")) +
-         ",\"help\":" + JsonQuote(Joined(option.help)) + ",\"values\":" + ValuesJson(option.range) + "}";
+         ",\"required\":false,\"help\":" + JsonQuote(Joined(option.help)) + ",\"values\":" + ValuesJson(option.range) +
+         "}";
 }
 
 template <typename Options>

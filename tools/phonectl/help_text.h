@@ -4,8 +4,10 @@
 // COMMAND --help"); for a person, or with --json as one JSON object:
 //   {"command":"battery","exit_status":0,"help":{"usage":"phonectl battery ...","summary":"...",
 //    "text":"Reads ...","operands":[{"name":"KIND","kind":"number","optional":false,"help":"...",
-//    "values":"1 to 4"},...],"options":[{"name":"--media","value":"N","help":"...",
+//    "values":"1 to 4"},...],"options":[{"name":"--media","value":"N","required":false,"help":"...",
 //    "values":"any (1), 2, 4, 8 or 16"},...]}}
+// ("required" stays for the scripts that read it: no option is required, a phone may be
+// chosen without --serial.)
 // A number option or operand's help ends with a line "values: " and the RangeText of its
 // range, the words the parser's refusal of a value outside it ends with ("give ...").
 #include <cstdio>

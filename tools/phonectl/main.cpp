@@ -36,13 +36,16 @@ bool HasOptionWord(const std::vector<std::wstring>& args, const wchar_t* word, c
 
 // Reports a run that failed before or instead of the command's report: readable on
 // stderr, or one JSON object on stdout.
+// `lines` follow the message in the readable form (the phones to choose from), and
+// `jsonExtra` adds their members to the JSON error object.
 int Failure(int status, const char* kind, const std::string& message, const Command* command,
-            const std::string& commandName, bool json, const std::string& jsonExtra = std::string()) {
+            const std::string& commandName, bool json, const std::string& lines = std::string(),
+            const std::string& jsonExtra = std::string()) {
   if (json) {
     PrintJsonFailure(stdout, commandName, status, kind, message, jsonExtra);
     return status;
   }
-  std::fprintf(stderr, "phonectl: %s\n", message.c_str());
+  std::fprintf(stderr, "phonectl: %s\n%s", message.c_str(), lines.c_str());
   if (status == kExitUsage) {
     if (command) {
       PrintUsageLine(stderr, *command);
@@ -149,7 +152,7 @@ int RunCommand(const Command& command, const std::string& name, const std::vecto
     return Failure(kExitUsage, "usage", error.message, &command, name, json);
   } catch (const PhoneChoiceError& error) {
     return Failure(error.exitStatus, error.exitStatus == kExitUsage ? "usage" : "phone", error.message, &command, name,
-                   json, error.phonesJson);
+                   json, error.phoneLines, error.phonesJson);
   }
 }
 

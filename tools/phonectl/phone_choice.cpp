@@ -36,7 +36,7 @@ std::optional<std::wstring> SerialFromEnvironment() {
 std::vector<AttachedPhone> AttachedPhones(const std::string& whyNeeded) {
   SimulatorWorld world = SimulatorWorld::Registered();
   if (!world) {
-    throw PhoneChoiceError{kExitUsage, whyNeeded + ": name it with --serial SN (" + world.why() + ")", ""};
+    throw PhoneChoiceError{kExitUsage, whyNeeded + ": name it with --serial SN (" + world.why() + ")", "", ""};
   }
   std::vector<AttachedPhone> phones;
   std::string serial;
@@ -46,17 +46,18 @@ std::vector<AttachedPhone> AttachedPhones(const std::string& whyNeeded) {
   }
   if (rc == SIM_E_WORLD_FILE) {
     const char* text = PHONECTL_SIM_ENTRY(world, sim_last_error)();
-    throw PhoneChoiceError{kExitFailed, "the simulated phones cannot be listed: " + std::string(text ? text : ""), ""};
+    throw PhoneChoiceError{kExitFailed, "the simulated phones cannot be listed: " + std::string(text ? text : ""), "",
+                           ""};
   }
   return phones;
 }
 
 // The phones as the refusal lists them: readable lines, and the JSON member.
 PhoneChoiceError Refusal(int exitStatus, const std::string& message, const std::vector<AttachedPhone>& phones) {
-  PhoneChoiceError error{exitStatus, message, ",\"phones\":["};
+  PhoneChoiceError error{exitStatus, message, "", ",\"phones\":["};
   for (size_t i = 0; i < phones.size(); ++i) {
-    error.message += "\n  " + std::to_string(i + 1) + "  " + phones[i].serial + "  " +
-                     SimulatedPlatformName(phones[i].platform);
+    error.phoneLines += "  " + std::to_string(i + 1) + "  " + phones[i].serial + "  " +
+                        SimulatedPlatformName(phones[i].platform) + "\n";
     error.phonesJson += std::string(i == 0 ? "" : ",") + "{\"index\":" + std::to_string(i + 1) +
                         ",\"serial\":" + JsonQuote(phones[i].serial) + ",\"platform\":" + JsonQuote(phones[i].platform) +
                         "}";
@@ -76,7 +77,7 @@ std::wstring Widened(const std::string& utf8) {
 
 std::wstring ChoosePhone(const CommandLine& line) {
   if (line.Has("--serial") && line.Has("--phone")) {
-    throw PhoneChoiceError{kExitUsage, "--serial and --phone both name a phone: give one of them", ""};
+    throw PhoneChoiceError{kExitUsage, "--serial and --phone both name a phone: give one of them", "", ""};
   }
   if (line.Has("--serial")) return line.Text("--serial");
   if (std::optional<uint32_t> index = line.Number("--phone")) {

@@ -23,8 +23,9 @@ namespace phonectl {
 // Why no phone could be chosen, with the exit status it ends the run with.
 struct PhoneChoiceError {
   int exitStatus;
-  std::string message;     // readable, may end in the list of phones (one per line)
-  std::string phonesJson;  // the list as the error object's member ",\"phones\":[...]", or empty
+  std::string message;     // one line
+  std::string phoneLines;  // the phones attached, one indented line each ("  1  3501...  DXIF phone"), or empty
+  std::string phonesJson;  // the same as the error object's member ",\"phones\":[...]", or empty
 };
 
 // The serial number of the phone the command line (or the environment) chooses.

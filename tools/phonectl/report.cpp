@@ -229,10 +229,13 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
       std::fprintf(err, "%s\n", phoneLine.c_str());
     }
   }
+  auto shown = [&](const Field& field) { return field.readable && (!field.note || verbose_); };
   size_t width = 0;
-  for (const Field& field : fields_) width = std::max(width, field.label.size());
   for (const Field& field : fields_) {
-    if (!field.readable || (field.note && !verbose_)) continue;
+    if (shown(field)) width = std::max(width, field.label.size());
+  }
+  for (const Field& field : fields_) {
+    if (!shown(field)) continue;
     if (field.label.empty()) {
       std::fputs(field.shown.c_str(), out);
     } else {
