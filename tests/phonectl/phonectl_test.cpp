@@ -80,14 +80,14 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
     DWORD exitCode;
     std::vector<const char*> shown;
   } cases[] = {
-      {L"info --serial DX100", 0, {"hardware address  00:1A:2B:3C:4D:5E", "Tandemy D7 Pro"}},
+      {L"info --serial DX100", 0, {"hardware address:  00:1A:2B:3C:4D:5E", "Tandemy D7 Pro"}},
       {L"battery --serial DX100 --json", 0,
        {"\"media\":4", "\"battery1\":82", "\"battery2\":1,\"battery2_name\":\"charging\"", "\"name\":\"RC_OK\""}},
-      {L"operator --serial DX100", 0, {"operator name      Nordlink", "operator number 1  244"}},
-      {L"network --serial DX100 --media 4", 0, {"network level  4"}},
+      {L"operator --serial DX100", 0, {"operator name:      Nordlink", "operator number 1:  244"}},
+      {L"network --serial DX100 --media 4", 0, {"network level:  4"}},
       {L"platform --serial DX100", 0, {"platform value 3", "1024"}},
-      {L"wallpaper --serial DX100 C:\\Pictures\\fjord.jpg", 0, {"recorded by the phone  C:\\Pictures\\fjord.jpg"}},
-      {L"ringtone --serial DX100 3 tones\\bell.mid", 0, {"recorded by the phone  tones\\bell.mid"}},
+      {L"wallpaper --serial DX100 C:\\Pictures\\fjord.jpg", 0, {"recorded by the phone:  C:\\Pictures\\fjord.jpg"}},
+      {L"ringtone --serial DX100 3 tones\\bell.mid", 0, {"recorded by the phone:  tones\\bell.mid"}},
       {L"info --serial Z7100", 1,
        {"phone Z7100, media 2 chosen by the lookup (asked for any (1)), no handle opened\n",
         "DIAPI_OpenHandle: RC_DEVICE_NOT_SUPPORTED (0x80100023)"}},
@@ -98,7 +98,7 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
       // The log newest first (the DXIF phone delivers it oldest first), n/a and - for what
       // the phone did not supply, the code that ended the read.
       {L"log --serial DX100", 0,
-       {"items in the log  2\nread ended with   end of log (the phone has no further entry)\n",
+       {"items in the log:  2\nread ended with:   end of log (the phone has no further entry)\n",
         "time                 kind  category  entry  value  text 1       text 2\n"
         "2026-10-03 18:45:09  1     2         32     65     +4930777002  Ada Brandt\n"
         "2026-10-01 07:30:00  2     1         31     n/a    +4930777001  -\n"}},
@@ -113,7 +113,7 @@ TEST_F(PhonectlTest, RunsShowValuesCodesAndExitStatus) {
         "2026-10-02 09:00:00  missed call (1)   1         42     n/a    -           +4930999000\n"
         "2026-10-02 08:00:00  dialled call (2)  1         41     7      Ada Brandt  +4930777002\n"}},
       {L"log --serial NOSUCHPHONE", 1, {"ELOGAPI_OpenHandle: SIM_E_UNKNOWN_PHONE"}},
-      {L"register", 0, {"DIAPI64    ", "PhoneAPI64.dll"}},
+      {L"register", 0, {"DIAPI64:    ", "PhoneAPI64.dll"}},
       {L"unregister --json", 0, {"\"CCAPI64\":null", "\"call\":\"DllUnregisterServer\""}},
       {L"ringtone --serial DX100 loud tone.mid", 2, {"KIND: \"loud\" is not a number"}},
       {L"fax --serial DX100", 2, {"unknown command"}},
@@ -135,20 +135,20 @@ TEST_F(PhonectlTest, VerboseAddsThePhoneTheNotesAndTheResult) {
     const wchar_t* arguments;
     const char* out;
   } cases[] = {
-      {L"battery --serial DX100", "battery level  82\nbattery state  charging (1)\n"},
+      {L"battery --serial DX100", "battery level:  82\nbattery state:  charging (1)\n"},
       {L"battery --serial DX100 --verbose",
        "phone DX100, media 4 chosen (asked for any (1))\n"
        "(the two battery values as the simulated phones use them: the level in percent, and 1 while charging; "
        "another phone's meaning is its own)\n"
-       "battery level  82\n"
-       "battery state  charging (1)\n"
+       "battery level:  82\n"
+       "battery state:  charging (1)\n"
        "DIAPI_GetBatteryInfo: RC_OK (0x00000000) success\n"},
-      {L"network --serial DX100", "network level  4\n"},
+      {L"network --serial DX100", "network level:  4\n"},
       {L"--verbose network --serial DX100 --media 4",
-       "phone DX100, media 4 chosen (asked for 4)\n(on the phone's own scale)\nnetwork level  4\n"
+       "phone DX100, media 4 chosen (asked for 4)\n(on the phone's own scale)\nnetwork level:  4\n"
        "DIAPI_GetNetworkLevel: RC_OK (0x00000000) success\n"},
       {L"ringtone --serial DX100 2 bell.mid",
-       "tone kind              2\nringing tone           bell.mid\nrecorded by the phone  bell.mid\n"},
+       "tone kind:              2\nringing tone:           bell.mid\nrecorded by the phone:  bell.mid\n"},
   };
   for (const auto& c : cases) {
     const std::string arguments = Narrow(c.arguments);
@@ -271,19 +271,19 @@ TEST_F(PhonectlTest, AcceptsEverySpellingOfAValue) {
       {L"network --serial=DX100 --media=4 --verbose", 0, "phone DX100, media 4 chosen (asked for 4)"},
       {L"network --media 0x4 --serial DX100 --verbose", 0, "phone DX100, media 4 chosen (asked for 4)"},
       {L"network --serial DX100 --media 0X04 --verbose", 0, "phone DX100, media 4 chosen (asked for 4)"},
-      {L"ringtone --serial DX100 0x3 tone.mid", 0, "tone kind              3"},
-      {L"wallpaper --serial DX100 -- --odd.jpg", 0, "recorded by the phone  --odd.jpg"},
-      {L"wallpaper --serial DX100 -5.jpg", 0, "recorded by the phone  -5.jpg"},
+      {L"ringtone --serial DX100 0x3 tone.mid", 0, "tone kind:              3"},
+      {L"wallpaper --serial DX100 -- --odd.jpg", 0, "recorded by the phone:  --odd.jpg"},
+      {L"wallpaper --serial DX100 -5.jpg", 0, "recorded by the phone:  -5.jpg"},
       // --media takes the name its help shows, in any case.
       {L"network --serial DX100 --media any --verbose", 0, "phone DX100, media 4 chosen (asked for any (1))"},
       {L"network --serial DX100 --media=ANY --verbose", 0, "phone DX100, media 4 chosen (asked for any (1))"},
       {L"--verbose network --serial DX100", 0, "phone DX100, media 4 chosen (asked for any (1))"},
       // Control operations by name or number (the DXIF phone, which has no call 1, refuses
       // them: what matters here is what was sent).
-      {L"control --serial DX100 1 hold", 1, "call            1\noperation       hold (1)\n"},
-      {L"control --serial DX100 1 RESUME", 1, "operation       resume (2)\n"},
-      {L"control --serial DX100 1 0x2", 1, "operation       resume (2)\n"},
-      {L"control --serial DX100 1 3", 1, "operation       3\n"},
+      {L"control --serial DX100 1 hold", 1, "call:            1\noperation:       hold (1)\n"},
+      {L"control --serial DX100 1 RESUME", 1, "operation:       resume (2)\n"},
+      {L"control --serial DX100 1 0x2", 1, "operation:       resume (2)\n"},
+      {L"control --serial DX100 1 3", 1, "operation:       3\n"},
   };
   for (const auto& c : cases) {
     std::string arguments = Narrow(c.arguments);
@@ -394,34 +394,34 @@ TEST_F(PhonectlTest, JsonGivesOneObjectForEveryRun) {
 // end of its log, the Z7 phone's end of log, an unknown serial number with the command
 // that lists the phones, and no internal function name unless --verbose asks for it.
 TEST_F(PhonectlTest, ReadableOutputSaysWhatValuesMean) {
-  const std::string library = "device-management library  " + SimFolder() + "QenAPI64.dll\n";
+  const std::string library = "device-management library:  " + SimFolder() + "QenAPI64.dll\n";
   const std::string phones =
       "phone 1  DX100\n"
-      "  platform              0x2000020 (DXIF phone: every service)\n"
-      "  device texts          (none), (none), (none), (none)\n"
-      "  connection, media 4   \"USB\", (none)\n"
-      "  general information   (none), (none), (none); values 0, 0\n"
+      "  platform:              0x2000020 (DXIF phone: every service)\n"
+      "  device texts:          (none), (none), (none), (none)\n"
+      "  connection, media 4:   \"USB\", (none)\n"
+      "  general information:   (none), (none), (none); values 0, 0\n"
       "phone 2  Z7100\n"
-      "  platform              0x1000001 (Z7 phone: call control and event log)\n"
-      "  device texts          (none), (none), (none), (none)\n"
-      "  connection, media 2   \"Bluetooth\", (none)\n"
-      "  general information   (none), (none), (none); values 0, 0\n";
+      "  platform:              0x1000001 (Z7 phone: call control and event log)\n"
+      "  device texts:          (none), (none), (none), (none)\n"
+      "  connection, media 2:   \"Bluetooth\", (none)\n"
+      "  general information:   (none), (none), (none); values 0, 0\n";
   const struct {
     const wchar_t* arguments;
     DWORD exitCode;
     std::string out;
     std::string err;
   } cases[] = {
-      {L"status --serial DX100 1", 0, "call  no call (the phone reports none)\n", ""},
+      {L"status --serial DX100 1", 0, "call:  no call (the phone reports none)\n", ""},
       {L"status --serial DX100 1 --json", 0,
        "{\"command\":\"status\",\"exit_status\":0,\"serial\":\"DX100\",\"media_requested\":1,\"media\":4,"
        "\"handle_opened\":true,\"values\":{\"call_id_requested\":1,\"call\":null},\"result\":{\"code\":\"0x00000000\","
        "\"name\":\"RC_OK\",\"meaning\":\"success\",\"call\":\"CCAPI_GetCallStatus\"}}\n",
        ""},
       {L"log --serial DX100 --limit 1", 0,
-       "items in the log  2\n"
-       "items shown       1\n"
-       "read ended with   end of log (the phone has no further entry)\n"
+       "items in the log:  2\n"
+       "items shown:       1\n"
+       "read ended with:   end of log (the phone has no further entry)\n"
        "time                 kind  category  entry  value  text 1       text 2\n"
        "2026-10-03 18:45:09  1     2         32     65     +4930777002  Ada Brandt\n",
        ""},
@@ -433,9 +433,9 @@ TEST_F(PhonectlTest, ReadableOutputSaysWhatValuesMean) {
        "\"call\":\"ELOGAPI_ReadBegin\"}}\n",
        ""},
       {L"log --serial Z7100 --limit 0", 0,
-       "items in the log  2\n"
-       "items shown       0\n"
-       "read ended with   end of log (no further item)\n"
+       "items in the log:  2\n"
+       "items shown:       0\n"
+       "read ended with:   end of log (no further item)\n"
        "time  kind  category  entry  value  text 1  text 2\n",
        ""},
       {L"battery --serial NOSUCHPHONE", 1, "",
@@ -448,9 +448,9 @@ TEST_F(PhonectlTest, ReadableOutputSaysWhatValuesMean) {
        "\"meaning\":\"simulator: no phone with that serial number\",\"call\":\"ELOGAPI_OpenHandle\"},"
        "\"hint\":\"\\\"phonectl devices\\\" lists the phones that --serial and --phone name\"}\n",
        ""},
-      {L"devices", 0, "simulated phones  2\n" + phones, ""},
+      {L"devices", 0, "simulated phones:  2\n" + phones, ""},
       {L"devices --verbose", 0,
-       library + "simulated phones           2\n"
+       library + "simulated phones:           2\n"
                  "(texts and values in the order the device-management library gives them; their meaning is the "
                  "phone's)\n" +
            phones + "sim_phone_serial: RC_OK (0x00000000) success\n",
@@ -562,7 +562,7 @@ TEST_F(PhonectlTest, AWorldFileWithALongPathLoads) {
   ::RemoveDirectoryW((L"\\\\?\\" + deeper).c_str());
   ::RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
   EXPECT_EQ(0u, run.exitCode) << run.output;
-  EXPECT_NE(std::string::npos, run.out.find("network level  3")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("network level:  3")) << run.out;
 }
 
 // A wallpaper path of well over 1024 characters is passed on and read back whole.
@@ -570,7 +570,7 @@ TEST_F(PhonectlTest, LongPathsAreRecordedAndShownWhole) {
   const std::wstring path = L"C:\\Pictures\\" + std::wstring(1500, L'p') + L".jpg";
   ChildRun run = RunPhonectl(L"wallpaper --serial DX100 " + path);
   EXPECT_EQ(0u, run.exitCode) << run.output;
-  EXPECT_NE(std::string::npos, run.out.find("recorded by the phone  " + Narrow(path) + "\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("recorded by the phone:  " + Narrow(path) + "\n")) << run.out;
 }
 
 // devices lists the simulated world's phones with what the device-management library
@@ -579,11 +579,11 @@ TEST_F(PhonectlTest, LongPathsAreRecordedAndShownWhole) {
 TEST_F(PhonectlTest, DevicesListsTheSimulatedPhones) {
   ChildRun run = RunPhonectl(L"devices");
   EXPECT_EQ(0u, run.exitCode) << run.output;
-  for (const char* shown : {"simulated phones  2\n", "phone 1  DX100\n",
-                            "  platform              0x2000020 (DXIF phone: every service)\n",
-                            "  connection, media 4   \"USB\", (none)\n", "phone 2  Z7100\n",
-                            "  platform              0x1000001 (Z7 phone: call control and event log)\n",
-                            "  connection, media 2   \"Bluetooth\", (none)\n"}) {
+  for (const char* shown : {"simulated phones:  2\n", "phone 1  DX100\n",
+                            "  platform:              0x2000020 (DXIF phone: every service)\n",
+                            "  connection, media 4:   \"USB\", (none)\n", "phone 2  Z7100\n",
+                            "  platform:              0x1000001 (Z7 phone: call control and event log)\n",
+                            "  connection, media 2:   \"Bluetooth\", (none)\n"}) {
     EXPECT_NE(std::string::npos, run.out.find(shown)) << "no \"" << shown << "\" in\n" << run.out;
   }
   ChildRun json = RunPhonectl(L"devices --json");
@@ -676,18 +676,18 @@ TEST_F(PhonectlTest, ChoosesThePhoneByOptionEnvironmentOrTheOnlyOne) {
     std::string out;
     std::string err;
   } cases[] = {
-      {nullptr, nullptr, L"battery --phone 1", 0, "battery level  82\nbattery state  charging (1)\n", ""},
+      {nullptr, nullptr, L"battery --phone 1", 0, "battery level:  82\nbattery state:  charging (1)\n", ""},
       {nullptr, nullptr, L"battery --phone 1 --verbose", 0,
        "phone DX100, media 4 chosen (asked for any (1))\n...", ""},
       {nullptr, nullptr, L"log --phone 2 --limit 0", 0,
-       "items in the log  2\nitems shown       0\nread ended with   end of log (no further item)\n"
+       "items in the log:  2\nitems shown:       0\nread ended with:   end of log (no further item)\n"
        "time  kind  category  entry  value  text 1  text 2\n",
        ""},
-      {nullptr, L"DX100", L"battery", 0, "battery level  82\nbattery state  charging (1)\n", ""},
+      {nullptr, L"DX100", L"battery", 0, "battery level:  82\nbattery state:  charging (1)\n", ""},
       // The command line wins over the environment.
       {nullptr, L"DX100", L"info --serial Z7100", 1, "",
        "phone Z7100, media 2 chosen by the lookup (asked for any (1)), no handle opened\n..."},
-      {nullptr, L"Z7100", L"battery --phone 1", 0, "battery level  82\nbattery state  charging (1)\n", ""},
+      {nullptr, L"Z7100", L"battery --phone 1", 0, "battery level:  82\nbattery state:  charging (1)\n", ""},
       // An empty PHONECTL_SERIAL is not set; with two phones none is chosen.
       {nullptr, L"", L"battery", 2, "",
        "phonectl: 2 phones are attached: name one with --serial SN or --phone N (or PHONECTL_SERIAL=SN)\n" + list +
@@ -698,7 +698,7 @@ TEST_F(PhonectlTest, ChoosesThePhoneByOptionEnvironmentOrTheOnlyOne) {
       {nullptr, nullptr, L"battery --serial DX100 --phone 2", 2, "",
        "phonectl: --serial and --phone both name a phone: give one of them\n" + usage},
       // One phone: it needs no name.
-      {kOnePhone, nullptr, L"battery", 0, "battery level  55\nbattery state  not charging (0)\n", ""},
+      {kOnePhone, nullptr, L"battery", 0, "battery level:  55\nbattery state:  not charging (0)\n", ""},
       {kOnePhone, nullptr, L"battery --phone 1 --json", 0,
        "{\"command\":\"battery\",\"exit_status\":0,\"serial\":\"SOLO1\",...", ""},
       {kOnePhone, nullptr, L"battery --phone 2", 2, "",
@@ -747,10 +747,10 @@ TEST_F(PhonectlTest, StatusNamesTheCallThePhoneChoseAndTheOneAskedFor) {
     std::string out;
   } cases[] = {
       {L"status 4",
-       "call            2 (the phone's choice: asked for 4)\ncall type       0\nstate           active (3)\n"
-       "state detail    none (0)\nflags           0x00\n"
-       "number 1        +4930111 (caller's number (5), type 1, attribute 0)\nphone's status  0x00000000\n"},
-      {L"status 2", "call            2\ncall type       0\n..."},
+       "call:            2 (the phone's choice: asked for 4)\ncall type:       0\nstate:           active (3)\n"
+       "state detail:    none (0)\nflags:           0x00\n"
+       "number 1:        +4930111 (caller's number (5), type 1, attribute 0)\nphone's status:  0x00000000\n"},
+      {L"status 2", "call:            2\ncall type:       0\n..."},
       {L"status 4 --json",
        "{\"command\":\"status\",\"exit_status\":0,\"serial\":\"DX200\",\"media_requested\":1,\"media\":4,"
        "\"handle_opened\":true,\"values\":{\"call_id_requested\":4,\"call\":{\"call_id\":2,\"call_type\":0,..."},
@@ -779,11 +779,11 @@ TEST_F(PhonectlTest, AByteOrderMarkLoadsAndAnEmptyLogIsNoFailure) {
     std::string out;
   } cases[] = {
       {L"log --serial Z7EMPTY",
-       "items in the log  0\nread ended with   the log is empty (the phone's three folders hold no entry)\n"
+       "items in the log:  0\nread ended with:   the log is empty (the phone's three folders hold no entry)\n"
        "time  kind  category  entry  value  text 1  text 2\n"},
       {L"log --serial Z7EMPTY --verbose",
-       "phone Z7EMPTY, media 2 chosen (asked for any (1))\nitems in the log  0\n"
-       "read ended with   the log is empty (the phone's three folders hold no entry)\n"
+       "phone Z7EMPTY, media 2 chosen (asked for any (1))\nitems in the log:  0\n"
+       "read ended with:   the log is empty (the phone's three folders hold no entry)\n"
        "time  kind  category  entry  value  text 1  text 2\n"
        "ELOGAPI_ReadBegin: RC_LOG_NOT_AVAILABLE (0x80100025) the log is empty (the phone's three folders hold no "
        "entry)\n"},
@@ -794,7 +794,7 @@ TEST_F(PhonectlTest, AByteOrderMarkLoadsAndAnEmptyLogIsNoFailure) {
        "\"items\":[],\"result\":{\"code\":\"0x80100025\",\"name\":\"RC_LOG_NOT_AVAILABLE\",\"meaning\":\"the log "
        "is empty (the phone's three folders hold no entry)\",\"call\":\"ELOGAPI_ReadBegin\"}}\n"},
       {L"log --serial DXEMPTY",
-       "items in the log  0\nread ended with   end of log (the phone has no further entry)\n"
+       "items in the log:  0\nread ended with:   end of log (the phone has no further entry)\n"
        "time  kind  category  entry  value  text 1  text 2\n"},
   };
   for (const auto& c : cases) {

@@ -40,7 +40,7 @@ std::string ShownText(const std::optional<std::string>& text) {
 
 // One readable line of a phone: the label in a column of its own, then the value.
 std::string Line(const std::string& label, const std::string& value) {
-  return "  " + label + std::string(label.size() < 21 ? 21 - label.size() : 0, ' ') + " " + value + "\n";
+  return "  " + label + ":" + std::string(label.size() < 21 ? 21 - label.size() : 0, ' ') + " " + value + "\n";
 }
 
 // One phone, numbered as --phone N names it: its readable lines and its JSON object.

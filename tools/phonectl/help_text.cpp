@@ -22,7 +22,7 @@ constexpr char kProgramNotes[] =
     "The phone is the one --serial SN or --phone N names; else the one whose serial number\n"
     "the environment variable PHONECTL_SERIAL holds; else the only phone attached. With\n"
     "several phones attached and none named, the command is refused with their list.\n"
-    "Output: the answer only, one \"label  value\" line each (a value with a name as\n"
+    "Output: the answer only, one \"label:  value\" line each (a value with a name as\n"
     "\"name (number)\"), failures on stderr. --verbose adds the phone and connection used,\n"
     "notes on what the values mean, and the result of the call that decided the outcome: its\n"
     "RC_ name, its hexadecimal value and a one-line explanation. --json prints one JSON\n"

@@ -229,17 +229,19 @@ void Report::PrintReadable(std::FILE* out, std::FILE* err) const {
       std::fprintf(err, "%s\n", phoneLine.c_str());
     }
   }
+  // "label:" then the value, aligned: the colon ends the label, so that "state:" is not
+  // "state detail:" to grep '^state:' or to awk's $1.
   auto shown = [&](const Field& field) { return field.readable && (!field.note || verbose_); };
   size_t width = 0;
   for (const Field& field : fields_) {
-    if (shown(field)) width = std::max(width, field.label.size());
+    if (shown(field)) width = std::max(width, field.label.size() + 1);
   }
   for (const Field& field : fields_) {
     if (!shown(field)) continue;
     if (field.label.empty()) {
       std::fputs(field.shown.c_str(), out);
     } else {
-      std::fprintf(out, "%-*s  %s\n", static_cast<int>(width), field.label.c_str(), field.shown.c_str());
+      std::fprintf(out, "%-*s  %s\n", static_cast<int>(width), (field.label + ":").c_str(), field.shown.c_str());
     }
   }
   if (!columns_.empty()) {

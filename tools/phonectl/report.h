@@ -3,9 +3,10 @@
 // one JSON object for scripts. Commands add fields in the order they should appear and
 // finish with the result of the call that decided the outcome.
 //
-// Readable form: the answer only, one "label  value" line per value (labels aligned, no
-// indent, so that grep and awk take the lines as they are), a value with a name as
-// "name (number)"; rows of records as a table under a heading line. With --verbose also
+// Readable form: the answer only, one "label:  value" line per value (labels aligned, no
+// indent, the colon ending the label, so that grep '^state:' and awk's $1 take the lines
+// as they are), a value with a name as "name (number)"; rows of records as a table under
+// a heading line. With --verbose also
 // the phone line first ("phone SN, media 16 chosen (asked for any (1))"), notes on what
 // the values mean, and the result line last ("DIAPI_GetBatteryInfo: RC_OK (0x00000000)
 // success"). A failure goes to stderr: the result line, the simulator's text, a problem
