@@ -83,11 +83,11 @@ TEST_F(PhonectlConsoleTest, WithoutTheServiceEveryCommandSaysHowToStartIt) {
        "usage: phonectl phone ring [--serial SN] [--phone N] [--call-type N] NUMBER [--json]\n"},
       {L"phone battery --serial 990026000000001 256", 2, "",
        "phonectl: LEVEL: \"256\" is out of range; give 0 to 255\n"
-       "usage: phonectl phone battery [--serial SN] [--phone N] [--charging N] LEVEL [--json]\n"},
+       "usage: phonectl phone battery [--serial SN] [--phone N] [--charging STATE] LEVEL [--json]\n"},
       {L"phone battery --serial 990026000000001 20 --charging maybe", 2, "",
        "phonectl: --charging: \"maybe\" is neither a number (decimal, or hexadecimal after 0x) nor a name it takes; "
        "give 0 to 255, or by name not charging (0), charging (1)\n"
-       "usage: phonectl phone battery [--serial SN] [--phone N] [--charging N] LEVEL [--json]\n"},
+       "usage: phonectl phone battery [--serial SN] [--phone N] [--charging STATE] LEVEL [--json]\n"},
       {L"phone hangup --serial 990026000000001 0", 2, "",
        "phonectl: ID: \"0\" is out of range; give 1 to 255\n"
        "usage: phonectl phone hangup [--serial SN] [--phone N] [--cause N] ID [--json]\n"},

@@ -256,7 +256,7 @@ constexpr Option kHangupOptions[] = {
     NumberOption("--cause", "N", "the cause the phone reports with the call's end (default 0, none)", kAnyNumber),
 };
 constexpr Option kBatteryOptions[] = {
-    NumberOption("--charging", "N", "the second battery value (default: as it was)", kChargingRange),
+    NumberOption("--charging", "STATE", "the battery state (default: as it was)", kChargingRange),
 };
 constexpr Option kOperatorOptions[] = {
     NumberOption("--number1", "N", "operator number 1 (default: as it was)", kOperatorNumberRange),
