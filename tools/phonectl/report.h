@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "output_text.h"
 #include "value_names.h"
 
 namespace phonectl {
@@ -185,12 +186,5 @@ class Report {
 // (",\"phones\":[...]").
 void PrintJsonFailure(std::FILE* out, const std::string& command, int exitStatus, const char* kind,
                       const std::string& message, const std::string& extra = std::string());
-
-// "0x" and eight upper-case hexadecimal digits.
-std::string Hex32(uint32_t value);
-// UTF-16 to UTF-8 for output.
-std::string ToUtf8(const wchar_t* text);
-// A JSON string literal for utf8 (quotes included).
-std::string JsonQuote(const std::string& utf8);
 
 }  // namespace phonectl

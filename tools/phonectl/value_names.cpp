@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "report.h"
+#include "output_text.h"
 
 namespace phonectl {
 namespace {
