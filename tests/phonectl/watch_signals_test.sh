@@ -18,9 +18,13 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 work=$(mktemp -d)
-terminal="tmux -S $work/tmux.sock"
+# Each terminal has a tmux server of its own (a socket per row), so that one that is
+# still ending never meets the next.
+terminals=0
+terminal="tmux -S $work/tmux.0.sock"
 cleanup() {
-  $terminal kill-server >/dev/null 2>&1
+  local socket
+  for socket in "$work"/tmux.*.sock; do [ -e "$socket" ] && tmux -S "$socket" kill-server >/dev/null 2>&1; done
   "$PHONECTL" phone stop >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -60,9 +64,12 @@ masked() { sed -E 's/^\[ *[0-9]+\.[0-9]{3} s\]/[t]/; s/"time_ms":[0-9]+/"time_ms
 in_terminal() {
   rm -f "$work/out" "$work/err" "$work/status"
   $terminal kill-server >/dev/null 2>&1
+  terminals=$((terminals + 1))
+  terminal="tmux -S $work/tmux.$terminals.sock"
   local line
   line="$(printf '%q ' "$PHONECTL" "$@")>$work/out 2>$work/err; echo \$? >$work/status"
-  $terminal new-session -d -s watch -x 200 -y 50 "env HISTFILE=/dev/null bash --norc --noprofile -i"
+  $terminal new-session -d -s watch -x 200 -y 50 "env HISTFILE=/dev/null bash --norc --noprofile -i" ||
+    fail "tmux could not open a terminal for: $*"
   $terminal send-keys -t watch "$line" Enter
 }
 
