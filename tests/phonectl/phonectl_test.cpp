@@ -725,6 +725,14 @@ TEST_F(PhonectlTest, ChoosesThePhoneByOptionEnvironmentOrTheOnlyOne) {
       }
     }
   }
+  // A world that cannot be loaded gives no list: the simulator's text says why.
+  const std::wstring missing = TempFolder() + L"phonectl_no_such_world.txt";
+  ::SetEnvironmentVariableW(L"SIMPHONE_WORLD", missing.c_str());
+  const ChildRun unlisted = RunPhonectl(L"battery");
+  EXPECT_EQ(1u, unlisted.exitCode) << unlisted.output;
+  EXPECT_EQ("phonectl: the simulated phones cannot be listed: world file " + Narrow(missing) + ": cannot be opened: ",
+            unlisted.err.substr(0, unlisted.err.find("opened: ") + 8));
+  EXPECT_EQ("", unlisted.out);
   ::SetEnvironmentVariableA("SIMPHONE_WORLD", worldFile_.c_str());
   // With a device-management library that cannot list, a phone must be named.
   ASSERT_EQ(SIM_OK, Sim().install_registry("C:\\windows\\"));

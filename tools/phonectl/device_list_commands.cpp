@@ -115,8 +115,10 @@ void RunDevices(const Invocation& invocation) {
     ++count;
   }
   json += "]";
-  if (rc == SIM_E_WORLD_FILE) {
-    // shows the simulator's text: which file, which line
+  // The list ends where no phone has the index; anything else (a world file that cannot
+  // be loaded, a phone service that does not answer) fails the listing, with the
+  // simulator's text.
+  if (rc != SIM_E_UNKNOWN_PHONE) {
     report.InternalResult(kListing, "sim_phone_serial", rc);
     return;
   }

@@ -35,9 +35,8 @@ bool HasOptionWord(const std::vector<std::wstring>& args, const wchar_t* word, c
 }
 
 // Reports a run that failed before or instead of the command's report: readable on
-// stderr, or one JSON object on stdout.
-// `lines` follow the message in the readable form (the phones to choose from), and
-// `jsonExtra` adds their members to the JSON error object.
+// stderr, or one JSON object on stdout. `lines` follow the message in the readable form
+// (the phones to choose from), and `jsonExtra` adds the same to the JSON error object.
 int Failure(int status, const char* kind, const std::string& message, const Command* command,
             const std::string& commandName, bool json, const std::string& lines = std::string(),
             const std::string& jsonExtra = std::string()) {

@@ -44,7 +44,9 @@ std::vector<AttachedPhone> AttachedPhones(const std::string& whyNeeded) {
   while ((rc = world.Serial(static_cast<uint32_t>(phones.size()), serial)) == SIM_OK) {
     phones.push_back({serial, world.Get(serial, "platform").value_or("?")});
   }
-  if (rc == SIM_E_WORLD_FILE) {
+  // The list ends where no phone has the index; anything else (a world file that cannot
+  // be loaded, a phone service that does not answer) is why there is no list.
+  if (rc != SIM_E_UNKNOWN_PHONE) {
     const char* text = PHONECTL_SIM_ENTRY(world, sim_last_error)();
     throw PhoneChoiceError{kExitFailed, "the simulated phones cannot be listed: " + std::string(text ? text : ""), "",
                            ""};
