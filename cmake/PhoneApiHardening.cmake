@@ -43,15 +43,23 @@ function(phoneapi_hardened_code target)
   endif()
 endfunction()
 
+# phoneapi_module_pdb(<variable> <target>): the path of the target's PDB, beside the
+# module under the module's own name (a generator expression, for link options and for
+# install rules alike).
+function(phoneapi_module_pdb variable target)
+  set(${variable} "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb" PARENT_SCOPE)
+endfunction()
+
 # phoneapi_hardened_link(<target>): the link half of phoneapi_hardened_module, for a test
 # program that is to be built as the shipped modules are.
 function(phoneapi_hardened_link target)
+  phoneapi_module_pdb(pdb ${target})
   target_link_options(${target} PRIVATE
     -Wl,--guard-cf
     -Wl,--Xlink=/cetcompat
     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
     # The PDB beside the module; the debug directory names it without the build's folder.
-    "-Wl,--pdb=$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb"
+    "-Wl,--pdb=${pdb}"
     "-Wl,--Xlink=/pdbaltpath:%_PDB%"
     # The DWARF sections of the MinGW-w64 run time and libstdc++ stay out of the module;
     # CodeView goes to the PDB all the same.

@@ -7,6 +7,7 @@
 #   lib/cmake/PhoneAPI64/           find_package(PhoneAPI64 CONFIG) and its version file
 #   bin/PhoneAPI64.dll              the library
 #   bin/phonectl.exe                the command-line client
+#   bin/*.pdb, sim/*.pdb            each module's PDB beside it (Windows debuggers)
 #   sim/                            the simulated service libraries, siminstall.exe, the
 #                                   phone service simphonesvc.exe, the default world,
 #                                   the simulator's control interface and
@@ -25,18 +26,27 @@ include(CMakePackageConfigHelpers)
 
 set(PHONEAPI_PACKAGE_DIR lib/cmake/PhoneAPI64)
 
+# phoneapi_install_modules(<destination> <target>...): the modules with their PDBs beside
+# them, where a Windows debugger looks for a module's PDB first.
+function(phoneapi_install_modules destination)
+  foreach(target ${ARGN})
+    phoneapi_module_pdb(pdb ${target})
+    install(FILES $<TARGET_FILE:${target}> ${pdb} DESTINATION ${destination})
+  endforeach()
+endfunction()
+
 install(TARGETS PhoneAPI64 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 if(PHONEAPI_DLLTOOL)
   install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/PhoneAPI64.lib DESTINATION lib)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/phoneapi.h DESTINATION include)
-install(TARGETS phonectl RUNTIME DESTINATION bin)
+phoneapi_module_pdb(libraryPdb PhoneAPI64)
+install(FILES ${libraryPdb} DESTINATION bin)
+phoneapi_install_modules(bin phonectl)
 
 # The simulator's modules are loaded at run time (never linked), so only the modules
 # themselves go into the SDK, not their import libraries.
-install(FILES $<TARGET_FILE:simphone> $<TARGET_FILE:sim_qenapi> $<TARGET_FILE:sim_dxifapi>
-              $<TARGET_FILE:sim_kelapi> $<TARGET_FILE:siminstall> $<TARGET_FILE:simphonesvc>
-        DESTINATION sim)
+phoneapi_install_modules(sim simphone sim_qenapi sim_dxifapi sim_kelapi siminstall simphonesvc)
 # The SDK's own guide to the simulator; sim/README.md is the repository's.
 install(FILES ${PROJECT_SOURCE_DIR}/sim/default_world.txt ${PROJECT_SOURCE_DIR}/sdk/sim/README.md DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/include/simphone.h ${PROJECT_SOURCE_DIR}/sim/include/simphone_loader.h

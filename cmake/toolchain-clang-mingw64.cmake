@@ -19,6 +19,7 @@ set(CMAKE_RC_FLAGS_INIT "--target=${MINGW_TRIPLE}")
 set(PHONEAPI_DLLTOOL llvm-dlltool-19)
 set(PHONEAPI_READOBJ llvm-readobj-19)
 set(PHONEAPI_PDBUTIL llvm-pdbutil-19)
+set(PHONEAPI_SYMBOLIZER llvm-symbolizer-19)
 
 # __try/__except needs -fms-extensions; it is what turns processor faults into result codes.
 set(CMAKE_C_FLAGS_INIT "-fms-extensions")
@@ -28,8 +29,10 @@ set(CMAKE_CXX_FLAGS_INIT
 # reports at every use of stable_sort despite -isystem (later libstdc++ silences it itself).
 string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-deprecated-declarations")
 # libstdc++ needs winpthreads; lld resolves archives regardless of their position on the
-# command line, so naming it among the flags is enough.
-set(_link_flags "-fuse-ld=lld -static -L${MINGW_GCC_DIR} -lpthread")
+# command line, so naming it among the flags is enough. -B takes the start-up objects
+# (crtbegin.o, crtend.o) from the posix flavour's folder too: clang would take them from
+# the newest-named GCC folder, the win32 flavour's when both flavours are installed.
+set(_link_flags "-fuse-ld=lld -static -B${MINGW_GCC_DIR} -L${MINGW_GCC_DIR} -lpthread")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link_flags}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link_flags}")

@@ -83,19 +83,29 @@ phone_of_platform() {
 DXIF=$(phone_of_platform 0x2000020)
 Z7=$(phone_of_platform 0x1000001)
 echo
-echo "== The phones of the simulated world"
+echo "== The phones of the simulated world, numbered as --phone N names them"
 expect 0 phonectl devices
+
+echo
+echo "== Choosing the phone: --serial, --phone N, PHONECTL_SERIAL, or the only one attached"
+expect 0 phonectl battery --phone 1
+expect 0 PHONECTL_SERIAL="$DXIF" phonectl network
+# Two phones and none named: refused, with their list.
+expect 2 phonectl battery
 
 echo
 echo "== DXIF phone $DXIF (platform 0x2000020): device information"
 for command in info platform battery network operator; do expect 0 phonectl "$command" --serial "$DXIF"; done
+# --verbose adds the phone and connection, what the values mean and the result code.
+expect 0 phonectl battery --serial "$DXIF" --verbose
 expect 0 phonectl info --serial "$DXIF" --json
 
 echo
 echo "== DXIF phone $DXIF: device control"
 expect 0 phonectl wallpaper --serial "$DXIF" 'C:\Pictures\Fjord at dusk.jpg'
 expect 0 phonectl ringtone --serial "$DXIF" 2 'tones\bell.mid'
-expect 1 phonectl ringtone --serial "$DXIF" 5 'tones\bell.mid'
+# A kind outside 1 to 4 is refused before anything reaches the phone.
+expect 2 phonectl ringtone --serial "$DXIF" 5 'tones\bell.mid'
 
 echo
 echo "== Z7 phone $Z7 (platform 0x1000001): device information is not offered"
@@ -123,16 +133,18 @@ expect 1 SIMPHONE_WORLD="Z:${typo//\//\\}" phonectl network --serial "$DXIF"
 
 # A simulated phone lives inside the phonectl run that uses it, so one `watch` run places
 # a call, answers the call the phone's scenario rings 1.5 s after the link opens, holds it
-# (control operation 1), reads its status and ends both calls.
+# (control operation hold, 1), reads its status and ends both calls.
 for phone in "$DXIF" "$Z7"; do
   echo
   echo "== phone $phone: call control"
-  expect 0 phonectl watch --serial "$phone" --seconds 3 --dial +4930555123 --answer --control 1
+  expect 0 phonectl watch --serial "$phone" --seconds 3 --dial +4930555123 --answer --control hold
   expect 0 phonectl dial --serial "$phone" --type 4 +4930555123
 done
 expect 0 phonectl watch --serial "$Z7" --seconds 2 --answer --json
+# Operation 6 is in the range the library documents, and the DXIF phone refuses it;
+# operation 7 is outside it and refused before anything is sent.
 expect 1 phonectl control --serial "$DXIF" 1 6
-expect 1 phonectl control --serial "$Z7" 1 7
+expect 2 phonectl control --serial "$Z7" 1 7
 
 # Every run above had phones of its own. The phone service holds one set of phones for
 # every program of this prefix: a watch in the background hears and answers the call the

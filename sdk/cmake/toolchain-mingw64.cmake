@@ -47,8 +47,9 @@ elseif(MINGW_COMPILER STREQUAL "clang")
   endif()
   set(CMAKE_CXX_FLAGS_INIT
       "-isystem ${_mingw_gcc_dir}/include/c++ -isystem ${_mingw_gcc_dir}/include/c++/${MINGW_TRIPLE}")
-  # libstdc++ needs winpthreads; lld takes archives in any order.
-  set(_mingw_link_flags "-fuse-ld=lld -static -L${_mingw_gcc_dir} -lpthread")
+  # libstdc++ needs winpthreads; lld takes archives in any order. -B: the start-up objects
+  # of the same folder (clang alone would take the win32 flavour's when both are installed).
+  set(_mingw_link_flags "-fuse-ld=lld -static -B${_mingw_gcc_dir} -L${_mingw_gcc_dir} -lpthread")
 else()
   message(FATAL_ERROR "MINGW_COMPILER is \"${MINGW_COMPILER}\"; it must be gcc or clang")
 endif()

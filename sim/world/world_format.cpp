@@ -437,7 +437,9 @@ uint32_t LoadWorldText(World& world, const std::string& text, const std::string&
   // Where each section of this text opened: a second section for one serial number is
   // a mistake (a copied block not renamed), not a continuation.
   std::map<std::wstring, int> sectionLines;
-  std::istringstream in(text);
+  // A world file is UTF-8 text, which an editor may begin with a byte order mark.
+  static const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(kByteOrderMark.size()) : text);
   std::string line;
   Phone* phone = nullptr;
   int lineNo = 0;

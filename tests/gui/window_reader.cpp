@@ -5,6 +5,8 @@
 //   window_reader wait TITLE ID PATTERN TIMEOUT_MS   until a text of control ID (a list
 //                                                    box: one of its items) contains PATTERN;
 //                                                    prints that text
+//   window_reader absent TITLE ID PATTERN TIMEOUT_MS until no text of control ID contains
+//                                                    PATTERN any more
 //   window_reader dump TITLE                         prints every control: ID, class, texts
 //   window_reader click TITLE ID                     clicks the button ID (BM_CLICK)
 //   window_reader close TITLE                        posts WM_CLOSE to the window
@@ -91,7 +93,8 @@ HWND FindTitled(const std::wstring& title, DWORD timeoutMs) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: window_reader wait TITLE ID PATTERN TIMEOUT_MS | dump TITLE | click TITLE ID | close TITLE\n");
+               "usage: window_reader wait|absent TITLE ID PATTERN TIMEOUT_MS | dump TITLE | click TITLE ID | "
+               "close TITLE\n");
   return 2;
 }
 
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   const std::wstring title = Widen(argv[2]);
-  const DWORD timeoutMs = command == "wait" && argc == 6 ? std::strtoul(argv[5], nullptr, 10) : 10000;
+  const bool waits = (command == "wait" || command == "absent") && argc == 6;
+  const DWORD timeoutMs = waits ? std::strtoul(argv[5], nullptr, 10) : 10000;
   HWND window = FindTitled(title, timeoutMs);
   if (!window) {
     std::printf("no window \"%s\"\n", argv[2]);
@@ -121,23 +125,32 @@ int main(int argc, char** argv) {
     Dump(window);
     return 1;
   }
-  if (command == "wait" && argc == 6) {
+  if (waits) {
+    const bool present = command == "wait";
     const int id = std::atoi(argv[3]);
     const std::wstring pattern = Widen(argv[4]);
     const ULONGLONG until = ::GetTickCount64() + timeoutMs;
     for (;;) {
+      std::wstring shown;
+      bool found = false;
       if (HWND control = ::GetDlgItem(window, id)) {
         for (const std::wstring& text : TextsOf(control)) {
           if (text.find(pattern) != std::wstring::npos) {
-            std::printf("%s\n", Narrow(text).c_str());
-            return 0;
+            found = true;
+            shown = text;
+            break;
           }
         }
+      }
+      if (found == present) {
+        if (present) std::printf("%s\n", Narrow(shown).c_str());
+        return 0;
       }
       if (::GetTickCount64() >= until) break;
       ::Sleep(50);  // the window's state is read again; the wait ends with it
     }
-    std::printf("control %d never showed \"%s\" within %lu ms\n", id, argv[4], static_cast<unsigned long>(timeoutMs));
+    std::printf("control %d %s \"%s\" within %lu ms\n", id, present ? "never showed" : "still shows", argv[4],
+                static_cast<unsigned long>(timeoutMs));
     Dump(window);
     return 1;
   }

@@ -76,15 +76,29 @@ TEST_F(PhonectlConsoleTest, WithoutTheServiceEveryCommandSaysHowToStartIt) {
       {L"phone nosuch", 2, "",
        "phonectl: unknown command \"phone nosuch\"; \"phone\" takes: " + needs +
            "run \"phonectl --help\" for the list of commands\n"},
+      // Without the service the phones to choose from are this run's own: the default world's two.
       {L"phone ring +4940", 2, "",
-       "phonectl: --serial SN is required\nusage: phonectl phone ring --serial SN [--call-type N] NUMBER [--json]\n"},
+       "phonectl: 2 phones are attached: name one with --serial SN or --phone N (or PHONECTL_SERIAL=SN)\n"
+       "  1  351756051234567  DXIF phone\n  2  004402118888888  Z7 phone\n"
+       "usage: phonectl phone ring [--serial SN] [--phone N] [--call-type N] NUMBER [--json]\n"},
       {L"phone battery --serial 990026000000001 256", 2, "",
        "phonectl: LEVEL: \"256\" is out of range; give 0 to 255\n"
-       "usage: phonectl phone battery --serial SN [--charging N] LEVEL [--json]\n"},
+       "usage: phonectl phone battery [--serial SN] [--phone N] [--charging STATE] LEVEL [--json]\n"},
+      {L"phone battery --serial 990026000000001 20 --charging maybe", 2, "",
+       "phonectl: --charging: \"maybe\" is neither a number (decimal, or hexadecimal after 0x) nor a name it takes; "
+       "give 0 to 255, or by name not charging (0), charging (1)\n"
+       "usage: phonectl phone battery [--serial SN] [--phone N] [--charging STATE] LEVEL [--json]\n"},
+      {L"phone hangup --serial 990026000000001 0", 2, "",
+       "phonectl: ID: \"0\" is out of range; give 1 to 255\n"
+       "usage: phonectl phone hangup [--serial SN] [--phone N] [--cause N] ID [--json]\n"},
+      {L"phone log change --serial 990026000000001 0 text1=x", 2, "",
+       "phonectl: ID: \"0\" is out of range; give 1 to 4294967295\n"
+       "usage: phonectl phone log change [--serial SN] [--phone N] ID FIELDS [--json]\n"},
       {L"phone log add --serial 990026000000001", 2, "",
-       "phonectl: missing operand FIELDS\nusage: phonectl phone log add --serial SN FIELDS [--json]\n"},
+       "phonectl: missing operand FIELDS\nusage: phonectl phone log add [--serial SN] [--phone N] FIELDS [--json]\n"},
       {L"phone --help", 0, "phonectl phone COMMAND: the commands of \"phone\"\n\n  phone start  ...", ""},
-      {L"help phone log change", 0, "usage: phonectl phone log change --serial SN ID FIELDS [--json]\n...", ""},
+      {L"help phone log change", 0,
+       "usage: phonectl phone log change [--serial SN] [--phone N] ID FIELDS [--json]\n...", ""},
   });
 }
 
@@ -98,7 +112,7 @@ TEST_F(PhonectlConsoleTest, StartRefusesABadWorldAndASecondServiceAndStatusShows
           "simulator: world file " + typo.path() + ", line 3: unknown key netwrok\n"}});
   const ChildRun start = RunPhonectl(L"phone start --world " + WorldPath());
   EXPECT_EQ(0u, start.exitCode) << start.output;
-  EXPECT_NE(std::string::npos, start.out.find("  world                  " + world_.path() + "\n")) << start.out;
+  EXPECT_NE(std::string::npos, start.out.find("\nworld:                  " + world_.path() + "\n")) << start.out;
   const ChildRun again = RunPhonectl(L"phone start --json");
   EXPECT_EQ(1u, again.exitCode);
   EXPECT_TRUE(IsOneJsonObject(again.out)) << again.out;
@@ -107,52 +121,55 @@ TEST_F(PhonectlConsoleTest, StartRefusesABadWorldAndASecondServiceAndStatusShows
   EXPECT_EQ(0u, status.exitCode) << status.output;
   EXPECT_TRUE(IsOneJsonObject(status.out)) << status.out;
   EXPECT_NE(std::string::npos, status.out.find("\"phones\":2,\"calls\":0,\"unplugged\":0}")) << status.out;
-  Check({{L"phone stop", 0, "  ended  stopped; the programs that used it were told\n", ""}});
+  Check({{L"phone stop", 0, "ended:  stopped; the programs that used it were told\n", ""}});
 }
 
 // The console with the service: each command's exact output, and the refusals of what
 // the far end cannot do.
 TEST_F(PhonectlConsoleTest, TheConsoleRingsChangesAndListsThePhone) {
   ASSERT_EQ(0u, RunPhonectl(L"phone start --world " + WorldPath()).exitCode);
+  const std::string list = "  1  990026000000001  DXIF phone\n  2  990026000000002  Z7 phone\n";
   Check({
-      {L"phone ring --serial 990026000000001 +4940111", 0,
-       "  phone            990026000000001\n  caller's number  +4940111\n  call (ringing)   1\n", ""},
-      {L"phone answer --serial 990026000000001 1", 1, "  phone  990026000000001\n  call   1\n",
+      {L"phone ring --serial 990026000000001 +4940111", 0, "caller's number:  +4940111\ncall (ringing):   1\n", ""},
+      {L"phone answer --serial 990026000000001 1", 1, "call:  1\n",
        "problem: call 1 is ringing (2): the far end answers only a call the phone is dialling\n"},
-      {L"phone hangup --serial 990026000000001 9", 1, "  phone  990026000000001\n",
+      {L"phone hangup --serial 990026000000001 9", 1, "",
        "problem: the phone has no call 9 (\"phonectl phone calls\" lists its calls)\n"},
-      {L"phone calls --serial 990026000000001", 0,
-       "  phone  990026000000001\n  calls  1\n  call  state        type  number\n  1     ringing (2)  0     +4940111\n", ""},
-      {L"phone hangup --serial 990026000000001 1 --cause 16", 0,
-       "  phone      990026000000001\n  call       1\n  state now  released (0)\n", ""},
-      {L"phone battery --serial 990026000000001 20", 0,
-       "  phone                            990026000000001\n  first battery value (level)      20\n"
-       "  second battery value (charging)  0\n", ""},
+      // The phone chosen by its number in the list, which is the service's.
+      {L"phone calls --phone 1", 0, "calls:  1\ncall  state        type  number\n1     ringing (2)  0     +4940111\n", ""},
+      {L"phone calls --phone 1 --verbose", 0,
+       "phone 990026000000001\ncalls:  1\ncall  state        type  number\n1     ringing (2)  0     +4940111\n"
+       "sim_phone_get: RC_OK (0x00000000) success\n",
+       ""},
+      {L"phone calls", 2, "",
+       "phonectl: 2 phones are attached: name one with --serial SN or --phone N (or PHONECTL_SERIAL=SN)\n" + list +
+           "usage: phonectl phone calls [--serial SN] [--phone N] [--json]\n"},
+      {L"phone hangup --serial 990026000000001 1 --cause 16", 0, "call:       1\nstate now:  released (0)\n", ""},
+      {L"phone battery --serial 990026000000001 20", 0, "battery level:  20\nbattery state:  not charging (0)\n", ""},
+      {L"phone battery --serial 990026000000001 21 --charging Charging", 0,
+       "battery level:  21\nbattery state:  charging (1)\n", ""},
+      {L"phone battery --serial 990026000000001 20 --charging not-charging", 0,
+       "battery level:  20\nbattery state:  not charging (0)\n", ""},
       {L"phone operator --serial 990026000000001 Kestrel --number3 5", 0,
-       "  phone              990026000000001\n  operator number 1  901\n  operator number 2  70\n"
-       "  operator number 3  5\n  operator text      Kestrel\n", ""},
+       "operator number 1:  901\noperator number 2:  70\noperator number 3:  5\noperator name:      Kestrel\n", ""},
       {L"phone log add --serial 990026000000002 \"folder=2 text1=+35840222 time=2026-10-02T08:00:00\"", 0,
-       "  phone         990026000000002\n  log entry     2\n  announced as  added\n", ""},
-      {L"phone log add --serial 990026000000001 idd=3", 1, "  phone  990026000000001\n",
+       "log entry:     2\nannounced as:  added (1)\n", ""},
+      {L"phone log add --serial 990026000000001 idd=3", 1, "",
        "adding a log entry: SIM_E_SYNTAX (0x8011000C) simulator: a world-format line or field not understood\n"
        "simulator: bad field idd=3\n"},
-      {L"phone log change --serial 990026000000001 99 text1=x", 1, "  phone  990026000000001\n",
+      {L"phone log change --serial 990026000000001 99 text1=x", 1, "",
        "changing a log entry: SIM_E_SYNTAX (0x8011000C) simulator: a world-format line or field not understood\n"
        "simulator: the phone's log has no entry 99\n"},
-      {L"phone unplug --serial 990026000000001", 0,
-       "  phone  990026000000001\n  link   unplugged\n"
-       "  (until it is plugged in again, every request on its links fails with SIM_E_UNPLUGGED)\n", ""},
-      {L"battery --serial 990026000000001", 1, "phone 990026000000001, media 1 asked for, no handle opened\n",
+      {L"phone unplug --serial 990026000000001", 0, "link:  unplugged\n", ""},
+      {L"battery --serial 990026000000001", 1, "",
+       "phone 990026000000001, media any (1) asked for, no handle opened\n"
        "DIAPI_OpenHandle: SIM_E_UNPLUGGED (0x80110015) simulator: the phone's link is unplugged\n"
-       "hint: \"phonectl phone plug --serial SN\" plugs the phone's link in again\n"},
-      {L"phone plug --serial 990026000000001", 0, "  phone  990026000000001\n  link   plugged in\n", ""},
-      {L"battery --serial 990026000000001", 0,
-       "phone 990026000000001, media 4 chosen (asked for 1)\n"
-       "  (the two battery values as the phone gives them; their meaning is the phone's)\n"
-       "  first battery value   20\n  second battery value  0\nDIAPI_GetBatteryInfo: RC_OK (0x00000000) success\n", ""},
-      {L"phone ring --serial NOPE +49", 1, "  phone  NOPE\n",
+       "hint: \"phonectl phone plug\" plugs the phone's link in again\n"},
+      {L"phone plug --serial 990026000000001", 0, "link:  plugged in\n", ""},
+      {L"battery --serial 990026000000001", 0, "battery level:  20\nbattery state:  not charging (0)\n", ""},
+      {L"phone ring --serial NOPE +49", 1, "",
        "finding the phone: SIM_E_UNKNOWN_PHONE (0x80110004) simulator: no phone with that serial number\n"
-       "hint: \"phonectl devices\" lists the phones that can be named with --serial\n"},
+       "hint: \"phonectl devices\" lists the phones that --serial and --phone name\n"},
   });
 }
 
@@ -191,9 +208,13 @@ TEST_F(PhonectlConsoleTest, EveryConsoleCommandGivesOneJsonObject) {
       {L"phone calls --json --serial 990026000000002", 0,
        "\"calls\":[{\"call\":1,\"state_name\":\"ringing\",\"state\":2,\"type\":0,\"number\":\"+35840999\"}]"},
       {L"--json phone hold --serial 990026000000002 1", 1, "\"problem\":\"call 1 is ringing (2)"},
-      {L"phone hangup --serial 990026000000002 1 --json", 0, "\"state\":\"released (0)\""},
+      {L"phone hangup --serial 990026000000002 1 --json", 0, "\"serial\":\"990026000000002\",\"values\":{\"call_id\":1,"
+                                                           "\"state\":0,\"state_name\":\"released\"}"},
       {L"phone signal --json --serial 990026000000001 4", 0, "\"level\":4"},
-      {L"phone log add --json --serial 990026000000001 text1=+4930", 0, "\"entry_id\":11"},
+      {L"phone log add --json --serial 990026000000001 text1=+4930", 0,
+       "\"entry_id\":11,\"change\":1,\"change_name\":\"added\""},
+      {L"phone battery --json --serial 990026000000001 30 --charging 1", 0,
+       "\"battery1\":30,\"battery2\":1,\"battery2_name\":\"charging\""},
       {L"phone unplug --json --serial 990026000000001", 0, "\"link\":\"unplugged\""},
       {L"phone plug --json --serial 990026000000001", 0, "\"link\":\"plugged in\""},
       {L"phone status --json", 0, "\"phones\":2"},

@@ -1,14 +1,15 @@
 # The SDK as an application developer receives it: the zip made by CPack from this build
 # tree is unpacked into a fresh folder and checked file by file (no shipped text names a
 # folder of the build tree; the README's tables of folders and ordinals say what the zip
-# and the DLL hold; the reference documents every export and code), and a client project
+# and the DLL hold; the reference documents every export and code; each module's PDB is
+# the one a debugger needs, check_module_pdbs.cmake), and a client project
 # outside the source tree (consumer/) is configured against it with CMAKE_PREFIX_PATH,
 # built with the project's cross toolchain (and with MinGW's GCC) and run under Wine
 # against the SDK's own simulator; a second project (msvc_consumer/) builds clients for
 # MSVC's ABI, its own and the repository's call-control clients (tests/msvc_client/),
 # which link PhoneAPI64.lib. Any step that fails fails the test with what it printed.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=... -DTOOLCHAIN=... -DGENERATOR=...
-#         -DCPACK=... -DREADOBJ=... -DWINE_RUN=... -P consumer_test.cmake
+#         -DCPACK=... -DREADOBJ=... -DPDBUTIL=... -DSYMBOLIZER=... -DWINE_RUN=... -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
 set(work ${BUILD_DIR}/sdk_consumer)
@@ -27,7 +28,7 @@ set(sdk ${work}/unpacked/${name})
 # ---- Every file of the layout, and nothing else.
 set(expected
   README.md
-  bin/PhoneAPI64.dll bin/phonectl.exe
+  bin/PhoneAPI64.dll bin/PhoneAPI64.pdb bin/phonectl.exe bin/phonectl.pdb
   cmake/toolchain-mingw64.cmake
   examples/CMakeLists.txt examples/call_control.cpp examples/device_info.cpp examples/simulated_call_test.cpp
   examples/call_control.c examples/device_control.c examples/device_info.c examples/event_log.c
@@ -36,6 +37,7 @@ set(expected
   lib/PhoneAPI64.lib lib/libPhoneAPI64.dll.a
   lib/cmake/PhoneAPI64/PhoneAPI64Config.cmake lib/cmake/PhoneAPI64/PhoneAPI64ConfigVersion.cmake
   sim/KelAPI64.dll sim/QenAPI64.dll sim/TDMY_DXIFAPI.dll sim/simphone.dll sim/siminstall.exe sim/simphonesvc.exe
+  sim/KelAPI64.pdb sim/QenAPI64.pdb sim/TDMY_DXIFAPI.pdb sim/simphone.pdb sim/siminstall.pdb sim/simphonesvc.pdb
   sim/default_world.txt sim/README.md sim/include/simphone.h sim/include/simphone_loader.h
   sim/include/simphone_c_loader.h)
 foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
@@ -108,7 +110,7 @@ foreach(text IN LISTS held)
   endif()
   get_filename_component(textFolder ${text} DIRECTORY)
   file(READ ${sdk}/${text} content)
-  string(REGEX MATCHALL "[A-Za-z0-9_.<>\\/+-]*[A-Za-z0-9_+-][.](dll[.]a|html|cmake|cpp|txt|dll|exe|lib|md|h|c)[^A-Za-z0-9_]"
+  string(REGEX MATCHALL "[A-Za-z0-9_.<>\\/+-]*[A-Za-z0-9_+-][.](dll[.]a|html|cmake|cpp|txt|dll|exe|lib|pdb|md|h|c)[^A-Za-z0-9_]"
          named "${content}\n")
   foreach(name IN LISTS named)
     string(REGEX REPLACE ".$" "" name "${name}")
@@ -239,6 +241,15 @@ step("resources" COMMAND ${READOBJ} --coff-resources ${sdk}/bin/PhoneAPI64.dll)
 if(NOT out MATCHES "VERSIONINFO")
   message(FATAL_ERROR "The SDK's PhoneAPI64.dll has no version resource:\n${out}")
 endif()
+
+# ---- Every module of the SDK with its PDB beside it, as a Windows debugger uses it: the
+# PDB of the same build, public symbols for every export, source lines.
+file(GLOB modules ${sdk}/bin/*.dll ${sdk}/bin/*.exe ${sdk}/sim/*.dll ${sdk}/sim/*.exe)
+list(JOIN modules "|" modules)
+step("the PDBs of the SDK's modules" COMMAND ${CMAKE_COMMAND} -DREADOBJ=${READOBJ} -DPDBUTIL=${PDBUTIL}
+     -DSYMBOLIZER=${SYMBOLIZER} "-DMODULES=${modules}" -DBASE=${sdk} -P ${here}/check_module_pdbs.cmake)
+string(REGEX REPLACE "^-- |\n+$" "" out "${out}")
+message(STATUS "${out}")
 
 # ---- The header at every language level it states, with MinGW-w64's GCC and with clang,
 # every warning an error; the record layouts are checked by the header itself as it is

@@ -7,7 +7,11 @@
 # a shell block is what that block prints on stdout, compared exactly (Windows' line ends
 # aside). Then every program built must import nothing but PhoneAPI64.dll beside it and
 # DLLs of the prefix's system folder.
-# The plain names of the C++ cross compilers fail in that shell (see the guard below).
+# In that shell the plain names of MinGW-w64's compilers are the win32 flavour's, as
+# Debian makes them when both flavours are installed: the README's C++ lines must name the
+# posix compiler. Then the plain C++ name must fail on a C++ example as the README says,
+# and the README's direct C lines must build and run with the plain names as the posix
+# flavour's too.
 #   readme_walkthrough.sh BUILD_DIR CPACK VERSION READOBJ
 set -euo pipefail
 build=$1 cpack=$2 version=$3 readobj=$4
@@ -71,20 +75,32 @@ blocks=$(ls "$work"/block-*.sh 2>/dev/null | wc -l)
   echo 'echo done > "$OUT/current"'
 } >"$work/walkthrough.sh"
 
-# The README's lines must build C++ whichever MinGW-w64 flavour the plain compiler names
-# are: here they name one that cannot build the C++ examples, as the win32 flavour
-# cannot (GCC 12's has no std::mutex), so a line that used them would fail.
-guard=$work/flavour-guard
-mkdir -p "$guard"
-for compiler in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-c++; do
-  printf '#!/bin/sh\necho "%s: the win32 flavour here; the README must name the posix C++ compiler" >&2\nexit 1\n' \
-    "$compiler" >"$guard/$compiler"
-  chmod +x "$guard/$compiler"
-done
+# plain_names FLAVOUR: a folder whose x86_64-w64-mingw32-g++, -c++, -gcc and -cpp are that
+# flavour's (win32 or posix), as Debian's alternatives make the plain names; put first on
+# the PATH, it makes the choice for one shell whatever the machine's alternatives say.
+plain_names() {
+  local folder=$work/plain-$1 tool
+  mkdir -p "$folder"
+  for tool in g++ c++ gcc cpp; do
+    [ -x "/usr/bin/x86_64-w64-mingw32-$tool-$1" ] ||
+      fail "/usr/bin/x86_64-w64-mingw32-$tool-$1 is missing: install g++-mingw-w64-x86-64-$1 (packages.txt)"
+    ln -sf "/usr/bin/x86_64-w64-mingw32-$tool-$1" "$folder/x86_64-w64-mingw32-$tool"
+  done
+  echo "$folder"
+}
+win32=$(plain_names win32)
+posix=$(plain_names posix)
+# run_as_developer PLAIN_FOLDER SCRIPT: runs SCRIPT in the README's environment (once the
+# README has made its Wine prefix, with that prefix and its SDK variable), the plain
+# compiler names from PLAIN_FOLDER.
+readme_prefix=()
+run_as_developer() {
+  env -i HOME="$home" PATH="$1":/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 OUT="$out" "${readme_prefix[@]}" \
+    timeout 900 bash "$2"
+}
 
 status=0
-env -i HOME="$home" PATH="$guard":/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 OUT="$out" \
-  timeout 900 bash "$work/walkthrough.sh" || status=$?
+run_as_developer "$win32" "$work/walkthrough.sh" || status=$?
 current=$(cat "$out/current" 2>/dev/null || echo 1)
 if [ "$status" -ne 0 ] || [ "$current" != done ]; then
   fail "block $current failed (exit status $status):
@@ -108,8 +124,49 @@ $(tail -n 30 "$out/$i.err")"
   echo "block $i printed what the README shows"
 done
 
-# Each program's imports: PhoneAPI64.dll beside it, or a DLL of the prefix's system folder.
 prefix=$(cat "$out/wineprefix")
+readme_prefix=(WINEPREFIX="$prefix" SDK="$home/$name")
+
+# ---- The flavours. The README's direct lines, and the first of them that builds C++.
+direct=$(grep -l 'x86_64-w64-mingw32-gcc ' "$work"/block-*.sh | head -n1)
+[ -n "$direct" ] || fail "the README has no block of direct lines with x86_64-w64-mingw32-gcc"
+cpp_line=$(awk '/x86_64-w64-mingw32-g[+][+]-posix / {
+    line = $0
+    while (line ~ /\\$/ && (getline more) > 0) { sub(/\\$/, "", line); line = line more }
+    print line; exit
+  }' "$direct")
+[ -n "$cpp_line" ] || fail "the README's direct lines name no x86_64-w64-mingw32-g++-posix"
+
+# The same line with the plain C++ name, the win32 flavour's: it fails as the README says.
+plain_line=$(sed -E 's/x86_64-w64-mingw32-g[+][+]-posix /x86_64-w64-mingw32-g++ /; s/ -o [^ ]+/ -o plain-cxx.exe/' \
+  <<<"$cpp_line")
+printf 'cd "$HOME"\nLC_ALL=C %s\n' "$plain_line" >"$work/plain-cxx.sh"
+if run_as_developer "$win32" "$work/plain-cxx.sh" >"$work/plain-cxx.log" 2>&1; then
+  fail "the win32 flavour's x86_64-w64-mingw32-g++ built a C++ example: $plain_line"
+fi
+grep -q "'mutex' in namespace 'std' does not name a type" "$work/plain-cxx.log" ||
+  fail "the win32 flavour failed otherwise than the README says:
+$(head -n 20 "$work/plain-cxx.log")"
+echo "the plain x86_64-w64-mingw32-g++ (win32 flavour) fails on a C++ example as the README says"
+
+# The direct lines again with the plain names as the posix flavour's, into direct-posix/:
+# every C program builds and runs (exit status 0: each of its steps succeeded).
+{
+  echo 'set -eo pipefail'
+  echo 'cd "$HOME"'
+  sed -E 's#(^|[ "])direct(/|$)#\1direct-posix\2#g' "$direct"
+  echo 'for program in direct-posix/*_c.exe; do'
+  echo '  wine "$program" >"$OUT/posix-$(basename "$program").out" 2>&1 || { echo "$program failed"; exit 1; }'
+  echo 'done'
+} >"$work/direct-posix.sh"
+run_as_developer "$posix" "$work/direct-posix.sh" >"$work/direct-posix.log" 2>&1 ||
+  fail "the README's direct lines with the plain names as the posix flavour's:
+$(tail -n 30 "$work/direct-posix.log")"
+c_programs=$(ls "$home"/direct-posix/*_c.exe | wc -l)
+[ "$c_programs" -ge 5 ] || fail "the direct lines built only $c_programs C programs with the posix flavour"
+echo "the direct C lines built and ran $c_programs programs with either flavour's x86_64-w64-mingw32-gcc"
+
+# Each program's imports: PhoneAPI64.dll beside it, or a DLL of the prefix's system folder.
 system=$prefix/drive_c/windows/system32
 programs=$(find "$home" -name '*.exe' -newer "$home/$name.zip" -not -path "$home/$name/*" -not -path "$prefix/*" \
   -not -path '*/CMakeFiles/*')

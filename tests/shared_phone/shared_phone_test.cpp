@@ -54,7 +54,7 @@ TEST_F(SharedPhoneTest, ACallOfOneProgramIsEveryProgramsToReadAnswerHoldAndEnd) 
     EXPECT_EQ(RC_OK, CCAPI_ControlCall(mine.handle, 0, id, 1, &status));
     const ChildRun read = Phonectl(std::string("status --serial ") + phone.serial + " " + std::to_string(id));
     EXPECT_EQ(0u, read.exitCode) << read.output;
-    EXPECT_TRUE(std::regex_search(read.out, std::regex("\n  state +held \\(4\\)\n"))) << read.out;
+    EXPECT_TRUE(std::regex_search(read.out, std::regex("\nstate: +held \\(4\\)\n"))) << read.out;
 
     // phonectl hangs up the call it dialled in an earlier run; this program hears it go.
     const ChildRun hangup = Phonectl(std::string("hangup --serial ") + phone.serial + " " + std::to_string(id));

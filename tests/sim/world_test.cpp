@@ -148,6 +148,18 @@ TEST_F(WorldTest, WorldFileErrorsNameTheFile) {
   ::RemoveDirectoryA(path.c_str());
 }
 
+// A world saved by an editor that begins UTF-8 text with a byte order mark loads as the
+// same text without it; a mark anywhere else is no key of the format.
+TEST_F(WorldTest, AByteOrderMarkBeginsAWorldTextAndNothingElse) {
+  ASSERT_EQ(sim.reset(), SIM_OK);
+  ASSERT_EQ(sim.load_world_text("\xEF\xBB\xBF[phone 1]\nnetwork = 3\n"), SIM_OK) << sim.last_error();
+  char buf[8];
+  ASSERT_EQ(sim.phone_get("1", "network", buf, sizeof buf), SIM_OK);
+  EXPECT_STREQ(buf, "3");
+  EXPECT_EQ(sim.load_world_text("[phone 2]\n\xEF\xBB\xBFnetwork = 3\n"), SIM_E_SYNTAX);
+  EXPECT_EQ(0u, std::string(sim.last_error()).rfind("line 2: unknown key ", 0)) << sim.last_error();
+}
+
 // Loading a text again names a phone of the world once more: that changes the phone (a
 // test's way to adjust a world), unlike a second section within one text.
 TEST_F(WorldTest, ALaterTextChangesAPhoneOfTheWorld) {

@@ -12,6 +12,7 @@
 #include "command.h"
 #include "phone_session.h"
 #include "report.h"
+#include "value_names.h"
 
 namespace phonectl {
 namespace {
@@ -45,7 +46,7 @@ void RunCallRequest(const Invocation& invocation, const CallRequest& request) {
   PhoneSession<CallControlFamily> session(invocation);
   if (!session.open()) return;
   invocation.report.Value("call_id", "call", callId);
-  if (request.takesOperation) invocation.report.Value("operation", "operation", operation);
+  if (request.takesOperation) invocation.report.Value("operation", "operation", operation, kControlOperations);
   uint32_t status = kStatusUnwritten;
   const uint32_t rc = request.send(invocation.library, session.handle(), callId, operation, &status);
   ReportStatus(invocation.report, status);
@@ -61,38 +62,47 @@ void RunStatus(const Invocation& invocation) {
   PhoneSession<CallControlFamily> session(invocation);
   if (!session.open()) return;
   const CallStatusRead read = ReadCallStatus(invocation.library, session.handle(), callId);
+  invocation.report.JsonOnly("call_id_requested", std::to_string(callId));
   if (read.call) invocation.report.Record("call", read.call->lines, read.call->json);
   ReportStatus(invocation.report, read.status);
   invocation.report.Result("CCAPI_GetCallStatus", read.result);
 }
 
-constexpr Operand kDialOperands[] = {TextOperand("NUMBER")};
-constexpr Operand kCallOperands[] = {NumberOperand("ID", 255)};
-constexpr Operand kControlOperands[] = {NumberOperand("ID", 255), NumberOperand("OP", 255)};
+constexpr Operand kDialOperands[] = {TextOperand("NUMBER", "the number to call")};
+constexpr Operand kCallOperands[] = {NumberOperand("ID", "the call, by the identifier the phone gave it", kCallIdRange)};
+constexpr Operand kControlOperands[] = {
+    NumberOperand("ID", "the call, by the identifier the phone gave it", kCallIdRange),
+    NumberOperand("OP", "the control operation (its meaning is the phone's; the simulated\nphones take hold and resume)",
+                  kControlOperationRange),
+};
 constexpr Option kDialOptions[] = {
-    NumberOption("--type", "T", "the number's type, 1 to 4 (default 1); others are refused by the\nlibrary", 255),
-    NumberOption("--call-type", "N", "the call type byte, passed to the phone as it is (default 0)", 255),
+    NumberOption("--type", "T", "the number's type (default 1), which the library encodes for the\nphone's platform",
+                 kNumberTypeRange),
+    NumberOption("--call-type", "N", "the call type byte, passed to the phone as it is (default 0)", kByteRange),
 };
 
 constexpr Command kCommands[] = {
-    {"dial", kTakesPhone, kDialOperands, kDialOptions, "place a call to NUMBER",
+    {"dial", PhoneUse::kConnection, kDialOperands, kDialOptions, "place a call to NUMBER",
      "Places a call to NUMBER (CCAPI_CreateCall) and shows the identifier the phone gave it\n"
      "and the phone's status. The number type goes to the phone as each platform encodes it.\n",
      RunDial},
-    {"answer", kTakesPhone, kCallOperands, {}, "answer the call ID",
+    {"answer", PhoneUse::kConnection, kCallOperands, {}, "answer the call ID",
      "Answers the ringing call ID (CCAPI_AnswerCall) and shows the phone's status.\n", RunAnswer},
-    {"hangup", kTakesPhone, kCallOperands, {}, "end the call ID",
+    {"hangup", PhoneUse::kConnection, kCallOperands, {}, "end the call ID",
      "Ends the call ID (CCAPI_ReleaseCall) and shows the phone's status.\n", RunHangup},
-    {"control", kTakesPhone, kControlOperands, {}, "apply operation OP to the call ID",
-     "Applies control operation OP, 1 to 6 (whose meanings are the phone's), to the call ID\n"
-     "(CCAPI_ControlCall). DXIF phones refuse operation 6; Z7 phones refuse any other than 1 to 6.\n",
+    {"control", PhoneUse::kConnection, kControlOperands, {}, "apply operation OP to the call ID",
+     "Applies control operation OP to the call ID (CCAPI_ControlCall). The operations' meanings\n"
+     "are the phone's: the simulated phones hold (1) and resume (2) a call. DXIF phones refuse\n"
+     "operation 6.\n",
      RunControl},
-    {"status", kTakesPhone, kCallOperands, {}, "show the status of the call ID",
+    {"status", PhoneUse::kConnection, kCallOperands, {}, "show the status of the call ID",
      "Reads the status of a call (CCAPI_GetCallStatus): its type, state bytes, flags and\n"
-     "numbers. A DXIF phone reports the call it chooses, a Z7 phone the call ID; a DXIF\n"
-     "phone with no call reports \"no call\" (JSON: \"call\":null). States, state details\n"
-     "and number kinds are shown by name, as the simulated phones use them, with the\n"
-     "number in brackets.\n",
+     "numbers. A Z7 phone reports the call ID. A DXIF phone's request names no call, so it\n"
+     "reports the call it chooses: when that is another call, its line says so (\"call 2\n"
+     "(the phone's choice: asked for 4)\"; JSON: \"call_id_requested\" beside the call's\n"
+     "\"call_id\"); a DXIF phone with no call reports \"no call\" (JSON: \"call\":null).\n"
+     "States, state details and number kinds are shown by name, as the simulated phones use\n"
+     "them, with the number in brackets.\n",
      RunStatus},
 };
 

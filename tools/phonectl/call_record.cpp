@@ -24,7 +24,8 @@ void AddField(RenderedCall& call, const char* key, const std::string& label, con
 }
 
 // A byte with a name: shown as "held (4)", in JSON as the number and "<key>_name".
-void AddNamedField(RenderedCall& call, const char* key, const char* label, uint8_t value, const char* name) {
+void AddNamedField(RenderedCall& call, const char* key, const char* label, uint8_t value, Table<NamedNumber> names) {
+  const char* name = NameOf(names, value);
   AddField(call, key, label, Named(name, value), std::to_string(value));
   call.json += "," + JsonQuote(std::string(key) + "_name") + ":" + NameJson(name);
 }
@@ -36,7 +37,7 @@ bool IsNoCall(const CCAPI_CALL_INFO& info) {
          info.callStateDetail == kNoCallMarker && info.callFlags == kNoCallMarker && info.numberCount == 0;
 }
 
-RenderedCall RenderCall(const CCAPI_CALL_INFO& info) {
+RenderedCall RenderCall(const CCAPI_CALL_INFO& info, std::optional<uint8_t> askedFor) {
   RenderedCall call;
   if (IsNoCall(info)) {
     call.lines.push_back({"call", "no call (the phone reports none)"});
@@ -44,16 +45,19 @@ RenderedCall RenderCall(const CCAPI_CALL_INFO& info) {
     return call;
   }
   call.json = "{";
-  AddField(call, "call_id", "call", std::to_string(info.callId), std::to_string(info.callId));
+  std::string id = std::to_string(info.callId);
+  if (askedFor && *askedFor != info.callId) {
+    id += " (the phone's choice: asked for " + std::to_string(*askedFor) + ")";
+  }
+  AddField(call, "call_id", "call", id, std::to_string(info.callId));
   AddField(call, "call_type", "call type", std::to_string(info.callType), std::to_string(info.callType));
-  AddNamedField(call, "call_state", "state", info.callState, CallStateName(info.callState));
-  AddNamedField(call, "call_state_detail", "state detail", info.callStateDetail,
-                CallStateDetailName(info.callStateDetail));
+  AddNamedField(call, "call_state", "state", info.callState, kCallStates);
+  AddNamedField(call, "call_state_detail", "state detail", info.callStateDetail, kCallStateDetails);
   AddField(call, "call_flags", "flags", Hex8(info.callFlags), std::to_string(info.callFlags));
   std::string numbers = "[";
   for (uint32_t i = 0; info.numbers != nullptr && i < info.numberCount; ++i) {
     const CCAPI_NUMBER_INFO& n = info.numbers[i];
-    const char* kind = NumberKindName(n.numberKind);
+    const char* kind = NameOf(kNumberKinds, n.numberKind);
     const std::string text = n.number ? ToUtf8(n.number) : std::string();
     call.lines.push_back({"number " + std::to_string(i + 1),
                           (n.number ? text : std::string("(none)")) + " (" + Named(kind, n.numberKind) + ", type " +

@@ -5,12 +5,16 @@
 // event; both carry the same JSON.
 //
 // Typical usage:
-//   RenderedCall call = RenderCall(info);
+//   RenderedCall call = RenderCall(info, askedFor);
 //   report.Record("call", call.lines, call.json);           // status
 //   printer.Line("status", call.OneLine(), "\"call\":" + call.json);  // watch
 //
 // A DXIF phone with no call to report answers a status request with success and a record
-// whose bytes are all 0xFF markers: that renders as "no call" and JSON null.
+// whose bytes are all 0xFF markers: that renders as "no call" and JSON null. A DXIF
+// phone's status names no call, so the phone reports the call it chooses: when that is
+// not the one asked for, the call's line says so ("2 (the phone's choice: asked for 4)").
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ struct RenderedCall {
 // Whether the record is the DXIF phone's "no call" answer (every byte field 0xFF, no numbers).
 bool IsNoCall(const CCAPI_CALL_INFO& info);
 
-RenderedCall RenderCall(const CCAPI_CALL_INFO& info);
+// askedFor: the call a status read asked about (nothing for a notification's record).
+RenderedCall RenderCall(const CCAPI_CALL_INFO& info, std::optional<uint8_t> askedFor = std::nullopt);
 
 }  // namespace phonectl

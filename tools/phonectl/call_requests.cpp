@@ -41,7 +41,7 @@ CallStatusRead ReadCallStatus(const PhoneLibrary& library, PHONEAPI_HANDLE handl
   CallStatusRead read;
   read.result = PHONECTL_ENTRY(library, CCAPI_GetCallStatus)(handle, 0, &info, &read.status);
   if (read.result == RC_OK) {
-    read.call = RenderCall(info);
+    read.call = RenderCall(info, callId);
     PHONECTL_ENTRY(library, CCAPI_FreeCallInfoStruct)(&info);
   }
   return read;

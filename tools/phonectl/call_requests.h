@@ -36,7 +36,8 @@ extern const CallRequest kControlCall;
 uint32_t PlaceCall(const PhoneLibrary& library, PHONEAPI_HANDLE handle, const std::wstring& number,
                    uint8_t numberType, uint8_t callType, uint8_t* callId, uint32_t* status);
 
-// A status read (CCAPI_GetCallStatus) with the record rendered and given back to the library.
+// A status read (CCAPI_GetCallStatus) with the record rendered (beside the call asked
+// for) and given back to the library.
 struct CallStatusRead {
   uint32_t result = 0;
   uint32_t status = kStatusUnwritten;

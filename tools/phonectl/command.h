@@ -5,9 +5,10 @@
 // control, registration, ...); command_table.cpp lists the families.
 //
 // Typical usage (a commands file):
-//   constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND"), TextOperand("PATH")};
+//   constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND", "the tone", kToneKindRange),
+//                                            TextOperand("PATH", "the tone's file")};
 //   constexpr Command kCommands[] = {
-//       {"ringtone", kTakesPhone, kRingtoneOperands, {}, "summary line", "help text\n", RunRingtone},
+//       {"ringtone", PhoneUse::kConnection, kRingtoneOperands, {}, "summary line", "help text\n", RunRingtone},
 //   };
 //   CommandFamily DeviceControlCommands() { return {"device control", kCommands}; }
 #include <cstddef>
@@ -30,7 +31,8 @@ enum ExitStatus : int {
   kExitNoLibrary = 3,   // PhoneAPI64.dll could not be loaded or lacks an export
 };
 
-// The phone a command talks to: --serial SN and --media N.
+// The phone a command talks to (phone_choice.h chooses it) and, for a command that opens
+// a handle, the connection media asked for.
 struct PhoneOptions {
   std::wstring serial;
   uint32_t media = 1;
@@ -45,15 +47,23 @@ struct Invocation {
   Report& report;
 };
 
-// Whether a command talks to one phone: it then takes (and needs) --serial, and --media.
-inline constexpr bool kTakesPhone = true;
-inline constexpr bool kNoPhone = false;
+// What to do about a serial number that names no phone.
+inline constexpr char kListThePhones[] = "\"phonectl devices\" lists the phones that --serial and --phone name";
+
+// What a command needs of a phone: none; one phone (--serial SN or --phone N, else
+// PHONECTL_SERIAL, else the only phone attached); or one phone and the media of the
+// connection its handle uses (--media N as well).
+enum class PhoneUse {
+  kNone,
+  kPhone,
+  kConnection,
+};
 
 struct Command {
   const char* name;
-  bool takesPhone;
+  PhoneUse phone;
   Table<Operand> operands;   // in order; shown in the usage line by their names
-  Table<Option> options;     // the command's own, besides --serial/--media and --json/--help
+  Table<Option> options;     // the command's own, besides the phone's and --json/--verbose/--help
   const char* summary;       // one line for the command list
   const char* help;          // the text of "phonectl COMMAND --help" after the usage line
   // Runs the command; its result code decides the exit status (see Report::succeeded).

@@ -19,31 +19,21 @@ const Option* FindOption(const std::vector<const Option*>& options, const std::s
   return nullptr;
 }
 
-// ASCII text as UTF-16, for comparing with a word of the command line.
-std::wstring Widened(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
-
-// "--serial SN" or "--json", as the messages name an option.
-std::string Named(const Option& option) {
-  return option.valueName ? std::string(option.name) + " " + option.valueName : std::string(option.name);
-}
-
 }  // namespace
 
 bool LooksLikeOption(const std::wstring& word) {
   return word.size() > 1 && word[0] == L'-' && !std::iswdigit(word[1]);
 }
 
-uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t max, Table<NamedNumber> names) {
-  for (const NamedNumber& named : names) {
-    if (_wcsicmp(text.c_str(), Widened(named.name).c_str()) == 0) return named.value;
-  }
-  const std::string range = "0 to " + std::to_string(max);
+uint32_t ParseNumber(const std::string& what, const std::wstring& text, const NumberRange& range) {
+  if (std::optional<uint32_t> named = NumberNamed(range.names, text)) return *named;
+  const std::string give = "; give " + RangeText(range);
   const std::string shown = Quoted(text);
-  // What the text is not: a number, nor (when the option has names) one of its names.
-  std::string notANumber = names.count == 0 ? " is not a number" : " is neither a number";
-  notANumber += " (decimal, or hexadecimal after 0x)";
-  for (const NamedNumber& named : names) notANumber += std::string(" nor \"") + named.name + "\"";
-  if (!text.empty() && text[0] == L'-') throw UsageError{what + ": " + shown + " is negative; give " + range};
+  // What the text is not: a number, nor (when the range has names) one of its names.
+  const std::string notANumber = std::string(range.names.empty() ? " is not a number" : " is neither a number") +
+                                 " (decimal, or hexadecimal after 0x)" + (range.names.empty() ? "" : " nor a name it takes") +
+                                 give;
+  if (!text.empty() && text[0] == L'-') throw UsageError{what + ": " + shown + " is negative" + give};
   bool hex = text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
   size_t first = hex ? 2 : 0;
   if (text.size() == first) throw UsageError{what + ": " + shown + notANumber};
@@ -51,6 +41,7 @@ uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t
     throw UsageError{what + ": " + shown + " has a leading zero; write it in decimal without one, or in hexadecimal after 0x"};
   }
   uint64_t value = 0;
+  bool tooLarge = false;
   for (size_t i = first; i < text.size(); ++i) {
     wchar_t c = text[i];
     unsigned digit;
@@ -63,9 +54,12 @@ uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t
     } else {
       throw UsageError{what + ": " + shown + notANumber};
     }
-    value = value * (hex ? 16 : 10) + digit;
-    // Stop before the sum can wrap: anything above max is refused anyway.
-    if (value > max) throw UsageError{what + ": " + shown + " is out of range; give " + range};
+    // Stop adding before the sum can wrap: anything above 32 bits is refused anyway.
+    if (!tooLarge) value = value * (hex ? 16 : 10) + digit;
+    tooLarge = tooLarge || value > 0xFFFFFFFFu;
+  }
+  if (tooLarge || !Takes(range, static_cast<uint32_t>(value))) {
+    throw UsageError{what + ": " + shown + " is out of range" + give};
   }
   return static_cast<uint32_t>(value);
 }
@@ -108,15 +102,12 @@ CommandLine CommandLine::Parse(const std::vector<std::wstring>& args, const std:
         throw UsageError{std::string(option->name) + " needs a value (" + option->valueName + "), not an empty text"};
       }
       if (option->kind == ValueKind::kNumber) {
-        value.number = ParseNumber(option->name, value.text, option->max, option->names);
+        value.number = ParseNumber(option->name, value.text, *option->range);
       }
     }
     line.values_.emplace(option->name, std::move(value));
   }
 
-  for (const Option* option : options) {
-    if (option->required && !line.Has(option->name)) throw UsageError{Named(*option) + " is required"};
-  }
   size_t least = 0;
   for (const Operand& operand : operands) least += operand.optional ? 0 : 1;
   if (line.operands_.size() < least) {
@@ -134,7 +125,7 @@ CommandLine CommandLine::Parse(const std::vector<std::wstring>& args, const std:
     const Operand& operand = operands.entries[i];
     if (line.operands_[i].empty()) throw UsageError{std::string(operand.name) + " is empty"};
     line.operandNumbers_.push_back(operand.kind == ValueKind::kNumber
-                                       ? ParseNumber(operand.name, line.operands_[i], operand.max)
+                                       ? ParseNumber(operand.name, line.operands_[i], *operand.range)
                                        : 0);
   }
   return line;

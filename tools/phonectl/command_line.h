@@ -1,25 +1,27 @@
 #pragma once
 // The one command-line parser of phonectl. Each command declares what it takes as two
 // small tables, its options and its operands; the parser checks a command line against
-// them and hands the command its values, already converted and range-checked. A command
-// line it cannot use throws UsageError with a message that names the offending word.
+// them and hands the command its values, already converted and checked against their
+// ranges (value_ranges.h). A command line it cannot use throws UsageError with a message
+// that names the offending word.
 //
 // Typical usage (in a commands file):
 //   constexpr Option kWatchOptions[] = {
-//       NumberOption("--seconds", "N", "how long to watch (default 10)"),
+//       NumberOption("--seconds", "N", "how long to watch", kAnyNumber),
 //       FlagOption("--answer", "answer each call that rings"),
 //   };
-//   constexpr Operand kDialOperands[] = {TextOperand("NUMBER")};
-//   ... Command{"watch", kTakesPhone, {}, kWatchOptions, ...}
+//   constexpr Operand kDialOperands[] = {TextOperand("NUMBER", "the number to call")};
+//   ... Command{"watch", PhoneUse::kPhone, {}, kWatchOptions, ...}
 //   // in the run function:
-//   uint32_t seconds = invocation.line.NumberOr("--seconds", 10);
+//   std::optional<uint32_t> seconds = invocation.line.Number("--seconds");
 //   bool answer = invocation.line.Has("--answer");
 //   const std::wstring& number = invocation.line.OperandText(0);
 //
 // The rules, the same for every command:
 //   - numbers are decimal or hexadecimal after 0x, never negative, never with a leading
-//     zero (so never read as octal), and at most the field's largest value;
-//   - a number option may also take the names its table gives ("--media any");
+//     zero (so never read as octal), and within the value's range;
+//   - a number may also be given by the names its range takes ("--media any",
+//     "control 1 hold"), without regard to case;
 //   - a text value or operand is never empty (an empty serial, path or number is refused
 //     here rather than passed on);
 //   - an option that takes a value takes the next word or the part after "=" (--opt=value);
@@ -28,12 +30,17 @@
 //   - an option may be given once; an unknown option is named in the error;
 //   - "--" ends the options: every later word is an operand;
 //   - operands are counted: a missing one is named, and so is each extra one.
+// A refused number's message ends with "give " and the range's RangeText, the words the
+// help shows after "values: ".
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "table.h"
+#include "value_ranges.h"
 
 namespace phonectl {
 
@@ -46,66 +53,42 @@ struct UsageError {
 enum class ValueKind {
   kFlag,    // an option without a value
   kText,    // any text, passed on as given
-  kNumber,  // an unsigned number of at most `max`
-};
-
-// A table of entries declared as a constexpr array (or empty).
-template <typename T>
-struct Table {
-  const T* entries = nullptr;
-  size_t count = 0;
-  constexpr Table() = default;
-  template <size_t N>
-  constexpr Table(const T (&array)[N]) : entries(array), count(N) {}
-  constexpr const T* begin() const { return entries; }
-  constexpr const T* end() const { return entries + count; }
-};
-
-// A name a number option accepts in place of its number: {"any", 1}.
-struct NamedNumber {
-  const char* name;
-  uint32_t value;
+  kNumber,  // an unsigned number within its range
 };
 
 // One option of a command: "--name", or "--name VALUE".
 struct Option {
-  const char* name;          // with its dashes: "--seconds"
-  const char* valueName;     // as shown in the usage: "N"; null for a flag
+  const char* name;            // with its dashes: "--seconds"
+  const char* valueName;       // as shown in the usage: "N"; null for a flag
   ValueKind kind;
-  bool required;
-  uint32_t max;              // largest number accepted (numbers only)
-  const char* help;          // its lines in the command's help; continuation lines start with a newline
-  Table<NamedNumber> names;  // names accepted for numbers (numbers only), matched without regard to case
+  const char* help;            // its lines in the command's help; continuation lines start with a newline
+  const NumberRange* range;    // numbers only: the values it takes
 };
 
 constexpr Option FlagOption(const char* name, const char* help) {
-  return {name, nullptr, ValueKind::kFlag, false, 0, help, {}};
+  return {name, nullptr, ValueKind::kFlag, help, nullptr};
 }
-constexpr Option TextOption(const char* name, const char* valueName, const char* help, bool required = false) {
-  return {name, valueName, ValueKind::kText, required, 0, help, {}};
+constexpr Option TextOption(const char* name, const char* valueName, const char* help) {
+  return {name, valueName, ValueKind::kText, help, nullptr};
 }
-constexpr Option NumberOption(const char* name, const char* valueName, const char* help, uint32_t max = 0xFFFFFFFFu,
-                              bool required = false) {
-  return {name, valueName, ValueKind::kNumber, required, max, help, {}};
-}
-constexpr Option NamedNumberOption(const char* name, const char* valueName, const char* help,
-                                   Table<NamedNumber> names) {
-  return {name, valueName, ValueKind::kNumber, false, 0xFFFFFFFFu, help, names};
+constexpr Option NumberOption(const char* name, const char* valueName, const char* help, const NumberRange& range) {
+  return {name, valueName, ValueKind::kNumber, help, &range};
 }
 
 // One operand of a command, in the order they are given. Optional operands come last.
 struct Operand {
-  const char* name;  // as shown in the usage: "PATH"
-  ValueKind kind;    // kText or kNumber
-  uint32_t max;      // largest number accepted (numbers only)
+  const char* name;          // as shown in the usage: "PATH"
+  ValueKind kind;            // kText or kNumber
+  const char* help;          // its line in the command's help
+  const NumberRange* range;  // numbers only: the values it takes
   bool optional;
 };
 
-constexpr Operand TextOperand(const char* name, bool optional = false) {
-  return {name, ValueKind::kText, 0, optional};
+constexpr Operand TextOperand(const char* name, const char* help, bool optional = false) {
+  return {name, ValueKind::kText, help, nullptr, optional};
 }
-constexpr Operand NumberOperand(const char* name, uint32_t max = 0xFFFFFFFFu, bool optional = false) {
-  return {name, ValueKind::kNumber, max, optional};
+constexpr Operand NumberOperand(const char* name, const char* help, const NumberRange& range, bool optional = false) {
+  return {name, ValueKind::kNumber, help, &range, optional};
 }
 
 // A command line checked against a command's tables: the options given and the operands.
@@ -141,9 +124,9 @@ class CommandLine {
   std::vector<uint32_t> operandNumbers_;
 };
 
-// Reads text as a number of at most max, or as one of `names`, by the rules above; throws
+// Reads text as a number or a name that range takes, by the rules above; throws
 // UsageError whose message starts with `what` ("--media", "KIND").
-uint32_t ParseNumber(const std::string& what, const std::wstring& text, uint32_t max, Table<NamedNumber> names = {});
+uint32_t ParseNumber(const std::string& what, const std::wstring& text, const NumberRange& range);
 
 // Whether a word of the command line is an option (and not a value such as "-1").
 bool LooksLikeOption(const std::wstring& word);

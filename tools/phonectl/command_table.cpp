@@ -1,6 +1,5 @@
 #include "command_table.h"
 
-#include "phoneapi.h"
 
 namespace phonectl {
 namespace {
@@ -9,19 +8,20 @@ const CommandFamily kFamilies[] = {DeviceListCommands(),   DeviceInfoCommands(),
                                    CallControlCommands(),  WatchCommands(),      EventLogCommands(),
                                    RegistrationCommands(), PhoneServiceCommands(), ConsoleCommands()};
 
-constexpr NamedNumber kMediaNames[] = {{"any", PHONEAPI_MEDIA_ANY}};
-
 constexpr Option kPhoneOptions[] = {
-    TextOption("--serial", "SN", "serial number of the phone (required); \"phonectl devices\" lists them", true),
-    NamedNumberOption("--media", "N",
-                      "connection media: any (or 1, the default), or one of 2, 4, 8, 16;\n"
-                      "any takes the phone's first connection of media 16, else 2, else\n"
-                      "4, else 8; the media the library chose is shown",
-                      kMediaNames),
+    TextOption("--serial", "SN", "the phone of serial number SN (\"phonectl devices\" lists them)"),
+    NumberOption("--phone", "N", "the phone numbered N by \"phonectl devices\"", kPhoneIndexRange),
+};
+constexpr Option kMediaOptions[] = {
+    NumberOption("--media", "N",
+                 "the media of the connection to use (default any); any takes the\n"
+                 "phone's first connection of media 16, else 2, else 4, else 8",
+                 kMediaRange),
 };
 constexpr Option kCommonOptions[] = {
     FlagOption("--json", "print one JSON object on stdout instead of readable lines"),
-    FlagOption("--verbose", "also name the internal functions behind results"),
+    FlagOption("--verbose", "also show how the answer came about: the phone and connection,\n"
+                            "what the values mean, and the result of the call that decided it"),
     FlagOption("--help", "show this help (also -h)"),
 };
 
@@ -49,14 +49,18 @@ std::vector<const Command*> CommandsOf(const std::string& group) {
 }
 
 Table<Option> PhoneOptionTable() { return kPhoneOptions; }
+Table<Option> MediaOptionTable() { return kMediaOptions; }
 Table<Option> CommonOptionTable() { return kCommonOptions; }
 
 bool IsLeadingFlag(const std::wstring& word) { return word == L"--json" || word == L"--verbose"; }
 
 std::vector<const Option*> OptionsOf(const Command& command) {
   std::vector<const Option*> options;
-  if (command.takesPhone) {
+  if (command.phone != PhoneUse::kNone) {
     for (const Option& option : kPhoneOptions) options.push_back(&option);
+  }
+  if (command.phone == PhoneUse::kConnection) {
+    for (const Option& option : kMediaOptions) options.push_back(&option);
   }
   for (const Option& option : command.options) options.push_back(&option);
   for (const Option& option : kCommonOptions) options.push_back(&option);

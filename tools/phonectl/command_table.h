@@ -17,8 +17,10 @@ const Command* FindCommand(const std::string& name);
 // ("phone" holds "phone start", "phone log add"); empty when none.
 std::vector<const Command*> CommandsOf(const std::string& group);
 
-// --serial and --media, which every phone command takes.
+// --serial and --phone, which every command that talks to a phone takes.
 Table<Option> PhoneOptionTable();
+// --media, which every command that opens a handle on the phone takes.
+Table<Option> MediaOptionTable();
 // --json, --verbose and --help, which every command takes (also before its name).
 Table<Option> CommonOptionTable();
 // Whether `word` is one of the common flags that may come before the command's name.

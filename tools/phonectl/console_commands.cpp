@@ -36,18 +36,18 @@ class Console {
       report.Problem(kNoService);
       return;
     }
-    report.Text("serial", "phone", serial_);
+    report.Phone(invocation.phone.serial);
     platform_ = world_.Get(serial_, "platform");
     if (!platform_) {
       report.InternalResult("finding the phone", "sim_phone_get", SIM_E_UNKNOWN_PHONE);
-      report.Hint("\"phonectl devices\" lists the phones that can be named with --serial");
+      report.Hint(kListThePhones);
       return;
     }
     ready_ = true;
   }
 
   bool ready() const { return ready_; }
-  bool z7() const { return platform_ && *platform_ == "0x1000001"; }
+  bool z7() const { return platform_ && *platform_ == kZ7Platform; }
   const std::string& serial() const { return serial_; }
   const SimulatorWorld& world() const { return world_; }
   Report& report() const { return invocation_.report; }
@@ -76,7 +76,7 @@ class Console {
   bool ready_ = false;
 };
 
-std::string StateName(uint32_t state) { return Named(CallStateName(state), state); }
+std::string StateName(uint32_t state) { return Named(kCallStates, state); }
 
 void RunRing(const Invocation& invocation) {
   Console console(invocation);
@@ -107,7 +107,7 @@ void FarEnd(const Invocation& invocation, uint32_t state, std::optional<uint32_t
   const uint32_t cause = invocation.line.NumberOr("--cause", 0);
   const uint32_t rc =
       PHONECTL_SIM_ENTRY(console.world(), sim_event_call_state)(console.serial().c_str(), id, state, 0, cause);
-  if (rc == SIM_OK) invocation.report.Text("state", "state now", StateName(state));
+  if (rc == SIM_OK) invocation.report.Value("state", "state now", state, kCallStates);
   invocation.report.InternalResult(what, "sim_event_call_state", rc);
 }
 
@@ -142,8 +142,8 @@ void RunBattery(const Invocation& invocation) {
   const uint32_t charging = invocation.line.NumberOr("--charging", before ? before->second : 0);
   const uint32_t rc = console.Set("battery", std::to_string(level) + "," + std::to_string(charging));
   if (rc == SIM_OK) {
-    invocation.report.Value("battery1", "first battery value (level)", level);
-    invocation.report.Value("battery2", "second battery value (charging)", charging);
+    invocation.report.Value("battery1", "battery level", level);
+    invocation.report.Value("battery2", "battery state", charging, kChargingStates);
   }
   invocation.report.InternalResult("setting the battery", "sim_phone_set", rc);
 }
@@ -180,7 +180,7 @@ void RunOperator(const Invocation& invocation) {
     invocation.report.Value("number1", "operator number 1", numbers[0]);
     invocation.report.Value("number2", "operator number 2", numbers[1]);
     invocation.report.Value("number3", "operator number 3", numbers[2]);
-    invocation.report.Text("name", "operator text", name);
+    invocation.report.Text("name", "operator name", name);
   }
   invocation.report.InternalResult("setting the operator", "sim_phone_set", rc);
 }
@@ -207,7 +207,7 @@ void LogEntry(const Invocation& invocation, uint32_t entry, const std::wstring& 
       PHONECTL_SIM_ENTRY(console.world(), sim_event_log_entry)(console.serial().c_str(), entry, text.c_str(), &id);
   if (rc == SIM_OK) {
     invocation.report.Value("entry_id", "log entry", id);
-    invocation.report.Text("change", "announced as", entry == 0 ? "added" : "changed");
+    invocation.report.Value("change", "announced as", entry == 0 ? 1 : 2, kLogChanges);
   }
   invocation.report.InternalResult(entry == 0 ? "adding a log entry" : "changing a log entry", "sim_event_log_entry", rc);
 }
@@ -237,7 +237,7 @@ void RunCalls(const Invocation& invocation) {
     const uint32_t state = static_cast<uint32_t>(std::stoul(Field(*record, "state")));
     const std::string number = Field(*record, "number");
     rows.push_back({Report::PlainCell(std::to_string(id), std::to_string(id)),
-                    Report::PlainCell(StateName(state), NameJson(CallStateName(state))),
+                    Report::PlainCell(StateName(state), NameJson(NameOf(kCallStates, state))),
                     Report::PlainCell(std::to_string(state), std::to_string(state)),
                     Report::PlainCell(Field(*record, "type"), Field(*record, "type")),
                     Report::PlainCell(number.empty() ? "-" : number, number.empty() ? "null" : JsonQuote(number))});
@@ -249,84 +249,80 @@ void RunCalls(const Invocation& invocation) {
   invocation.report.InternalResult("listing the calls", "sim_phone_get", SIM_OK);
 }
 
-constexpr Option kSerialOption = TextOption("--serial", "SN", "the phone (\"phonectl devices\" lists them)", true);
-constexpr Option kSerialOnly[] = {kSerialOption};
 constexpr Option kRingOptions[] = {
-    kSerialOption,
-    NumberOption("--call-type", "N", "the call type byte the phone reports (default 0)", 255),
+    NumberOption("--call-type", "N", "the call type byte the phone reports (default 0)", kByteRange),
 };
 constexpr Option kHangupOptions[] = {
-    kSerialOption,
-    NumberOption("--cause", "N", "the cause the phone reports with the call's end (default 0, none)"),
+    NumberOption("--cause", "N", "the cause the phone reports with the call's end (default 0, none)", kAnyNumber),
 };
 constexpr Option kBatteryOptions[] = {
-    kSerialOption,
-    NumberOption("--charging", "N", "the second battery value: 1 charging, 0 not (default: as it was)", 255),
+    NumberOption("--charging", "STATE", "the battery state (default: as it was)", kChargingRange),
 };
 constexpr Option kOperatorOptions[] = {
-    kSerialOption,
-    NumberOption("--number1", "N", "operator number 1 (default: as it was)", 65535),
-    NumberOption("--number2", "N", "operator number 2 (default: as it was)", 65535),
-    NumberOption("--number3", "N", "operator number 3 (default: as it was)", 65535),
+    NumberOption("--number1", "N", "operator number 1 (default: as it was)", kOperatorNumberRange),
+    NumberOption("--number2", "N", "operator number 2 (default: as it was)", kOperatorNumberRange),
+    NumberOption("--number3", "N", "operator number 3 (default: as it was)", kOperatorNumberRange),
 };
-constexpr Operand kNumberOperand[] = {TextOperand("NUMBER")};
-constexpr Operand kCallOperand[] = {NumberOperand("ID", 255)};
-constexpr Operand kLevelOperand[] = {NumberOperand("LEVEL", 255)};
-constexpr Operand kNameOperand[] = {TextOperand("NAME")};
-constexpr Operand kFieldsOperand[] = {TextOperand("FIELDS")};
-constexpr Operand kEntryOperands[] = {NumberOperand("ID"), TextOperand("FIELDS")};
+constexpr Operand kNumberOperand[] = {TextOperand("NUMBER", "the caller's number")};
+constexpr Operand kCallOperand[] = {NumberOperand("ID", "the call, by the identifier the phone gave it", kCallIdRange)};
+constexpr Operand kBatteryOperand[] = {
+    NumberOperand("LEVEL", "the first battery value (the default world's phones: percent)", kByteRange)};
+constexpr Operand kSignalOperand[] = {NumberOperand("LEVEL", "the network level, on the phone's scale", kByteRange)};
+constexpr Operand kNameOperand[] = {TextOperand("NAME", "the operator's name")};
+constexpr Operand kFieldsOperand[] = {TextOperand("FIELDS", "the entry's fields, in the world format")};
+constexpr Operand kEntryOperands[] = {NumberOperand("ID", "the entry, by its identifier", kLogEntryRange),
+                                      TextOperand("FIELDS", "the fields to change, in the world format")};
 
 constexpr Command kCommands[] = {
-    {"phone ring", kNoPhone, kNumberOperand, kRingOptions, "the phone rings: a call from NUMBER",
+    {"phone ring", PhoneUse::kPhone, kNumberOperand, kRingOptions, "the phone rings: a call from NUMBER",
      "The network brings the phone a call from NUMBER: a new ringing call, announced to every\n"
      "program with a call-control handle on the phone (OnCallNotify, call status, state\n"
      "ringing). Shows the call's identifier, which \"phonectl answer ID\" answers.\n",
      RunRing},
-    {"phone hangup", kNoPhone, kCallOperand, kHangupOptions, "the far end ends the call ID",
+    {"phone hangup", PhoneUse::kPhone, kCallOperand, kHangupOptions, "the far end ends the call ID",
      "The far end ends call ID: the call leaves the phone, announced as state released (0)\n"
      "with --cause when given.\n",
      RunHangup},
-    {"phone answer", kNoPhone, kCallOperand, kSerialOnly, "the far end answers the call ID",
+    {"phone answer", PhoneUse::kPhone, kCallOperand, {}, "the far end answers the call ID",
      "The far end answers call ID, which the phone is dialling: the call becomes active,\n"
      "announced to every program with a handle on the phone.\n",
      RunAnswer},
-    {"phone hold", kNoPhone, kCallOperand, kSerialOnly, "the far end puts the call ID on hold",
+    {"phone hold", PhoneUse::kPhone, kCallOperand, {}, "the far end puts the call ID on hold",
      "The far end puts the active call ID on hold: announced as state held (4).\n", RunHold},
-    {"phone resume", kNoPhone, kCallOperand, kSerialOnly, "the far end takes the call ID off hold",
+    {"phone resume", PhoneUse::kPhone, kCallOperand, {}, "the far end takes the call ID off hold",
      "The far end takes the held call ID off hold: announced as state active (3).\n", RunResume},
-    {"phone calls", kNoPhone, {}, kSerialOnly, "list the phone's calls",
+    {"phone calls", PhoneUse::kPhone, {}, {}, "list the phone's calls",
      "Lists the calls the phone has now: identifier, state, call type and number.\n", RunCalls},
-    {"phone battery", kNoPhone, kLevelOperand, kBatteryOptions, "set the battery level (and charging)",
-     "Sets the phone's two battery values: LEVEL (0 to 255; the default world's phones use\n"
-     "percent) and, with --charging, the second value (1 charging, 0 not). DIAPI_GetBatteryInfo\n"
-     "of every program reads them from now on.\n",
+    {"phone battery", PhoneUse::kPhone, kBatteryOperand, kBatteryOptions, "set the battery level (and charging)",
+     "Sets the phone's two battery values: LEVEL and, with --charging, its state: charging (1)\n"
+     "or not charging (0). DIAPI_GetBatteryInfo of every program reads them from now on.\n",
      RunBattery},
-    {"phone signal", kNoPhone, kLevelOperand, kSerialOnly, "set the network level",
-     "Sets the phone's network level (0 to 255, on the phone's scale), which\n"
-     "DIAPI_GetNetworkLevel of every program reads from now on.\n",
+    {"phone signal", PhoneUse::kPhone, kSignalOperand, {}, "set the network level",
+     "Sets the phone's network level, which DIAPI_GetNetworkLevel of every program reads from\n"
+     "now on.\n",
      RunSignal},
-    {"phone operator", kNoPhone, kNameOperand, kOperatorOptions, "set the network operator",
-     "Sets the operator's text to NAME and, when given, its three numbers; every program's\n"
+    {"phone operator", PhoneUse::kPhone, kNameOperand, kOperatorOptions, "set the network operator",
+     "Sets the operator's name to NAME and, when given, its three numbers; every program's\n"
      "DIAPI_GetOperatorInfo reads them from now on.\n",
      RunOperator},
-    {"phone unplug", kNoPhone, {}, kSerialOnly, "unplug the phone's link",
+    {"phone unplug", PhoneUse::kPhone, {}, {}, "unplug the phone's link",
      "Unplugs the phone's link: every program's handles on the phone hear the link notice\n"
      "(OnLinkNotify), and until \"phonectl phone plug\" every request on the phone fails with\n"
      "SIM_E_UNPLUGGED and no handle opens.\n",
      RunUnplug},
-    {"phone plug", kNoPhone, {}, kSerialOnly, "plug the phone's link in again",
+    {"phone plug", PhoneUse::kPhone, {}, {}, "plug the phone's link in again",
      "Plugs the phone's link in again: another link notice, and requests work again.\n", RunPlug},
-    {"phone log add", kNoPhone, kFieldsOperand, kSerialOnly, "add an entry to the phone's event log",
+    {"phone log add", PhoneUse::kPhone, kFieldsOperand, {}, "add an entry to the phone's event log",
      "Adds an entry to the phone's event log, described by FIELDS as a world file describes\n"
      "one (a \"log\" value for a DXIF phone: id=N category=N kind=N value=N text1=T text2=T\n"
      "time=YYYY-MM-DDTHH:MM:SS; a \"kellog\" value for a Z7 phone: folder=1..3 text1=T time=...\n"
-     "value=N), and announces the change (added) to every event-log handle on the phone\n"
+     "value=N), and announces the change (added (1)) to every event-log handle on the phone\n"
      "(OnLogNotify). Without id= the entry takes the next free identifier.\n",
      RunLogAdd},
-    {"phone log change", kNoPhone, kEntryOperands, kSerialOnly, "change an entry of the phone's event log",
+    {"phone log change", PhoneUse::kPhone, kEntryOperands, {}, "change an entry of the phone's event log",
      "Changes the FIELDS given of the event-log entry ID (as \"phone log add\" describes them;\n"
      "a Z7 entry's time= and value= replace all of its time stamps or values) and announces\n"
-     "the change (changed) to every event-log handle on the phone.\n",
+     "the change (changed (2)) to every event-log handle on the phone.\n",
      RunLogChange},
 };
 

@@ -28,7 +28,6 @@ void RunWallpaper(const Invocation& invocation) {
 
 // Sets one ringing tone and shows what the phone recorded.
 void RunRingtone(const Invocation& invocation) {
-  // Any 32-bit kind goes to the library, so that it is the library that judges its range.
   const uint32_t kind = invocation.line.OperandNumber(0);
   PhoneSession<DeviceControlFamily> session(invocation);
   if (!session.open()) return;
@@ -41,20 +40,20 @@ void RunRingtone(const Invocation& invocation) {
   if (rc == 0) ShowRecorded(invocation, ("ringtone." + std::to_string(kind)).c_str());
 }
 
-constexpr Operand kWallpaperOperands[] = {TextOperand("PATH")};
-constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND"), TextOperand("PATH")};
+constexpr Operand kWallpaperOperands[] = {TextOperand("PATH", "the picture's file, as the phone names it")};
+constexpr Operand kRingtoneOperands[] = {NumberOperand("KIND", "which of the phone's tones (the phone's meaning)", kToneKindRange),
+                                         TextOperand("PATH", "the tone's file, as the phone names it")};
 
 constexpr Command kCommands[] = {
-    {"wallpaper", kTakesPhone, kWallpaperOperands, {}, "make the file PATH the phone's wallpaper",
+    {"wallpaper", PhoneUse::kConnection, kWallpaperOperands, {}, "make the file PATH the phone's wallpaper",
      "Tells the phone to use the file PATH as its wallpaper (DCAPI_SetWallpaper). The path\n"
      "is passed to the phone unchanged; the library does not look at the file.\n"
      "With the simulated phone, the wallpaper it recorded is shown.\n",
      RunWallpaper},
-    {"ringtone", kTakesPhone, kRingtoneOperands, {}, "make the file PATH one of the phone's ringing tones",
-     "Tells the phone to use the file PATH as its ringing tone of kind KIND, a number from\n"
-     "1 to 4 whose meaning is the phone's (DCAPI_SetRingingtone). Other numbers are passed\n"
-     "on and refused by the library with RC_INVALID_PARAMETER.\n"
-     "With the simulated phone, the tone it recorded for KIND is shown.\n",
+    {"ringtone", PhoneUse::kConnection, kRingtoneOperands, {}, "make the file PATH one of the phone's ringing tones",
+     "Tells the phone to use the file PATH as its ringing tone of kind KIND, whose meaning is\n"
+     "the phone's (DCAPI_SetRingingtone). With the simulated phone, the tone it recorded for\n"
+     "KIND is shown.\n",
      RunRingtone},
 };
 

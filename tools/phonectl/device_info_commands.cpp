@@ -4,6 +4,7 @@
 #include "command.h"
 #include "phone_session.h"
 #include "simulated_phone.h"
+#include "value_names.h"
 
 namespace phonectl {
 namespace {
@@ -53,9 +54,10 @@ void RunBattery(const Invocation& invocation) {
   uint32_t first = PHONEAPI_VALUE_NOT_AVAILABLE, second = PHONEAPI_VALUE_NOT_AVAILABLE;
   uint32_t rc = PHONECTL_ENTRY(invocation.library, DIAPI_GetBatteryInfo)(session.handle(), 0, &first, &second);
   if (rc == 0) {
-    invocation.report.Note("the two battery values as the phone gives them; their meaning is the phone's");
-    invocation.report.Number("battery1", "first battery value", first);
-    invocation.report.Number("battery2", "second battery value", second);
+    invocation.report.Note("the two battery values as the simulated phones use them: the level in percent, and 1 "
+                           "while charging; another phone's meaning is its own");
+    invocation.report.Number("battery1", "battery level", first);
+    invocation.report.Number("battery2", "battery state", second, kChargingStates);
   }
   invocation.report.Result("DIAPI_GetBatteryInfo", rc);
 }
@@ -85,33 +87,36 @@ void RunOperator(const Invocation& invocation) {
     invocation.report.Number("number1", "operator number 1", op.number1);
     invocation.report.Number("number2", "operator number 2", op.number2);
     invocation.report.Number("number3", "operator number 3", op.number3);
-    invocation.report.Text("name", "operator text", op.text);
+    invocation.report.Text("name", "operator name", op.text);
   }
   invocation.report.Result("DIAPI_GetOperatorInfo", rc);
   PHONECTL_ENTRY(invocation.library, DIAPI_FreeOperatorInfo)(&op);
 }
 
 constexpr Command kCommands[] = {
-    {"info", kTakesPhone, {}, {}, "the phone's device texts and hardware address",
+    {"info", PhoneUse::kConnection, {}, {}, "the phone's device texts and hardware address",
      "Reads the phone's three device texts and its hardware address (DIAPI_GetDeviceInfo).\n"
      "Their meaning is the phone's. A text the phone did not supply shows as not available.\n"
      "The library reports the result of the last of its four exchanges only, so texts that\n"
      "did arrive are shown even when the command fails.\n",
      RunInfo},
-    {"platform", kTakesPhone, {}, {}, "the phone's three platform values",
+    {"platform", PhoneUse::kConnection, {}, {}, "the phone's three platform values",
      "Reads the phone's three platform values (DIAPI_GetPlatformInfo), whose meaning is the\n"
      "phone's. With the simulated phone, its platform identifier is shown as well.\n",
      RunPlatform},
-    {"battery", kTakesPhone, {}, {}, "the phone's two battery values",
-     "Reads the phone's two battery values (DIAPI_GetBatteryInfo); a value the phone did not\n"
-     "supply shows as not available.\n",
+    {"battery", PhoneUse::kConnection, {}, {}, "the phone's battery level and state",
+     "Reads the phone's two battery values (DIAPI_GetBatteryInfo): on the simulated phones the\n"
+     "level in percent and the state, charging (1) or not charging (0); another phone's\n"
+     "values mean what it makes them mean. A value the phone did not supply shows as not\n"
+     "available.\n",
      RunBattery},
-    {"network", kTakesPhone, {}, {}, "the phone's network level",
+    {"network", PhoneUse::kConnection, {}, {}, "the phone's network level",
      "Reads the phone's network level (DIAPI_GetNetworkLevel), on the phone's own scale; a\n"
      "level the phone did not supply shows as not available.\n",
      RunNetwork},
-    {"operator", kTakesPhone, {}, {}, "the network operator's numbers and text",
-     "Reads the three operator numbers and the operator's text (DIAPI_GetOperatorInfo).\n",
+    {"operator", PhoneUse::kConnection, {}, {}, "the network operator's numbers and name",
+     "Reads the three operator numbers, whose meaning is the phone's, and the operator's name\n"
+     "(DIAPI_GetOperatorInfo).\n",
      RunOperator},
 };
 

@@ -23,10 +23,10 @@ constexpr char kNameAPhone[] =
     "name a phone by its serial number with --serial SN (the phone shows it in its settings; the tool of "
     "the phone's maker lists it)";
 
-// What the platform value means to the library.
-const char* PlatformName(const std::string& platform) {
-  if (platform == "0x2000020") return " (DXIF phone: every service)";
-  if (platform == "0x1000001") return " (Z7 phone: call control and event log)";
+// What the platform value means to the library, and which of its services it offers.
+std::string PlatformName(const std::string& platform) {
+  if (platform == kDxifPlatform) return " (" + SimulatedPlatformName(platform) + ": every service)";
+  if (platform == kZ7Platform) return " (" + SimulatedPlatformName(platform) + ": call control and event log)";
   return " (a platform the library serves with no service)";
 }
 
@@ -40,15 +40,17 @@ std::string ShownText(const std::optional<std::string>& text) {
 
 // One readable line of a phone: the label in a column of its own, then the value.
 std::string Line(const std::string& label, const std::string& value) {
-  return "  " + label + std::string(label.size() < 20 ? 20 - label.size() : 0, ' ') + " " + value + "\n";
+  return "  " + label + ":" + std::string(label.size() < 21 ? 21 - label.size() : 0, ' ') + " " + value + "\n";
 }
 
-// One phone: its readable lines and its JSON object.
-void DescribePhone(const SimulatorWorld& world, const std::string& serial, std::string& readable, std::string& json) {
+// One phone, numbered as --phone N names it: its readable lines and its JSON object.
+void DescribePhone(const SimulatorWorld& world, uint32_t index, const std::string& serial, std::string& readable,
+                   std::string& json) {
   std::string platform = world.Get(serial, "platform").value_or("?");
-  readable += "phone " + serial + "\n";
+  readable += "phone " + std::to_string(index) + "  " + serial + "\n";
   readable += Line("platform", platform + PlatformName(platform));
-  json += "{\"serial\":" + JsonQuote(serial) + ",\"platform\":" + JsonQuote(platform);
+  json += "{\"index\":" + std::to_string(index) + ",\"serial\":" + JsonQuote(serial) +
+          ",\"platform\":" + JsonQuote(platform);
 
   std::string texts, textsJson;
   for (int i = 1; i <= 4; ++i) {
@@ -95,7 +97,7 @@ void RunDevices(const Invocation& invocation) {
                                "siminstall for the simulated phones"));
     return;
   }
-  report.Text("library", "device-management library", library->c_str());
+  report.Context("library", "device-management library", ToUtf8(library->c_str()));
   size_t cut = library->find_last_of(L"\\/");
   SimulatorWorld world(cut == std::wstring::npos ? std::wstring() : library->substr(0, cut + 1));
   if (!world) {
@@ -108,19 +110,21 @@ void RunDevices(const Invocation& invocation) {
   uint32_t rc = SIM_OK;
   while ((rc = world.Serial(count, serial)) == SIM_OK) {
     std::string phoneJson;
-    DescribePhone(world, serial, readable, phoneJson);
+    DescribePhone(world, count + 1, serial, readable, phoneJson);
     json += (count > 0 ? "," : "") + phoneJson;
     ++count;
   }
   json += "]";
-  if (rc == SIM_E_WORLD_FILE) {
-    // shows the simulator's text: which file, which line
+  // The list ends where no phone has the index; anything else (a world file that cannot
+  // be loaded, a phone service that does not answer) fails the listing, with the
+  // simulator's text.
+  if (rc != SIM_E_UNKNOWN_PHONE) {
     report.InternalResult(kListing, "sim_phone_serial", rc);
     return;
   }
   // Where they live, when that is not this run itself.
   auto mode = PHONECTL_SIM_ENTRY(world, sim_mode);
-  if (mode && mode() == SIM_MODE_SHARED) report.Text("phones_of", "phones of", "the phone service, shared by every program");
+  if (mode && mode() == SIM_MODE_SHARED) report.Context("phones_of", "phones of", "the phone service, shared by every program");
   report.Value("count", "simulated phones", count);
   report.Note("texts and values in the order the device-management library gives them; their meaning is the phone's");
   report.Block("phones", readable, json);
@@ -128,8 +132,9 @@ void RunDevices(const Invocation& invocation) {
 }
 
 constexpr Command kCommands[] = {
-    {"devices", kNoPhone, {}, {}, "list the phones that can be named with --serial",
-     "Lists the phones the device-management library can find: serial number, platform\n"
+    {"devices", PhoneUse::kNone, {}, {}, "list the phones that --serial and --phone name",
+     "Lists the phones the device-management library can find, numbered as --phone N names\n"
+     "them: serial number, platform\n"
      "(and which services the library offers for it), device texts, connections with their\n"
      "media and texts, and general information. The device-management library offers no\n"
      "listing that PhoneAPI64.dll can read, so only the simulated library (registered by\n"

@@ -8,6 +8,7 @@
 #include "command.h"
 #include "phone_session.h"
 #include "result_codes.h"
+#include "value_names.h"
 
 namespace phonectl {
 
@@ -40,20 +41,37 @@ std::string TimeText(const ELOG_ITEM& item) {
   return text;
 }
 
-// One item as a row of the table, in the order of kColumns.
+// The kind column and its name beside it, in the order of kColumns: a Z7 phone's kinds
+// are the library's and have names, a DXIF phone's are the phone's own.
+constexpr size_t kKindCell = 1;
+constexpr size_t kKindNameCell = 2;
+
+// One item as a row of the table, in the order of kColumns, its kind as a number.
 std::vector<Report::Cell> RowOf(const ELOG_ITEM& item) {
   const std::string time = TimeText(item);
-  return {Report::PlainCell(time, JsonQuote(time)), Report::NumberCell(item.kind), Report::NumberCell(item.category),
-          Report::NumberCell(item.entryId),         Report::NumberCell(item.value), Report::Number64Cell(item.data1),
-          Report::Number64Cell(item.data2),         Report::NumberCell(item.extra), Report::TextCell(item.text1),
+  return {Report::PlainCell(time, JsonQuote(time)), Report::NumberCell(item.kind),
+          Report::PlainCell("", "null"),            Report::NumberCell(item.category),
+          Report::NumberCell(item.entryId),         Report::NumberCell(item.value),
+          Report::Number64Cell(item.data1),         Report::Number64Cell(item.data2),
+          Report::NumberCell(item.extra),           Report::TextCell(item.text1),
           Report::TextCell(item.text2)};
 }
 
+// The row's kind by the name the library gives it on a Z7 phone.
+void NameZ7Kind(std::vector<Report::Cell>& row, uint32_t kind) {
+  const char* name = NameOf(kZ7LogKinds, kind);
+  row[kKindCell].shown = Named(name, kind);
+  row[kKindNameCell].json = NameJson(name);
+}
+
 const std::vector<Report::Column> kColumns = {
-    {"time", "time"},        {"kind", "kind"},          {"category", "category"},
-    {"entry", "entry"},      {"value", "value"},        {"data1", "data1", false},
-    {"data2", "data2", false}, {"extra", "extra", false}, {"text1", "text 1"},
-    {"text2", "text 2"}};
+    {"time", "time"},         {"kind", "kind"},         {"kind_name", "", false}, {"category", "category"},
+    {"entry", "entry"},       {"value", "value"},       {"data1", "data1", false}, {"data2", "data2", false},
+    {"extra", "extra", false}, {"text1", "text 1"},      {"text2", "text 2"}};
+
+// What ReadBegin's RC_LOG_NOT_AVAILABLE means: the library answers it only for a Z7 phone
+// whose three folders hold no entry, which is a log with nothing in it, not a failure.
+constexpr char kEmptyLog[] = "the log is empty (the phone's three folders hold no entry)";
 
 // Reads the whole log (ReadBegin, ReadNext until it fails, ReadEnd), releasing each
 // item's texts once its row is made, and shows the newest items first.
@@ -68,6 +86,16 @@ void RunLog(const Invocation& invocation) {
 
   PHONEAPI_HANDLE read = nullptr;
   const uint32_t begun = readBegin(session.handle(), 0, &read);
+  if (begun == RC_LOG_NOT_AVAILABLE) {
+    readEnd(session.handle());
+    invocation.report.Value("items", "items in the log", 0);
+    invocation.report.Record("read_end", {{"read ended with", kEmptyLog}},
+                             "{\"code\":" + JsonQuote(Hex32(begun)) + ",\"name\":" +
+                                 JsonQuote(DescribeResultCode(begun).name) + ",\"meaning\":" + JsonQuote(kEmptyLog) + "}");
+    invocation.report.Rows("items", kColumns, {});
+    invocation.report.ResultMeaning("ELOGAPI_ReadBegin", begun, kEmptyLog);
+    return;
+  }
   if (begun != 0) {
     readEnd(session.handle());  // items converted before the failure are stored until here
     invocation.report.Result("ELOGAPI_ReadBegin", begun);
@@ -75,6 +103,7 @@ void RunLog(const Invocation& invocation) {
   }
   struct Row {
     uint64_t time;
+    uint32_t kind;
     std::vector<Report::Cell> cells;
   };
   std::vector<Row> rows;
@@ -84,10 +113,14 @@ void RunLog(const Invocation& invocation) {
     item.size = sizeof item;
     end = readNext(read, 0, &item);
     if (end != 0) break;
-    rows.push_back({TimeKey(item), RowOf(item)});
+    rows.push_back({TimeKey(item), item.kind, RowOf(item)});
     freeLogItem(&item);
   }
   readEnd(read);
+  // Only a Z7 phone ends its read with RC_NO_MORE_ITEMS.
+  if (end == RC_NO_MORE_ITEMS) {
+    for (Row& row : rows) NameZ7Kind(row.cells, row.kind);
+  }
 
   // A DXIF phone delivers its log in the order of its replies; show it newest first too.
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.time > b.time; });
@@ -115,19 +148,22 @@ void RunLog(const Invocation& invocation) {
 }
 
 constexpr Option kLogOptions[] = {
-    NumberOption("--limit", "N", "show only the N newest items"),
+    NumberOption("--limit", "N", "show only the N newest items", kAnyNumber),
 };
 
 constexpr Command kCommands[] = {
-    {"log", kTakesPhone, {}, kLogOptions, "the phone's event log, newest first",
+    {"log", PhoneUse::kConnection, {}, kLogOptions, "the phone's event log, newest first",
      "Reads the phone's whole event log (ELOGAPI_ReadBegin, ELOGAPI_ReadNext until it reports\n"
      "the end, ELOGAPI_ReadEnd) and shows it newest first: time stamp, kind, category, entry\n"
      "identifier, value and the two texts; with --json also the two 64-bit values and the\n"
-     "further value of every item. A value the phone did not supply shows as n/a (JSON null),\n"
-     "a missing text as - (JSON null). How the read ended is shown as well: at the end of\n"
-     "the log (Z7 phones say so with RC_NO_MORE_ITEMS, DXIF phones with RC_UNEXPECTED_EXCEPTION\n"
-     "when the phone has no further entry; JSON gives the code beside that meaning), or\n"
-     "with the code the phone answered.\n",
+     "further value of every item. A Z7 phone's kinds are named (missed call (1), dialled\n"
+     "call (2), received call (3)); a DXIF phone's kinds and every category are the phone's.\n"
+     "A value the phone did not supply shows as n/a (JSON null), a missing text as - (JSON\n"
+     "null). How the read ended is shown as well: at the end of the log (Z7 phones say so with\n"
+     "RC_NO_MORE_ITEMS, DXIF phones with RC_UNEXPECTED_EXCEPTION when the phone has no further\n"
+     "entry; JSON gives the code beside that meaning), or with the code the phone answered.\n"
+     "An empty log is no failure: a Z7 phone whose folders are all empty answers\n"
+     "RC_LOG_NOT_AVAILABLE, shown as an empty log (exit status 0).\n",
      RunLog},
 };
 

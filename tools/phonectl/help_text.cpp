@@ -15,13 +15,21 @@ constexpr char kProgramUsage[] =
     "       phonectl --version         the tool's and the library's versions\n";
 
 constexpr char kProgramNotes[] =
-    "Numbers are decimal or hexadecimal after 0x. An option's value follows it or is\n"
-    "joined to it by \"=\" (--serial=SN); \"--\" ends the options. --json and --verbose may\n"
-    "also come before the command.\n"
-    "Results are shown as the library's result code: its RC_ name, its hexadecimal value\n"
-    "and a one-line explanation. Exit status: 0 success, 1 the library or the phone\n"
-    "reported a failure, 2 the command line was not understood, 3 PhoneAPI64.dll could\n"
-    "not be loaded, 130 a watch ended by Ctrl-C or Ctrl-Break.\n";
+    "Numbers are decimal or hexadecimal after 0x; where a value has names (--media any, the\n"
+    "control operations hold and resume, ...), the name may stand for the number. An option's\n"
+    "value follows it or is joined to it by \"=\" (--serial=SN); \"--\" ends the options.\n"
+    "--json and --verbose may also come before the command.\n"
+    "The phone is the one --serial SN or --phone N names; else the one whose serial number\n"
+    "the environment variable PHONECTL_SERIAL holds; else the only phone attached. With\n"
+    "several phones attached and none named, the command is refused with their list.\n"
+    "Output: the answer only, one \"label:  value\" line each (a value with a name as\n"
+    "\"name (number)\"), failures on stderr. --verbose adds the phone and connection used,\n"
+    "notes on what the values mean, and the result of the call that decided the outcome: its\n"
+    "RC_ name, its hexadecimal value and a one-line explanation. --json prints one JSON\n"
+    "object instead.\n"
+    "Exit status: 0 success, 1 the library or the phone reported a failure, 2 the command\n"
+    "line was not understood, 3 PhoneAPI64.dll could not be loaded; a watch that was\n"
+    "interrupted: 130 (Ctrl-C, Ctrl-Break), 129 (SIGHUP), 143 (SIGTERM).\n";
 
 // "--serial SN" or "--json", as the usage and the help name an option.
 std::string Shown(const Option& option) {
@@ -42,7 +50,7 @@ std::string UsageText(const Command& command) {
   std::vector<const Option*> options = OptionsOf(command);
   options.resize(options.size() - CommonOptionTable().count);  // the common ones come last; --json is named at the end
   for (const Option* option : options) {
-    usage += option->required ? " " + Shown(*option) : " [" + Shown(*option) + "]";
+    usage += " [" + Shown(*option) + "]";
   }
   return usage + OperandNames(command) + " [--json]";
 }
@@ -58,19 +66,28 @@ std::string Joined(const char* text) {
 
 // One option's lines in a help text: its name and value, then its help, continuation
 // lines indented under the first.
-void PrintOptionHelp(std::FILE* out, const Option& option) {
-  std::string help = option.help;
+void PrintHelpEntry(std::FILE* out, const std::string& name, const char* text, const NumberRange* range) {
+  std::string help = text;
+  if (range) help += "\nvalues: " + RangeText(*range);
   const std::string indent(18, ' ');
   for (size_t cut = help.find('\n'); cut != std::string::npos; cut = help.find('\n', cut + 1)) {
     help.insert(cut + 1, indent);
   }
-  std::fprintf(out, "  %-15s %s\n", Shown(option).c_str(), help.c_str());
+  std::fprintf(out, "  %-15s %s\n", name.c_str(), help.c_str());
 }
+
+void PrintOptionHelp(std::FILE* out, const Option& option) {
+  PrintHelpEntry(out, Shown(option), option.help, option.range);
+}
+
+// The values of a range as JSON: its RangeText, or null for a text.
+std::string ValuesJson(const NumberRange* range) { return range ? JsonQuote(RangeText(*range)) : std::string("null"); }
 
 std::string OptionJson(const Option& option) {
   return "{\"name\":" + JsonQuote(option.name) +
          ",\"value\":" + (option.valueName ? JsonQuote(option.valueName) : std::string("null")) +
-         ",\"required\":" + (option.required ? "true" : "false") + ",\"help\":" + JsonQuote(Joined(option.help)) + "}";
+         ",\"required\":false,\"help\":" + JsonQuote(Joined(option.help)) + ",\"values\":" + ValuesJson(option.range) +
+         "}";
 }
 
 template <typename Options>
@@ -114,6 +131,7 @@ void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
     PrintHelpJson(out, invokedAs,
                   "{\"usage\":" + JsonQuote(kProgramUsage) + ",\"families\":" + families + "]" +
                       ",\"phone_options\":" + OptionsJson(PhoneOptionTable()) +
+                      ",\"media_options\":" + OptionsJson(MediaOptionTable()) +
                       ",\"common_options\":" + OptionsJson(CommonOptionTable()) + ",\"notes\":" + JsonQuote(kProgramNotes) +
                       "}");
     return;
@@ -131,8 +149,9 @@ void PrintProgramHelp(std::FILE* out, bool json, const std::string& invokedAs) {
       }
     }
   }
-  std::fprintf(out, "\noptions of the phone commands:\n");
+  std::fprintf(out, "\noptions of the commands that talk to a phone:\n");
   for (const Option& option : PhoneOptionTable()) PrintOptionHelp(out, option);
+  for (const Option& option : MediaOptionTable()) PrintOptionHelp(out, option);
   std::fprintf(out, "\noptions of every command:\n");
   for (const Option& option : CommonOptionTable()) PrintOptionHelp(out, option);
   std::fprintf(out, "\n%s", kProgramNotes);
@@ -163,7 +182,8 @@ void PrintCommandHelp(std::FILE* out, bool json, const Command& command) {
       if (operands.size() > 1) operands += ",";
       operands += "{\"name\":" + JsonQuote(operand.name) +
                   ",\"kind\":" + JsonQuote(operand.kind == ValueKind::kNumber ? "number" : "text") +
-                  ",\"optional\":" + (operand.optional ? "true" : "false") + "}";
+                  ",\"optional\":" + (operand.optional ? "true" : "false") + ",\"help\":" + JsonQuote(operand.help) +
+                  ",\"values\":" + ValuesJson(operand.range) + "}";
     }
     PrintHelpJson(out, command.name,
                   "{\"usage\":" + JsonQuote(UsageText(command)) + ",\"summary\":" + JsonQuote(command.summary) +
@@ -172,7 +192,12 @@ void PrintCommandHelp(std::FILE* out, bool json, const Command& command) {
     return;
   }
   PrintUsageLine(out, command);
-  std::fprintf(out, "\n%s\noptions:\n", command.help);
+  std::fprintf(out, "\n%s", command.help);
+  if (!command.operands.empty()) {
+    std::fprintf(out, "\noperands:\n");
+    for (const Operand& operand : command.operands) PrintHelpEntry(out, operand.name, operand.help, operand.range);
+  }
+  std::fprintf(out, "\noptions:\n");
   for (const Option* option : OptionsOf(command)) PrintOptionHelp(out, *option);
 }
 

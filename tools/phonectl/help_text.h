@@ -3,8 +3,13 @@
 // ("phonectl --help") and one command's usage, explanation and options ("phonectl
 // COMMAND --help"); for a person, or with --json as one JSON object:
 //   {"command":"battery","exit_status":0,"help":{"usage":"phonectl battery ...","summary":"...",
-//    "text":"Reads ...","operands":[...],"options":[{"name":"--serial","value":"SN",
-//    "required":true,"help":"..."},...]}}
+//    "text":"Reads ...","operands":[{"name":"KIND","kind":"number","optional":false,"help":"...",
+//    "values":"1 to 4"},...],"options":[{"name":"--media","value":"N","required":false,"help":"...",
+//    "values":"any (1), 2, 4, 8 or 16"},...]}}
+// ("required" stays for the scripts that read it: no option is required, a phone may be
+// chosen without --serial.)
+// A number option or operand's help ends with a line "values: " and the RangeText of its
+// range, the words the parser's refusal of a value outside it ends with ("give ...").
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +18,7 @@
 
 namespace phonectl {
 
-// The one-line usage of a command: "usage: phonectl ringtone --serial SN [--media N] KIND PATH [--json]".
+// The one-line usage of a command: "usage: phonectl ringtone [--serial SN] [--phone N] [--media N] KIND PATH [--json]".
 void PrintUsageLine(std::FILE* out, const Command& command);
 
 // The list of commands and options; `invokedAs` names the run in JSON ("--help", "help").

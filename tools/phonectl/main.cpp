@@ -10,6 +10,8 @@
 #include "command.h"
 #include "command_table.h"
 #include "help_text.h"
+#include "line_ends.h"
+#include "phone_choice.h"
 #include "phone_library.h"
 #include "report.h"
 
@@ -33,14 +35,16 @@ bool HasOptionWord(const std::vector<std::wstring>& args, const wchar_t* word, c
 }
 
 // Reports a run that failed before or instead of the command's report: readable on
-// stderr, or one JSON object on stdout.
+// stderr, or one JSON object on stdout. `lines` follow the message in the readable form
+// (the phones to choose from), and `jsonExtra` adds the same to the JSON error object.
 int Failure(int status, const char* kind, const std::string& message, const Command* command,
-            const std::string& commandName, bool json) {
+            const std::string& commandName, bool json, const std::string& lines = std::string(),
+            const std::string& jsonExtra = std::string()) {
   if (json) {
-    PrintJsonFailure(stdout, commandName, status, kind, message);
+    PrintJsonFailure(stdout, commandName, status, kind, message, jsonExtra);
     return status;
   }
-  std::fprintf(stderr, "phonectl: %s\n", message.c_str());
+  std::fprintf(stderr, "phonectl: %s\n%s", message.c_str(), lines.c_str());
   if (status == kExitUsage) {
     if (command) {
       PrintUsageLine(stderr, *command);
@@ -133,8 +137,8 @@ int RunCommand(const Command& command, const std::string& name, const std::vecto
   try {
     CommandLine line = CommandLine::Parse(rest, OptionsOf(command), command.operands);
     PhoneOptions phone;
-    phone.serial = line.Text("--serial");
-    phone.media = line.NumberOr("--media", phone.media);
+    if (command.phone != PhoneUse::kNone) phone.serial = ChoosePhone(line);
+    phone.media = line.NumberOr("--media", PHONEAPI_MEDIA_ANY);
     PhoneLibrary library;
     Report report(name, line.Has("--json"), line.Has("--verbose"));
     {
@@ -145,6 +149,9 @@ int RunCommand(const Command& command, const std::string& name, const std::vecto
     return report.exitStatus();
   } catch (const UsageError& error) {
     return Failure(kExitUsage, "usage", error.message, &command, name, json);
+  } catch (const PhoneChoiceError& error) {
+    return Failure(error.exitStatus, error.exitStatus == kExitUsage ? "usage" : "phone", error.message, &command, name,
+                   json, error.phoneLines, error.phonesJson);
   }
 }
 
@@ -219,4 +226,7 @@ int Run(int argc, wchar_t** argv) {
 }  // namespace
 }  // namespace phonectl
 
-int wmain(int argc, wchar_t** argv) { return phonectl::Run(argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+  phonectl::UseTheHostsLineEnds();
+  return phonectl::Run(argc, argv);
+}

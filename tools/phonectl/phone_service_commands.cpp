@@ -102,7 +102,7 @@ constexpr Option kStartOptions[] = {
 };
 
 constexpr Command kCommands[] = {
-    {"phone start", kNoPhone, {}, kStartOptions, "start the phone service that every program shares",
+    {"phone start", PhoneUse::kNone, {}, kStartOptions, "start the phone service that every program shares",
      "Starts the phone service (simphonesvc.exe beside the simulated libraries) in the\n"
      "background, with the phones of FILE, and waits until it answers. While it runs, the\n"
      "simulated service libraries of every program of this session use its phones: a call\n"
@@ -111,12 +111,12 @@ constexpr Command kCommands[] = {
      "A world file that cannot be loaded is refused, naming the file and the line; a second\n"
      "start says that one runs (exit status 1). Under Wine, one service serves one prefix.\n",
      RunStart},
-    {"phone stop", kNoPhone, {}, {}, "stop the phone service",
+    {"phone stop", PhoneUse::kNone, {}, {}, "stop the phone service",
      "Stops the phone service: every program's connection to it ends at once (their calls\n"
      "to the simulated libraries then fail with SIM_E_NO_SERVICE until a service runs\n"
      "again). A service that does not end within 5 s is ended.\n",
      RunStop},
-    {"phone status", kNoPhone, {}, {}, "show whether the phone service runs, and its state",
+    {"phone status", PhoneUse::kNone, {}, {}, "show whether the phone service runs, and its state",
      "Shows the running phone service: its process, its world file, how long it has run,\n"
      "the programs connected, the links they have open, its phones and their calls. Exit\n"
      "status 1 when no service runs.\n",

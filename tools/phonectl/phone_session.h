@@ -68,7 +68,7 @@ class PhoneSession {
     if (!open_) invocation.report.Result(Family::kOpenHandle, rc);
     // The simulated device-management library's code for a serial number it does not know.
     if (rc == SIM_E_UNKNOWN_PHONE) {
-      invocation.report.Hint("\"phonectl devices\" lists the phones that can be named with --serial");
+      invocation.report.Hint(kListThePhones);
     }
   }
 

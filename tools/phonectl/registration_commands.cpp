@@ -57,14 +57,14 @@ void RunUnregister(const Invocation& invocation) {
 }
 
 constexpr Command kCommands[] = {
-    {"register", kNoPhone, {}, {}, "record the library's path in the registry",
+    {"register", PhoneUse::kNone, {}, {}, "record the library's path in the registry",
      "Calls DllRegisterServer, which writes the full path of PhoneAPI64.dll under the values\n"
      "DIAPI64, DCAPI64, ELOGAPI64 and CCAPI64 of HKEY_LOCAL_MACHINE\\SOFTWARE\\Tandemy\\API\\\n"
      "(administrator rights needed), then shows the four values. Exit status 1 when the\n"
      "library reports a failure (E_ACCESSDENIED without the rights) or the values do not\n"
      "hold the library's path.\n",
      RunRegister},
-    {"unregister", kNoPhone, {}, {}, "remove the library's path from the registry",
+    {"unregister", PhoneUse::kNone, {}, {}, "remove the library's path from the registry",
      "Calls DllUnregisterServer, which deletes the four values that register wrote (and\n"
      "nothing else), then shows that they are gone; exit status 1 when one is still there.\n",
      RunUnregister},

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report.h"
+#include "output_text.h"
 #include "simphone.h"
 
 namespace phonectl {

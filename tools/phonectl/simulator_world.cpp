@@ -40,6 +40,12 @@ std::optional<std::wstring> RegisteredDeviceManagementLibrary() {
   return path;
 }
 
+std::string SimulatedPlatformName(const std::string& platform) {
+  if (platform == kDxifPlatform) return "DXIF phone";
+  if (platform == kZ7Platform) return "Z7 phone";
+  return "phone of platform " + platform;
+}
+
 SimulatorWorld SimulatorWorld::Registered() {
   std::optional<std::wstring> library = RegisteredDeviceManagementLibrary();
   if (!library) {

@@ -20,6 +20,13 @@ namespace phonectl {
 // The path the registry gives for the device-management library, or nothing.
 std::optional<std::wstring> RegisteredDeviceManagementLibrary();
 
+// The simulator's platform identifiers of the two kinds of phone the library serves.
+inline constexpr char kDxifPlatform[] = "0x2000020";
+inline constexpr char kZ7Platform[] = "0x1000001";
+// What a platform identifier of the simulator means to the library: "DXIF phone",
+// "Z7 phone", or "phone of platform 0x..." for one the library serves with no service.
+std::string SimulatedPlatformName(const std::string& platform);
+
 class SimulatorWorld {
  public:
   // simphone.dll of the registered device-management library's folder, if it is there.

@@ -1,9 +1,10 @@
 // watch: prints the phone's call notifications and event-log notices as they arrive, and
 // within the same run can place a call, answer the calls that ring, control them, read
-// their status and end them (the simulated phones live only inside the run that uses
-// them). The watch ends after --seconds, or at Ctrl-C or Ctrl-Break; either way the calls
-// it placed are hung up, its interfaces unregistered and its handles closed before the
-// report, and an interrupted watch exits with status 130.
+// their status and end them (without the phone service the simulated phones live only
+// inside the run that uses them). The watch ends after --seconds, or without it when it
+// is interrupted: Ctrl-C, Ctrl-Break, SIGTERM or SIGHUP (console_interrupt.h). Either
+// way the calls it placed are hung up, its interfaces unregistered and its handles closed
+// before the report, and an interrupted watch exits with the status of what ended it.
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "phone_session.h"
 #include "report.h"
 #include "result_codes.h"
+#include "value_names.h"
 #include "watch_events.h"
 
 namespace phonectl {
@@ -85,8 +87,9 @@ class WatchActions {
     std::string what = std::string(request.verb) + " call " + std::to_string(callId);
     std::string json = "\"call_id\":" + std::to_string(callId);
     if (request.takesOperation) {
-      what += " (operation " + std::to_string(operation) + ")";
-      json += ",\"operation\":" + std::to_string(operation);
+      what += " (operation " + Named(kControlOperations, operation) + ")";
+      json += ",\"operation\":" + std::to_string(operation) +
+              ",\"operation_name\":" + NameJson(NameOf(kControlOperations, operation));
     }
     Done(request.event, what, request.exportName, rc, status, json);
   }
@@ -94,7 +97,7 @@ class WatchActions {
     const CallStatusRead read = ReadCallStatus(invocation_.library, handle_, callId);
     if (read.call) {
       Done("status", "status: " + read.call->OneLine(), "CCAPI_GetCallStatus", read.result, read.status,
-           "\"call\":" + read.call->json);
+           "\"call_id_requested\":" + std::to_string(callId) + ",\"call\":" + read.call->json);
     } else {
       Done("status", "status of call " + std::to_string(callId), "CCAPI_GetCallStatus", read.result, read.status,
            "\"call_id\":" + std::to_string(callId));
@@ -135,21 +138,24 @@ class WatchActions {
   uint32_t failedResult_ = 0;
 };
 
+// No --seconds: watch until interrupted, in waits of an hour at most (CallsToAnswer).
+constexpr ULONGLONG kNoDeadline = ~0ull;
+
 void RunWatch(const Invocation& invocation) {
-  const uint32_t seconds = invocation.line.NumberOr("--seconds", 10);
+  const std::optional<uint32_t> seconds = invocation.line.Number("--seconds");
   const bool answer = invocation.line.Has("--answer");
   const bool keepCalls = invocation.line.Has("--keep-calls");
   if (invocation.line.Has("--control") && !answer) throw UsageError{"--control applies to answered calls: give --answer too"};
   if (keepCalls && !answer) throw UsageError{"--keep-calls applies to answered calls: give --answer too"};
   Report& report = invocation.report;
-  // The one wait of the watch, which Ctrl-C and Ctrl-Break end early. Installed first, so
-  // that an interrupt while the phone is being opened is a request to stop, too.
+  // The one wait of the watch, which an interrupt ends early. Installed first, so that an
+  // interrupt while the phone is being opened is a request to stop, too.
   CallsToAnswer ringing;
   ConsoleInterrupt interrupt([&ringing] { ringing.Stop(); });
   PhoneSession<CallControlFamily> session(invocation);
   report.PrintHeader(stdout);
   if (!session.open()) {
-    if (interrupt.happened()) report.Interrupted(interrupt.name());
+    if (interrupt.happened()) report.Interrupted(interrupt.name(), interrupt.exitStatus());
     return;
   }
   EventPrinter printer(report.json());
@@ -163,9 +169,11 @@ void RunWatch(const Invocation& invocation) {
   }
   WatchActions actions(invocation, session.handle(), printer);
   {
-    printer.Line("watching", "watching for " + std::to_string(seconds) + " s; Ctrl-C ends it sooner",
+    printer.Line("watching",
+                 seconds ? "watching for " + std::to_string(*seconds) + " s; Ctrl-C ends it sooner"
+                         : std::string("watching until interrupted (Ctrl-C)"),
                  "\"serial\":" + JsonQuote(ToUtf8(invocation.phone.serial.c_str())) +
-                     ",\"seconds\":" + std::to_string(seconds));
+                     ",\"seconds\":" + (seconds ? std::to_string(*seconds) : std::string("null")));
     LogSubscription logSubscription(invocation, log, printer);
     uint8_t dialled = 0;
     if (invocation.line.Has("--dial") && !interrupt.happened()) {
@@ -173,7 +181,7 @@ void RunWatch(const Invocation& invocation) {
     }
     // Each call that rings is answered, given the operation (if any), its status read,
     // and hung up; without --answer no call is handed on and this only waits.
-    const ULONGLONG deadline = ::GetTickCount64() + seconds * 1000ull;
+    const ULONGLONG deadline = seconds ? ::GetTickCount64() + *seconds * 1000ull : kNoDeadline;
     const std::optional<uint32_t> operation = invocation.line.Number("--control");
     while (uint8_t callId = ringing.Next(deadline)) {
       actions.Request(kAnswerCall, callId);
@@ -190,19 +198,21 @@ void RunWatch(const Invocation& invocation) {
   registerCalls(session.handle(), NOTIFY_UNREGISTER, &calls);
   report.Value("call_notifications", "call notifications", calls.count());
   actions.ReportOutcome("CCAPI_RegisterNotifyIF", registered);
-  if (interrupt.happened()) report.Interrupted(interrupt.name());
+  if (interrupt.happened()) report.Interrupted(interrupt.name(), interrupt.exitStatus());
 }
 
 constexpr Option kWatchOptions[] = {
-    NumberOption("--seconds", "N", "how long to watch, in seconds (default 10); Ctrl-C or Ctrl-Break\nends it sooner"),
+    NumberOption("--seconds", "N", "how long to watch, in seconds (default: until interrupted);\nCtrl-C ends it sooner",
+                 kAnyNumber),
     TextOption("--dial", "NUMBER", "first place a call to NUMBER; it is hung up at the end"),
     FlagOption("--answer", "answer each call that rings with a caller's number, read its\nstatus and hang it up"),
-    NumberOption("--control", "OP", "with --answer: apply control operation OP to each answered call\nbefore its status is read", 255),
+    NumberOption("--control", "OP", "with --answer: apply control operation OP to each answered call\nbefore its status is read",
+                 kControlOperationRange),
     FlagOption("--keep-calls", "with --answer: leave the answered calls up, for the far end (or\nanother program) to end"),
 };
 
 constexpr Command kCommands[] = {
-    {"watch", kTakesPhone, {}, kWatchOptions, "print call notifications and log notices as they arrive",
+    {"watch", PhoneUse::kConnection, {}, kWatchOptions, "print call notifications and log notices as they arrive",
      "Registers for the phone's call notifications (and, where the phone offers its event\n"
      "log, its log notices) and prints one line for each as it arrives, with the call's\n"
      "numbers and state; with --json one JSON object per line, then the run's report.\n"
@@ -212,8 +222,10 @@ constexpr Command kCommands[] = {
      "the phone service runs (\"phonectl phone start\"), the watch hears what other programs\n"
      "and the console do to the phone, and --keep-calls leaves the calls it answered for them\n"
      "to end; without the service a simulated phone exists only inside the run that uses it.\n"
-     "The watch ends after --seconds, or at Ctrl-C or Ctrl-Break: either way the calls it\n"
-     "placed are hung up and the report printed; after an interrupt the exit status is 130.\n",
+     "The watch ends after --seconds, or without it when it is interrupted: Ctrl-C, Ctrl-Break,\n"
+     "or (through the launcher bin/phonectl) SIGTERM or SIGHUP. Either way the calls it placed\n"
+     "are hung up and the report printed; after an interrupt the exit status is 130 (Ctrl-C,\n"
+     "Ctrl-Break), 143 (SIGTERM) or 129 (SIGHUP).\n",
      RunWatch},
 };
 

@@ -69,7 +69,7 @@ uint8_t CallsToAnswer::Next(ULONGLONG deadline) {
 }
 
 uint32_t CallWatcher::OnCallNotify(uint32_t, uint32_t kind, uint32_t value, CCAPI_CALL_INFO* info) {
-  const char* kindName = CallNotificationKindName(kind);
+  const char* kindName = NameOf(kCallNotificationKinds, kind);
   // Kinds 1, 4 and 5 carry the phone's cause; kind 3 carries 0.
   const bool cause = kind == CC_NTF_CALL_CAUSE || kind == CC_NTF_CALL_FLAGS || kind == CC_NTF_CALL_STATUS;
   std::string text = "call notification: " + Named(kindName, kind) + ", " + (cause ? "cause " : "value ") + Hex32(value);
@@ -103,7 +103,7 @@ uint32_t LogWatcher::OnLogNotify(uint32_t, ELOG_CHANGE_INFO* change) {
     return 0;
   }
   const bool given = change->change != PHONEAPI_VALUE_NOT_AVAILABLE;
-  const char* name = given ? LogChangeName(change->change) : nullptr;
+  const char* name = given ? NameOf(kLogChanges, change->change) : nullptr;
   printer_.Line("log",
                 "log change: entry " + Shown(change->entryId) + ", " +
                     (given ? Named(name, change->change) : std::string("change not given")),
