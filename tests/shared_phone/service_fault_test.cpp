@@ -2,8 +2,11 @@
 // program that stops reading: every call into a simulated library ends within its bound
 // with a clear code, nothing hangs or crashes, and the programs use the service again
 // when it comes back.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "shared_phone_test.h"
 #include "transport/exchange.h"
@@ -131,6 +134,49 @@ TEST_F(SharedPhoneTest, AStoppedServiceEndsEveryProgramsConnectionAndAStartServe
   EXPECT_EQ(0u, start.exitCode) << start.output;
   EXPECT_TRUE(WorksAgain([&] { return mine.Dial(L"+4930555", &id); }));
   EXPECT_EQ(0u, Phonectl("phone stop").exitCode);
+}
+
+// Stopped while programs connect, call and hear notices from several threads: the
+// service ends with the status of a stop (0) every time, never a fault of a connection
+// thread that outlives the service it serves.
+TEST_F(SharedPhoneTest, AStopUnderManyProgramsAndCallsInFlightEndsTheServiceCleanly) {
+  using namespace simphone;
+  for (int round = 0; round < 5; ++round) {
+    if (round > 0) ASSERT_TRUE(service_->Start()) << service_->error();
+    // Programs of their own (a calls and an events connection each) beside this one.
+    std::vector<std::unique_ptr<PipeChannel>> channels;
+    for (int program = 0; program < 12; ++program) {
+      UniqueHandle callsPipe, eventsPipe;
+      std::string why;
+      ASSERT_EQ(ConnectOutcome::kConnected, ConnectToService(2000, &callsPipe, &why)) << why;
+      ASSERT_EQ(ConnectOutcome::kConnected, ConnectToService(2000, &eventsPipe, &why)) << why;
+      auto calls = std::make_unique<PipeChannel>(std::move(callsPipe));
+      auto events = std::make_unique<PipeChannel>(std::move(eventsPipe));
+      Greeting greeting, joined;
+      ASSERT_EQ("", Hello(*calls, kRoleCalls, 0, 0, 3000, &greeting));
+      ASSERT_EQ("", Hello(*events, kRoleEvents, greeting.clientId, greeting.token, 3000, &joined));
+      channels.push_back(std::move(calls));
+      channels.push_back(std::move(events));
+    }
+    CallControlHandle mine(round % 2 ? kZ7W : kDxifW);
+    ASSERT_TRUE(mine.ready());
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> calls{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) {
+      callers.emplace_back([&] {
+        while (!stop) {
+          uint8_t id = 0;
+          if (mine.Dial(L"+4930555", &id) == RC_OK) CCAPI_ReleaseCall(mine.handle, 0, id, nullptr);
+          ++calls;
+        }
+      });
+    }
+    EXPECT_TRUE(WaitUntil([&] { return calls > 20; }));
+    EXPECT_EQ(0u, service_->StopAndTellExitStatus()) << "round " << round;
+    stop = true;
+    for (std::thread& caller : callers) caller.join();
+  }
 }
 
 // A program that greets the service and then never reads what it sends: the others

@@ -62,8 +62,9 @@ class PhoneServiceForTest {
     pid_ = 0;
     const uint32_t rc = sim_.service_start(world_.path().c_str(), 1, &pid_);
     error_ = rc == SIM_OK ? std::string() : "sim_service_start " + std::to_string(rc) + ": " + sim_.last_error();
-    process_ = rc == SIM_OK ? ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME, FALSE, pid_)
-                            : nullptr;
+    constexpr DWORD kRights =
+        SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | PROCESS_QUERY_LIMITED_INFORMATION;
+    process_ = rc == SIM_OK ? ::OpenProcess(kRights, FALSE, pid_) : nullptr;
     return rc == SIM_OK;
   }
   // Stops it as a user would, and ends it if it does not end.
@@ -75,6 +76,19 @@ class PhoneServiceForTest {
     ::WaitForSingleObject(process_, 5000);
     ::CloseHandle(process_);
     process_ = nullptr;
+  }
+  // Stops it as a user would and returns the exit status of its process (STILL_ACTIVE
+  // when it had not ended 10 s later; it is then ended).
+  DWORD StopAndTellExitStatus() {
+    if (!process_) return STILL_ACTIVE;
+    sim_.service_stop(5000);
+    DWORD status = STILL_ACTIVE;
+    if (::WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) ::TerminateProcess(process_, 1);
+    else ::GetExitCodeProcess(process_, &status);
+    ::WaitForSingleObject(process_, 5000);
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    return status;
   }
   // Ends its process at once, as a crash or a task manager would.
   void Kill() {
