@@ -37,7 +37,12 @@ inline DWORD WINAPI DrainPipe(void* context) {
 }
 
 // Runs program with `arguments` (in `folder`, or the current one), its stdout and stderr
-// captured apart; a child that has not ended within 5 s is terminated and the run fails.
+// captured apart; a child that has not ended within kChildRunBoundMs is terminated and
+// the run fails.
+// A child that runs longer hangs: the bound is far above any program's run, since a Wine
+// process start alone can take seconds on a machine whose every CPU is busy.
+constexpr DWORD kChildRunBoundMs = 30000;
+
 inline ChildRun RunCaptured(const std::wstring& program, const std::wstring& arguments,
                             const wchar_t* folder = nullptr) {
   ChildRun run;
@@ -75,8 +80,8 @@ inline ChildRun RunCaptured(const std::wstring& program, const std::wstring& arg
   }
   HANDLE readers[2];
   for (int i = 0; i < 2; ++i) readers[i] = ::CreateThread(nullptr, 0, DrainPipe, &drains[i], 0, nullptr);
-  if (::WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "the program did not end within 5 s";
+  if (::WaitForSingleObject(process.hProcess, kChildRunBoundMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the program did not end within " << kChildRunBoundMs / 1000 << " s";
     ::TerminateProcess(process.hProcess, 99);
   }
   ::WaitForMultipleObjects(2, readers, TRUE, 5000);

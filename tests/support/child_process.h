@@ -14,7 +14,8 @@ namespace phonetest {
 enum class ChildOutput { Inherited, Discarded };
 
 // Runs a program of the build's bin folder with arguments and returns its exit code
-// (or -1 when it could not be started or did not end within five seconds).
+// (or -1 when it could not be started or did not end within 30 s: a hang, as a Wine
+// process start alone can take seconds on a machine whose every CPU is busy).
 inline int RunProgram(const std::string& program, const std::string& arguments,
                       ChildOutput output = ChildOutput::Inherited) {
   std::string commandLine = "\"" + SimPhone::ProgramFolder() + program + "\" " + arguments;
@@ -43,7 +44,7 @@ inline int RunProgram(const std::string& program, const std::string& arguments,
   if (!started) return -1;
   ::CloseHandle(process.hThread);
   int result = -1;
-  if (::WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     result = static_cast<int>(exitCode);
