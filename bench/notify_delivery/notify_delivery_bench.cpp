@@ -18,8 +18,7 @@
 #include "base/win_handles.h"
 #include "bench_table.h"
 #include "kernel_call_counter.h"
-#include "notify/notification_base.h"
-#include "notify/notification_queue.h"
+#include "notify/notification_channel.h"
 
 namespace bench {
 namespace {

@@ -110,10 +110,12 @@ void PhoneService::Run(HANDLE tied) {
     };
     auto* start = new Start{this, std::make_shared<PipeChannel>(std::move(instance))};
     instance = std::move(next);
+    ++connections_;
     HANDLE thread = ::CreateThread(nullptr, 0, &PhoneService::ConnectionMain, start, 0, nullptr);
     if (thread) {
       ::CloseHandle(thread);
     } else {
+      --connections_;
       delete start;  // the connection closes: the program sees a service that does not answer
     }
   }
@@ -129,6 +131,10 @@ void PhoneService::Run(HANDLE tied) {
     while (!session->FarewellDone() && ::GetTickCount64() < until) ::Sleep(5);
     Drop(session, "the phone service was stopped");
   }
+  // The connection threads see their sessions end and leave; the service returns once
+  // they have, or after a short bound (the caller keeps the service alive past it).
+  const ULONGLONG leftUntil = ::GetTickCount64() + 2000;
+  while (connections_ > 0 && ::GetTickCount64() < leftUntil) ::Sleep(5);
 }
 
 DWORD WINAPI PhoneService::ConnectionMain(void* context) {
@@ -137,7 +143,10 @@ DWORD WINAPI PhoneService::ConnectionMain(void* context) {
     std::shared_ptr<PipeChannel> channel;
   };
   std::unique_ptr<Start> start(static_cast<Start*>(context));
-  start->service->ServeConnection(start->channel);
+  PhoneService* service = start->service;
+  service->ServeConnection(std::move(start->channel));
+  start.reset();
+  --service->connections_;
   return 0;
 }
 

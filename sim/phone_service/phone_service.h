@@ -11,9 +11,9 @@
 // holds up nobody.
 //
 // Typical usage (simphonesvc.exe):
-//   PhoneService service(World::Instance(), worldFile);
-//   if (!service.Listen()) return ...;
-//   service.Run(tiedProcess);   // until a program stops it, or the tied process ends
+//   auto* service = new PhoneService(World::Instance(), worldFile);  // never freed
+//   if (!service->Listen(&why)) return ...;
+//   service->Run(tiedProcess);   // until a program stops it, or the tied process ends
 #include <windows.h>
 
 #include <atomic>
@@ -47,7 +47,9 @@ class PhoneService {
 
   // Creates the first instance of the pipe; false (with *why) when that fails.
   bool Listen(std::string* why);
-  // Serves until Stop, or until `tied` (when given) ends.
+  // Serves until Stop, or until `tied` (when given) ends, then ends every session and
+  // waits a little for their threads. A thread that outlives that wait, and the world's
+  // delivery thread, may still use the service: it must live until the process ends.
   void Run(HANDLE tied);
   // Ends every session (each program hears that the service stops) and Run.
   void Stop();
@@ -74,6 +76,7 @@ class PhoneService {
   std::map<uint32_t, std::shared_ptr<Session>> sessions_;
   uint32_t nextId_ = 1;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};  // connection threads still running
 };
 
 }  // namespace simphone

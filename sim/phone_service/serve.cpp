@@ -68,13 +68,15 @@ extern "C" __declspec(dllexport) int simphone_serve(int argc, wchar_t** argv) {
   if (!instance || ::GetLastError() == ERROR_ALREADY_EXISTS) return kRunsAlready;
 
   World& world = World::Instance();
-  PhoneService service(world, options.world);
+  // Never freed: a connection thread still ending, or the world's delivery thread, may
+  // use it until the process ends, which follows at once.
+  auto* service = new PhoneService(world, options.world);
   {
     auto guard = world.lock.Acquire();
     if (!options.world.empty() && LoadWorldFile(world, options.world) != SIM_OK) return kBadWorld;
   }
   std::string why;
-  if (!service.Listen(&why)) return kNoPipe;
-  service.Run(tied.get());
+  if (!service->Listen(&why)) return kNoPipe;
+  service->Run(tied.get());
   return kStopped;
 }

@@ -4,12 +4,12 @@
 
 #include <utility>
 
-#include "api/handle_set.h"
-#include "api/handler_lifetime.h"
+#include "api/family_counters.h"
 #include "base/fault_guard.h"
 #include "base/fault_undo.h"
 #include "base/out_of_line.h"
 #include "base/pointer_check.h"
+#include "handles/handle_set.h"
 
 namespace phoneapi {
 namespace {
@@ -45,14 +45,14 @@ uint32_t EnterAndRun(FrameUndo& undo, Family family, const void* handle, Handler
     undo.entered = entered;
     undo.set = &set;
     RaiseCallsInProgress(undo, family);
-    return body(const_cast<void*>(handle), context);
+    return body(context, const_cast<void*>(handle));
   });
   LeaveFrame(undo);
   return result;
 }
 
 // Close steps: refuse new calls, close at once, then destroy once the calls inside have
-// left (see CloseAndDestroyHandler). The handler is destroyed whatever its close
+// left (see HandleSet::CloseAndDestroy). The handler is destroyed whatever its close
 // operation gave, a fault too.
 uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
   uint32_t result = CatchAsResult([&] {
@@ -60,7 +60,7 @@ uint32_t CloseAndDestroy(FrameUndo& undo, Family family, const void* handle) {
     HandleSet& set = HandleSetOf(family);
     if (!set.BeginClose(handle)) return RC_INVALID_HANDLE;
     RaiseCallsInProgress(undo, family);
-    return CloseAndDestroyHandler(family, set, const_cast<void*>(handle));
+    return set.CloseAndDestroy(const_cast<void*>(handle));
   });
   LeaveFrame(undo);
   return result;

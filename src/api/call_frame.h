@@ -44,21 +44,21 @@
 //   it) and the family's CallsInProgress is raised; the body then checks the remaining
 //   arguments and calls the handler. Every way out, a processor fault included, leaves
 //   the handler and lowers CallsInProgress exactly once.
-// - CloseOperation: CloseHandle (see handler_lifetime.h).
+// - CloseOperation: CloseHandle (see handles/handle_set.h for the steps of a close).
 //
 // Both are built like GuardedCall, and because the __except path runs no destructors,
 // the state to undo is kept in a plain record that the outer function can see.
 #include <cstdint>
-#include <type_traits>
 
-#include "api/family.h"
-#include "api/handle_bases.h"
+#include "base/callback_thunk.h"
 #include "base/fault_guard.h"
+#include "handles/family.h"
+#include "handles/handle_base.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 
-using HandlerBody = uint32_t (*)(void* handle, void* context);
+using HandlerBody = uint32_t (*)(void* context, void* handle);
 
 uint32_t RunHandleOperation(Family family, const void* handle, HandlerBody body, void* context);
 uint32_t RunCloseOperation(Family family, const void* handle);
@@ -66,11 +66,8 @@ uint32_t RunCloseOperation(Family family, const void* handle);
 // The handle-operation frame around `body(handler)`.
 template <class Handler, class Body>
 uint32_t HandleOperation(const void* handle, Body&& body) {
-  using B = std::remove_reference_t<Body>;
-  return RunHandleOperation(
-      Handler::kFamily, handle,
-      [](void* h, void* context) -> uint32_t { return (*static_cast<B*>(context))(*HandlerAt<Handler>(h)); },
-      const_cast<void*>(static_cast<const void*>(&body)));
+  auto onHandler = [&body](void* entered) -> uint32_t { return body(*HandlerAt<Handler>(entered)); };
+  return RunHandleOperation(Handler::kFamily, handle, &ResultThunk<decltype(onHandler), void*>, ContextOf(onHandler));
 }
 
 // The close frame of the family's CloseHandle.

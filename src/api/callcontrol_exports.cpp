@@ -3,7 +3,7 @@
 #include "base/client_memory.h"
 #include "base/pointer_check.h"
 #include "callcontrol/call_control_handler.h"
-#include "notify/notifying_handler.h"
+#include "handles/notifying_handler.h"
 #include "phoneapi.h"
 
 #include <cstring>

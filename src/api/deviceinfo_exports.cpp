@@ -3,7 +3,7 @@
 #include "base/client_memory.h"
 #include "base/pointer_check.h"
 #include "deviceinfo/device_info_handler.h"
-#include "notify/notifying_handler.h"
+#include "handles/notifying_handler.h"
 #include "phoneapi.h"
 
 #include <cstring>

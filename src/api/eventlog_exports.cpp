@@ -3,7 +3,7 @@
 #include "base/client_memory.h"
 #include "base/pointer_check.h"
 #include "eventlog/event_log_handler.h"
-#include "notify/notifying_handler.h"
+#include "handles/notifying_handler.h"
 #include "phoneapi.h"
 
 using namespace phoneapi;

@@ -4,14 +4,13 @@
 
 #include <vector>
 
-#include "api/handle_set.h"
-#include "api/handler_lifetime.h"
+#include "api/family_counters.h"
+#include "api/family_descriptors.h"
 #include "base/com_apartment.h"
+#include "base/deadline.h"
 #include "base/fault_guard.h"
 #include "base/pointer_check.h"
-#include "notify/stop_deadline.h"
-#include "notify/worker_run.h"
-#include "notify/worker_time_outs.h"
+#include "notify/worker_thread.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -33,21 +32,21 @@ uint32_t CountOut(std::atomic<uint32_t>& count) {
 // closes it, its worker's stop asked for and handed to the close-all's deadline. A member
 // that is gone, still being opened or already being closed by its CloseHandle is left
 // alone; an unreadable one leaves the set. True when the member is to be finished.
-bool BeginClosingMember(Family family, HandleSet& set, const void* member, uint32_t& result) {
+bool BeginClosingMember(HandleSet& set, const void* member, uint32_t& result) {
   if (!set.BeginClose(member)) return false;
   void* handle = const_cast<void*>(member);
   if (!IsReadablePointer(handle)) {
     set.Remove(member);
     return false;
   }
-  if (CloseHandler(family, handle) == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
+  if (set.Close(handle) == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
   return true;
 }
 
 }  // namespace
 
 uint32_t InitializeFamily(Family family, uint32_t version, const void* reserved) {
-  if (family == Family::DeviceControl) {
+  if (DescriptorOf(family).versionRule == VersionRule::kUpToCurrent) {
     if (reserved != nullptr) return RC_INVALID_POINTER;
     if (version == 0 || version > kInterfaceVersion) return RC_VERSION_NOT_SUPPORTED;
   } else {
@@ -67,10 +66,10 @@ uint32_t TerminateFamily(Family family, const void* reserved) {
   // this thread is in (a CloseHandle or an unregistration of its handle): they are not
   // waited for, and the close-all leaves a handler that a call is still inside to be
   // destroyed by the last call out, as it does after the wait.
-  if (CurrentWorkerRun() == nullptr) {
-    for (int wait = 0; wait < kTerminateWaits && counters.callsInProgress.load() != 0; ++wait) {
-      ::Sleep(kTerminateWaitMs);
-    }
+  if (!OnWorkerThread()) {
+    // Nothing signals the counter's fall: it is looked at once a wait period.
+    WaitUntil(Deadline(kTerminateWaits * kTerminateWaitMs), [&] { return counters.callsInProgress.load() == 0; },
+              SleepAtMost(kTerminateWaitMs));
   }
   return CloseAllHandles(family);
 }
@@ -83,15 +82,15 @@ uint32_t CloseAllHandles(Family family) {
   uint32_t result = RC_OK;
   // The members present now are the budget; handlers opened meanwhile stay open.
   GuardedCall([&] {
-    HandleSet& set = HandleSetOf(family);
+    HandleSet& set = DescriptorOf(family).Set();
     const std::vector<const void*> members = set.Members();
     std::vector<void*> closing;
     closing.reserve(members.size());  // no allocation once members are marked closing
     for (const void* member : members) {
-      if (BeginClosingMember(family, set, member, result)) closing.push_back(const_cast<void*>(member));
+      if (BeginClosingMember(set, member, result)) closing.push_back(const_cast<void*>(member));
     }
     if (deadline.WaitForStoppedWorkers() == RC_NOTIFICATION_STILL_RUNNING) result = RC_NOTIFICATION_STILL_RUNNING;
-    for (void* handle : closing) FinishClose(family, set, handle, RC_OK, deadline.RemainingMs());
+    for (void* handle : closing) set.FinishClose(handle, RC_OK, deadline.RemainingMs());
   });
   return result;
 }

@@ -4,12 +4,13 @@
 // every handle still open in it.
 #include <cstdint>
 
-#include "api/family.h"
+#include "handles/family.h"
 
 namespace phoneapi {
 
-// Checks the interface version (device control accepts 1 to 10, the others 10) and
-// the reserved pointer, in the family's order, and counts the client in.
+// Checks the interface version and the reserved pointer by the family's rule (device
+// control accepts 1 to 10, the others 10; api/family_descriptors.h) and counts the
+// client in.
 uint32_t InitializeFamily(Family family, uint32_t version, const void* reserved);
 
 // Counts a client out; when none remains (or none was counted in), waits up to 30 x

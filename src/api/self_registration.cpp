@@ -1,5 +1,5 @@
 // DllRegisterServer / DllUnregisterServer: record or remove the library's own path under
-// the four family value names of the configuration key, through the wide registry
+// the families' value names of the configuration key (api/family_descriptors.h), through the wide registry
 // functions, and touch nothing else in the registry. Both report what failed as regsvr32
 // and installers read it: HRESULT_FROM_WIN32 of the first registry call that failed.
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "api/family_descriptors.h"
 #include "api/module_handle.h"
 #include "base/win_handles.h"
 #include "binding/configuration_key.h"
@@ -16,9 +17,6 @@ namespace {
 
 // Read and write, as the installers of the product family open the key.
 constexpr REGSAM kRegistrationAccess = KEY_READ | KEY_WRITE;  // 0x2001F
-
-// The value names, in the order written and deleted.
-constexpr const wchar_t* kFamilyValueNames[] = {L"DIAPI64", L"DCAPI64", L"ELOGAPI64", L"CCAPI64"};
 
 constexpr DWORD kFirstPathCapacity = 500;
 constexpr DWORD kLongestPathCapacity = 32768;
@@ -78,8 +76,9 @@ extern "C" long DllRegisterServer(void) {
   if (path.characters == 0) return path.failure;
   const DWORD bytes = path.characters * static_cast<DWORD>(sizeof(wchar_t));
   FirstFailure failure;
-  for (const wchar_t* name : kFamilyValueNames) {
-    failure.Note(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.text.get()), bytes));
+  for (const phoneapi::FamilyDescriptor& family : phoneapi::AllFamilyDescriptors()) {
+    failure.Note(::RegSetValueExW(key.get(), family.registryValueName, 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(path.text.get()), bytes));
   }
   return failure.Result();
 }
@@ -95,8 +94,8 @@ extern "C" long DllUnregisterServer(void) {
   if (opened == ERROR_FILE_NOT_FOUND) return S_OK;
   if (opened != ERROR_SUCCESS) return HRESULT_FROM_WIN32(opened);
   FirstFailure failure;
-  for (const wchar_t* name : kFamilyValueNames) {
-    const LSTATUS deleted = ::RegDeleteValueW(key.get(), name);
+  for (const phoneapi::FamilyDescriptor& family : phoneapi::AllFamilyDescriptors()) {
+    const LSTATUS deleted = ::RegDeleteValueW(key.get(), family.registryValueName);
     if (deleted != ERROR_FILE_NOT_FOUND) failure.Note(deleted);
   }
   return failure.Result();

@@ -24,8 +24,8 @@
 // The outer function reaches the inner one through OutOfLine, so that no step is inlined
 // where its faults would escape the __try scope.
 #include <cstdint>
-#include <type_traits>
 
+#include "base/callback_thunk.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -52,18 +52,7 @@ uint32_t CatchAsResult(Steps&& steps) {
 // `body()` under both guards; the callable is passed by reference and not copied.
 template <class Body>
 uint32_t GuardedCall(Body&& body) {
-  using B = std::remove_reference_t<Body>;
-  return RunGuarded(
-      [](void* context) -> uint32_t {
-        B& run = *static_cast<B*>(context);
-        if constexpr (std::is_void_v<decltype(run())>) {
-          run();
-          return RC_OK;
-        } else {
-          return run();
-        }
-      },
-      const_cast<void*>(static_cast<const void*>(&body)));
+  return RunGuarded(&ResultThunk<Body>, ContextOf(body));
 }
 
 }  // namespace phoneapi

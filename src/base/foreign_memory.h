@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/callback_thunk.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -52,22 +53,9 @@ uint32_t ReadForeignEntries(const void* array, size_t count, size_t entrySize, v
 template <class T, class Visit>
 uint32_t ReadForeignArray(const T* array, size_t count, Visit&& visit) {
   static_assert(std::is_trivially_copyable_v<T>, "entries are copied byte by byte");
-  struct Context {
-    T entry;
-    std::remove_reference_t<Visit>* visit;
-  } context{{}, &visit};
-  return ReadForeignEntries(
-      array, count, sizeof(T), &context.entry,
-      [](void* c) -> uint32_t {
-        Context& run = *static_cast<Context*>(c);
-        if constexpr (std::is_void_v<decltype((*run.visit)(run.entry))>) {
-          (*run.visit)(run.entry);
-          return RC_OK;
-        } else {
-          return (*run.visit)(run.entry);
-        }
-      },
-      &context);
+  T entry{};
+  auto visitCopy = [&] { return visit(static_cast<const T&>(entry)); };
+  return ReadForeignEntries(array, count, sizeof(T), &entry, &ResultThunk<decltype(visitCopy)>, ContextOf(visitCopy));
 }
 
 // Copies the `bytes` bytes of the foreign record at `from` to `to`; false (and `to`

@@ -7,13 +7,15 @@
 // Typical usage:
 //   SrwLock lock_;                          // constant-initialized: safe in process-wide objects
 //   { auto guard = lock_.Acquire(); ... }   // a CAutoLock
-//   guard.WaitFor(condition_, 100);         // sleeps with the lock let go, holds it again after
+//   guard.WaitUntil(condition_, deadline, [&] { return ready_; });   // a bounded wait (base/deadline.h)
 //
 // The lock is exclusive and not re-entrant. No lock of the library is ever taken twice on
 // one thread: none is held while client code or a service library runs (a client may call
 // any export from inside a notification), so a slim reader/writer lock, which needs no
 // run-time construction and no deletion, serves every one of them.
 #include <windows.h>
+
+#include "base/deadline.h"
 
 namespace phoneapi {
 
@@ -30,6 +32,12 @@ class [[nodiscard]] CAutoLock {
   // Lets the lock go while sleeping on `condition` for at most `milliseconds`, and holds
   // it again on return; false when the time ran out without a wake-up.
   bool WaitFor(CONDITION_VARIABLE& condition, DWORD milliseconds);
+  // Sleeps on `condition`, the lock let go, until `done()` holds (looked at under the
+  // lock) or `deadline` has passed; true when `done()` held.
+  template <class Done>
+  bool WaitUntil(CONDITION_VARIABLE& condition, const Deadline& deadline, Done&& done) {
+    return phoneapi::WaitUntil(deadline, done, [&](uint32_t leftMs) { WaitFor(condition, leftMs); });
+  }
 
  private:
   SrwLock& lock_;

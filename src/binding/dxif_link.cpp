@@ -20,14 +20,8 @@ uint32_t DxifLink::RegisterNotification(IDXIFAPINotification* notification) {
 // One request; the third argument of the send is always 0.
 uint32_t DxifLink::Send(DxifMessageHeader* message) { return dxif::DXIFAPI_SendMessage(handle_, message, 0); }
 
-// Hands the reply's payload back to the library.
-uint32_t DxifLink::Free(DxifMessageHeader* message) { return dxif::DXIFAPI_FreeMessage(handle_, message); }
-
 uint32_t DxifLink::Free(DxifMessageHeader* message, bool& reached) {
-  const DxifLinkHandle link = handle_;
-  return DxifBinding().CallEntryPoint(
-      "DXIFAPI_FreeMessage", dxif::DXIFAPI_FreeMessage_slot, [&](EntryInvoker call) { return call(link, message); },
-      &reached);
+  return dxif::DXIFAPI_FreeMessage(reached, handle_, message);
 }
 
 // Stops the library's calls to the handler.
@@ -42,11 +36,8 @@ uint32_t DxifLink::Attach(IDXIFAPINotification* notification, bool& registered) 
 }
 
 bool DxifLink::Detach(IDXIFAPINotification* notification) {
-  const DxifLinkHandle link = handle_;
   bool reached = false;
-  const uint32_t result = DxifBinding().CallEntryPoint(
-      "DXIFAPI_RegisterNotificationIF", dxif::DXIFAPI_RegisterNotificationIF_slot,
-      [&](EntryInvoker call) { return call(link, kLinkUnregister, notification); }, &reached);
+  const uint32_t result = dxif::DXIFAPI_RegisterNotificationIF(reached, handle_, kLinkUnregister, notification);
   return result == RC_OK || !reached;
 }
 
@@ -57,9 +48,7 @@ uint32_t DxifLink::Close() {
 }
 
 uint32_t DxifLink::Close(bool& reached) {
-  const DxifLinkHandle link = handle_;
-  const uint32_t result = DxifBinding().CallEntryPoint(
-      "DXIFAPI_CloseHandle", dxif::DXIFAPI_CloseHandle_slot, [&](EntryInvoker call) { return call(link); }, &reached);
+  const uint32_t result = dxif::DXIFAPI_CloseHandle(reached, handle_);
   if (result == RC_OK) handle_.store(nullptr);
   return result;
 }

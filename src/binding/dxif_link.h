@@ -2,7 +2,7 @@
 // The DXIF message link of one handler: one link handle to one phone, and the calls
 // every DXIF handler makes on it. The handler owns the DxifLink; the link does not close
 // itself on destruction, because closing is the handler's Close operation with its own
-// order of steps (detach first, then close; linked_handler.h).
+// order of steps (detach first, then close; handles/linked_handler.h).
 //
 // Typical usage (LinkedHandler's Open and Close):
 //   RETURN_IF_NOT_OK(link_.Open(serial, media));
@@ -40,10 +40,10 @@ class DxifLink {
   uint32_t RegisterNotification(IDXIFAPINotification* notification);
   // One request; returns when the reply has been written into the same record.
   uint32_t Send(DxifMessageHeader* message);
-  // Releases the payload the reply attached to the record, once it has been copied.
+  // Releases the payload the reply attached to the record, once it has been copied (the
+  // exchange kit, link_exchange.h, does it).
   // `reached` says whether the library's free was called at all (it was not when the
   // library is not loaded or lacks the entry point): only then did it see the record.
-  uint32_t Free(DxifMessageHeader* message);
   uint32_t Free(DxifMessageHeader* message, bool& reached);
   // Stops the callbacks to the handler's interface.
   uint32_t UnregisterNotification(IDXIFAPINotification* notification);

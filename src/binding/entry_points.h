@@ -5,11 +5,15 @@
 // library is not loaded, 0x80100101 when it lacks the entry point, otherwise the entry
 // point's own result. The address is looked up once per loaded library (each wrapper has
 // its slot in the binding, by its position in the list below) and forgotten when the
-// library is unloaded.
+// library is unloaded. Each entry point has a second wrapper whose first argument says
+// whether the entry point was called at all (it was not when the library is not loaded or
+// lacks it): only then did the library see the call's arguments.
 //
 // Typical usage:
 //   QenManagerHandle manager = nullptr;
 //   uint32_t rc = devicemanagement::QENAOpenDM(&manager);
+//   bool reached = false;
+//   rc = dxif::DXIFAPI_FreeMessage(reached, link, &message.header);
 //
 // Parameters named only by their shape (a1, a2, ...) belong to entry points that no
 // operation of the library calls; they are passed on unchanged.
@@ -104,10 +108,16 @@ static_assert(devicemanagement::kEntrySlots <= ServiceBinding::kEntrySlots &&
                   dxif::kEntrySlots <= ServiceBinding::kEntrySlots && kel::kEntrySlots <= ServiceBinding::kEntrySlots,
               "every entry point has its slot in the binding's address cache");
 
-// The wrapper of one entry point of the library bound by `binding()`.
-#define PHONEAPI_DEFINE_ENTRY_WRAPPER(binding, name, parameters, arguments)                           \
-  inline uint32_t name parameters {                                                                   \
-    return binding().CallEntryPoint(#name, name##_slot, [&](EntryInvoker call) { return call arguments; }); \
+// The parameters of an entry point with `bool& reached` before them.
+#define PHONEAPI_REACHED_PARAMETERS(...) (bool& reached, ##__VA_ARGS__)
+
+// The two wrappers of one entry point of the library bound by `binding()`.
+#define PHONEAPI_DEFINE_ENTRY_WRAPPER(binding, name, parameters, arguments)                                      \
+  inline uint32_t name parameters {                                                                              \
+    return binding().CallEntryPoint(#name, name##_slot, [&](EntryInvoker call) { return call arguments; });      \
+  }                                                                                                              \
+  inline uint32_t name PHONEAPI_REACHED_PARAMETERS parameters {                                                  \
+    return binding().CallEntryPoint(#name, name##_slot, [&](EntryInvoker call) { return call arguments; }, &reached); \
   }
 #define PHONEAPI_DEVICE_MANAGEMENT_WRAPPER(name, parameters, arguments) \
   PHONEAPI_DEFINE_ENTRY_WRAPPER(DeviceManagementBinding, name, parameters, arguments)
@@ -130,5 +140,6 @@ PHONEAPI_KEL_ENTRY_POINTS(PHONEAPI_KEL_WRAPPER)
 #undef PHONEAPI_DXIF_WRAPPER
 #undef PHONEAPI_KEL_WRAPPER
 #undef PHONEAPI_DEFINE_ENTRY_WRAPPER
+#undef PHONEAPI_REACHED_PARAMETERS
 
 }  // namespace phoneapi

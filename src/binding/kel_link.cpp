@@ -27,11 +27,8 @@ uint32_t KelLink::Attach(IKelNotify* notification, bool& registered) {
 
 bool KelLink::Detach(IKelNotify* notification) {
   if (subscription_ != 0) Unsubscribe(subscription_);
-  const KelConnectionHandle connection = connection_;
   bool reached = false;
-  const uint32_t result = KelBinding().CallEntryPoint(
-      "KelRegisterNotificationIF", kel::KelRegisterNotificationIF_slot,
-      [&](EntryInvoker call) { return call(connection, kLinkUnregister, notification); }, &reached);
+  const uint32_t result = kel::KelRegisterNotificationIF(reached, connection_, kLinkUnregister, notification);
   return result == RC_OK || !reached;
 }
 
@@ -45,16 +42,8 @@ uint32_t KelLink::Send(uint32_t messageIdentifier, void* record) {
   return kel::KelSendMessage(connection_, messageIdentifier, record);
 }
 
-// Hands every block the record points to back to the library.
-uint32_t KelLink::Free(uint32_t messageIdentifier, void* record) {
-  return kel::KelFreeMessage(connection_, messageIdentifier, record);
-}
-
 uint32_t KelLink::Free(uint32_t messageIdentifier, void* record, bool& reached) {
-  const KelConnectionHandle connection = connection_;
-  return KelBinding().CallEntryPoint(
-      "KelFreeMessage", kel::KelFreeMessage_slot,
-      [&](EntryInvoker call) { return call(connection, messageIdentifier, record); }, &reached);
+  return kel::KelFreeMessage(reached, connection_, messageIdentifier, record);
 }
 
 // Stops incoming messages of one identifier.
@@ -74,10 +63,7 @@ uint32_t KelLink::Close() {
 }
 
 uint32_t KelLink::Close(bool& reached) {
-  const KelConnectionHandle connection = connection_;
-  const uint32_t result = KelBinding().CallEntryPoint(
-      "KelCloseConnection", kel::KelCloseConnection_slot, [&](EntryInvoker call) { return call(connection); },
-      &reached);
+  const uint32_t result = kel::KelCloseConnection(reached, connection_);
   if (result == RC_OK) connection_.store(nullptr);
   return result;
 }

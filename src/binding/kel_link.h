@@ -46,10 +46,10 @@ class KelLink {
   uint32_t Subscribe(uint32_t messageIdentifier);
   // Sends a request; returns when the reply has been written into the same record.
   uint32_t Send(uint32_t messageIdentifier, void* record);
-  // Releases every block and string the record then points to, whoever allocated them.
+  // Releases every block and string the record then points to, whoever allocated them (the
+  // exchange kit, link_exchange.h, does it).
   // `reached` says whether the library's free was called at all (it was not when the
   // library is not loaded or lacks the entry point): only then did it see the record.
-  uint32_t Free(uint32_t messageIdentifier, void* record);
   uint32_t Free(uint32_t messageIdentifier, void* record, bool& reached);
   uint32_t Unsubscribe(uint32_t messageIdentifier);
   uint32_t UnregisterNotification(IKelNotify* notification);

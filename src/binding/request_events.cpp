@@ -6,6 +6,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include "base/deadline.h"
 #include "binding/service_requests.h"
 
 namespace phoneapi {
@@ -151,8 +152,8 @@ UniqueHandle OpenRequestForSignalling(const char* name, bool* created) {
 
 bool SignalRequest(HANDLE event) {
   if (!::SetEvent(event)) return false;
-  const ULONGLONG deadline = ::GetTickCount64() + kRequestHoldMs;
-  while (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0 && ::GetTickCount64() < deadline) ::Sleep(5);
+  WaitUntil(Deadline(kRequestHoldMs), [event] { return ::WaitForSingleObject(event, 0) != WAIT_OBJECT_0; },
+            SleepAtMost(5));
   ::ResetEvent(event);
   ::Sleep(kRequestGapMs);
   return true;

@@ -1,12 +1,11 @@
 // The process's watcher thread: waits for its stop event and for the system-wide unload and
-// reload requests, and carries the requests out for every binding, each under its lock.
+// reload requests, and has each request carried out for every binding.
 #include "binding/request_watcher.h"
 
 #include <memory>
 #include <new>
 
-#include "binding/request_events.h"
-#include "binding/service_binding.h"
+#include "base/pinned_thread.h"
 
 namespace phoneapi {
 
@@ -17,42 +16,22 @@ constexpr DWORD kWatcherStopMilliseconds = 1000;
 
 // What a new watcher thread receives; the thread owns all of it.
 struct WatcherStart {
-  HANDLE stopEvent;               // the thread's own duplicate of the watcher's stop event
-  HMODULE pinnedModule;           // keeps this code loaded until the thread has ended
+  UniqueHandle stopEvent;         // the thread's own duplicate of the watcher's stop event
   ServiceRequestEvents requests;  // opened before the thread was started
+  RequestWatcher::CarryOut carryOut;
 };
 
 // The loop of the watcher; returns when stopped or when the requests cannot be waited on.
-void WatchServiceRequests(HANDLE stopEvent, ServiceRequestEvents& requests) {
-  // A request applies to every binding; each acts only while the watcher serves it.
-  ServiceBinding* const kBindings[] = {&DeviceManagementBinding(), &DxifBinding(), &KelBinding()};
+void WatchServiceRequests(WatcherStart& start) {
   for (;;) {
-    const ServiceRequest request = requests.Next(stopEvent);
-    if (request == ServiceRequest::kUnload) {
-      for (ServiceBinding* binding : kBindings) binding->WatcherUnload();
-    } else if (request == ServiceRequest::kReload) {
-      for (ServiceBinding* binding : kBindings) binding->WatcherReload();
-    } else {
-      break;
-    }
-    if (!requests.Done(request)) break;
+    const ServiceRequest request = start.requests.Next(start.stopEvent.get());
+    if (request != ServiceRequest::kUnload && request != ServiceRequest::kReload) break;
+    start.carryOut(request);
+    if (!start.requests.Done(request)) break;
   }
 }
 
 }  // namespace
-
-// Thread body of the watcher; ends with exit code 0 and drops its module pin last.
-DWORD WINAPI BindingWatcher(void* startRecord) {
-  HMODULE pinned = nullptr;
-  {
-    std::unique_ptr<WatcherStart> start(static_cast<WatcherStart*>(startRecord));
-    pinned = start->pinnedModule;
-    UniqueHandle stopEvent(start->stopEvent);
-    WatchServiceRequests(stopEvent.get(), start->requests);
-  }
-  if (pinned != nullptr) ::FreeLibraryAndExitThread(pinned, 0);
-  return 0;
-}
 
 bool RequestWatcher::Hold(bool (*mayStart)()) {
   auto guard = lock_.Acquire();
@@ -96,27 +75,15 @@ bool RequestWatcher::Start() {
                          DUPLICATE_SAME_ACCESS)) {
     return false;
   }
-  HMODULE pinned = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&BindingWatcher), &pinned);
   // Not thrown: a watcher that cannot be started leaves the binding working without one.
-  std::unique_ptr<WatcherStart> start(new (std::nothrow) WatcherStart{threadStopEvent, pinned, std::move(requests)});
-  UniqueHandle thread;
-  if (start) thread.reset(::CreateThread(nullptr, 0, &BindingWatcher, start.get(), 0, nullptr));
-  if (!thread) {
-    UniqueHandle unusedStopEvent(threadStopEvent);
-    UniqueModule unusedPin(pinned);
-    return false;
-  }
-  start.release();  // the thread owns it now
+  UniqueHandle threadOwnStopEvent(threadStopEvent);
+  std::unique_ptr<WatcherStart> start(
+      new (std::nothrow) WatcherStart{std::move(threadOwnStopEvent), std::move(requests), carryOut_});
+  UniqueHandle thread = StartPinnedThread<&WatchServiceRequests>(start);
+  if (!thread) return false;
   stopEvent_ = std::move(stopEvent);
   thread_ = std::move(thread);
   return true;
 }
-
-namespace {
-RequestWatcher gWatcher;  // constant-initialized at load, like the bindings
-}  // namespace
-
-RequestWatcher& ProcessRequestWatcher() { return gWatcher; }
 
 }  // namespace phoneapi

@@ -1,6 +1,8 @@
 #pragma once
 // The watcher thread of the process: it waits for the system-wide unload and reload
-// requests (service_requests.h) and carries them out for every binding that it serves.
+// requests (service_requests.h) and carries them out for every binding that it serves,
+// through the function it was made with (the bindings' own, service_binding.cpp, where the
+// process's one watcher lives: ProcessRequestWatcher, service_binding.h).
 //
 // One thread serves all three bindings. A binding joins it when it loads its library (the
 // first acquisition, or the first after an unload request left it counted but unloaded)
@@ -14,6 +16,7 @@
 // using the libraries, not on every open.
 //
 // Typical usage (ServiceBinding, under its lock when joining, outside it when leaving):
+//   RequestWatcher gWatcher(&CarryOutForEveryBinding);                   // the process's one
 //   servedByWatcher_ = ProcessRequestWatcher().Hold(&WatcherAllowed);   // reads "Options"
 //   ...
 //   servedByWatcher_ = false;            // still under the lock, with the last release
@@ -27,12 +30,17 @@
 
 #include "base/locks.h"
 #include "base/win_handles.h"
+#include "binding/request_events.h"
 
 namespace phoneapi {
 
 class RequestWatcher {
  public:
-  constexpr RequestWatcher() = default;
+  // What the thread does with a request (kUnload or kReload): carry it out for every
+  // binding, each of which acts only while the watcher serves it.
+  using CarryOut = void (*)(ServiceRequest request);
+
+  explicit constexpr RequestWatcher(CarryOut carryOut) : carryOut_(carryOut) {}
   RequestWatcher(const RequestWatcher&) = delete;
   RequestWatcher& operator=(const RequestWatcher&) = delete;
 
@@ -50,13 +58,11 @@ class RequestWatcher {
  private:
   bool Start();
 
+  const CarryOut carryOut_;
   SrwLock lock_;
   uint32_t served_ = 0;
   UniqueHandle stopEvent_;
   UniqueHandle thread_;
 };
-
-// The one watcher of the process.
-RequestWatcher& ProcessRequestWatcher();
 
 }  // namespace phoneapi

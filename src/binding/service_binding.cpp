@@ -106,7 +106,7 @@ uint32_t ServiceBinding::ReleaseBinding(uintptr_t argument) {
 void ServiceBinding::UnloadModule(FARPROC terminate, uintptr_t argument) {
   UniqueModule module(module_.exchange(nullptr));
   MakeDrainedEvent();
-  WaitForCallsToLeave(0);
+  WaitForCallsToLeave(Deadline::Never());
   for (std::atomic<FARPROC>& entry : entries_) entry.store(nullptr);
   if (terminate != nullptr) {
     auto call = [&](EntryInvoker entry) { return entry(argument); };
@@ -123,16 +123,16 @@ void ServiceBinding::MakeDrainedEvent() {
 // Blocks until every wrapper call and exchange admitted before the module was cleared has
 // returned, or the time is up; true when none is inside. The event is only read here, so
 // the wait needs no lock.
-bool ServiceBinding::WaitForCallsToLeave(ULONGLONG deadline) {
+bool ServiceBinding::WaitForCallsToLeave(const Deadline& deadline) {
   HANDLE drained = drained_.load();
   drainWaiting_.store(true);
   // The counter decides; the event only wakes the wait early. Should the event be
-  // missing (its creation failed), the loop polls instead.
-  while (callsInside_.load() != 0) {
-    if (deadline != 0 && ::GetTickCount64() >= deadline) break;
-    if (drained != nullptr) ::WaitForSingleObject(drained, kDrainRecheckMilliseconds);
+  // missing (its creation failed), the wait polls instead.
+  WaitUntil(deadline, [&] { return callsInside_.load() == 0; }, [&](uint32_t leftMs) {
+    const DWORD recheck = leftMs < kDrainRecheckMilliseconds ? leftMs : kDrainRecheckMilliseconds;
+    if (drained != nullptr) ::WaitForSingleObject(drained, recheck);
     else ::Sleep(1);
-  }
+  });
   drainWaiting_.store(false);
   return callsInside_.load() == 0;
 }
@@ -159,7 +159,7 @@ void ServiceBinding::WatcherUnload() {
     draining_.store(module);
     module_.store(nullptr);
   }
-  const ULONGLONG deadline = ::GetTickCount64() + kUnloadDrainTimeoutMs;
+  const Deadline deadline(kUnloadDrainTimeoutMs);
   bool drained = WaitForCallsToLeave(deadline);
   if (drained) {
     // Closes that were admitted as the last call left are waited for too; a close coming
@@ -214,7 +214,7 @@ HMODULE ServiceBinding::EnterCall(bool& counted) {
 // before it lowers the flag: a close that finds no request and no module finds the library
 // unloaded.
 HMODULE ServiceBinding::EnterClose(bool& counted) {
-  const ULONGLONG deadline = ::GetTickCount64() + kUnloadDrainTimeoutMs;
+  const Deadline deadline(kUnloadDrainTimeoutMs);
   counted = false;
   for (;;) {
     const bool unloading = unloadWaiting_.load();
@@ -230,14 +230,11 @@ HMODULE ServiceBinding::EnterClose(bool& counted) {
   }
 }
 
-bool ServiceBinding::AwaitUnloadOutcome(ULONGLONG deadline) {
+bool ServiceBinding::AwaitUnloadOutcome(const Deadline& deadline) {
   auto guard = lock_.Acquire();
-  while (unloadWaiting_.load() && module_.load() == nullptr && draining_.load() == nullptr) {
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return false;
-    guard.WaitFor(unloadDecided_, static_cast<DWORD>(deadline - now));
-  }
-  return true;
+  return guard.WaitUntil(unloadDecided_, deadline, [&] {
+    return !unloadWaiting_.load() || module_.load() != nullptr || draining_.load() != nullptr;
+  });
 }
 
 // Ends a wrapper call; the last one out wakes an unload waiting for it.
@@ -300,11 +297,22 @@ ServiceBinding gDeviceManagement(kDeviceManagement);
 ServiceBinding gDxif(kDxif);
 ServiceBinding gKel(kKel);
 
+// A request applies to every binding; each acts only while the watcher serves it.
+void CarryOutForEveryBinding(ServiceRequest request) {
+  for (ServiceBinding* binding : {&gDeviceManagement, &gDxif, &gKel}) {
+    if (request == ServiceRequest::kUnload) binding->WatcherUnload();
+    else binding->WatcherReload();
+  }
+}
+
+RequestWatcher gWatcher(&CarryOutForEveryBinding);  // constant-initialized at load, like the bindings
+
 }  // namespace
 
 // The three process-wide bindings, constant-initialized at load.
 ServiceBinding& DeviceManagementBinding() { return gDeviceManagement; }
 ServiceBinding& DxifBinding() { return gDxif; }
 ServiceBinding& KelBinding() { return gKel; }
+RequestWatcher& ProcessRequestWatcher() { return gWatcher; }
 
 }  // namespace phoneapi

@@ -51,6 +51,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/deadline.h"
 #include "base/fault_undo.h"
 #include "base/locks.h"
 #include "base/win_handles.h"
@@ -140,9 +141,9 @@ class ServiceBinding {
   // The last release: clears the module, waits for the calls inside, then terminates and
   // frees the library. Runs under the lock.
   void UnloadModule(FARPROC terminate, uintptr_t argument);
-  // Blocks until no call is inside the library, or `deadline` (GetTickCount64; 0: none)
-  // has passed; true when none is inside. `drainedOwner_` exists.
-  bool WaitForCallsToLeave(ULONGLONG deadline);
+  // Blocks until no call is inside the library, or `deadline` has passed; true when none
+  // is inside.
+  bool WaitForCallsToLeave(const Deadline& deadline);
   // Under the lock: the event by which the last call out wakes a drain.
   void MakeDrainedEvent();
 
@@ -156,8 +157,8 @@ class ServiceBinding {
   // Counts a call in while `gate` holds a module: the module, or null (nothing counted).
   HMODULE CountInThrough(const std::atomic<HMODULE>& gate);
   // Waits until the unload request in progress has been decided or a module admits
-  // closes again; false when `deadline` (GetTickCount64) passed first.
-  bool AwaitUnloadOutcome(ULONGLONG deadline);
+  // closes again; false when `deadline` passed first.
+  bool AwaitUnloadOutcome(const Deadline& deadline);
   void LeaveCall();
   // Runs one call of the library's code; a fault or exception inside it gives 0x80100010.
   template <typename Invoke>
@@ -198,6 +199,11 @@ uint32_t ReadOptionsValue();
 ServiceBinding& DeviceManagementBinding();
 ServiceBinding& DxifBinding();
 ServiceBinding& KelBinding();
+
+// The one watcher of the process (request_watcher.h), which carries each request out for
+// the three bindings.
+class RequestWatcher;
+RequestWatcher& ProcessRequestWatcher();
 
 // Holds the library of `binding` for a request and the release of its reply: counted as
 // one call from construction to destruction (see the threading notes above). Nothing is

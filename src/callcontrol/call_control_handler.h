@@ -4,12 +4,19 @@
 // argument checks: pointers readable, identifiers non-zero, record sizes 24.
 #include <cstdint>
 
-#include "api/handle_bases.h"
 #include "callcontrol/call_control_notification.h"
-#include "notify/notifying_handler.h"
+#include "handles/handle_base.h"
+#include "handles/notifying_handler.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
+
+// The handle base of every call-control handler: its handles are members of the
+// call-control handle set.
+class CHandleBaseCC : public HandleBase<Family::CallControl> {
+ protected:
+  using HandleBase::HandleBase;
+};
 
 class CCallControlHandler : public NotifyingHandler<CHandleBaseCC, _CALL_CONTROL_NTF, ICallControlNotify> {
  public:

@@ -1,9 +1,24 @@
 #include "callcontrol/call_control_notification.h"
 
+#include <new>
+
 #include "base/client_memory.h"
 #include "base/pointer_check.h"
 
 namespace phoneapi {
+
+// Ordinary allocation, released by the delivery.
+_CALL_CONTROL_NTF* NewCallRecord(uint32_t kind) {
+  return new (std::nothrow) _CALL_CONTROL_NTF{sizeof(_CALL_CONTROL_NTF), kind, 0, nullptr};
+}
+
+CCAPI_CALL_INFO* NewCallInfo(uint8_t callId) {
+  auto* info = static_cast<CCAPI_CALL_INFO*>(HeapAllocZero(sizeof(CCAPI_CALL_INFO)));
+  if (info == nullptr) return nullptr;
+  info->size = sizeof(CCAPI_CALL_INFO);
+  info->callId = callId;
+  return info;
+}
 
 // Nested data first, then the record.
 void ReleaseNotificationRecord(_CALL_CONTROL_NTF* record) {

@@ -22,6 +22,13 @@ static_assert(offsetof(_CALL_CONTROL_NTF, kind) == 4, "kind offset");
 static_assert(offsetof(_CALL_CONTROL_NTF, value) == 8, "value offset");
 static_assert(offsetof(_CALL_CONTROL_NTF, info) == 16, "info offset");
 
+// A record of `kind` (CC_NTF_*) without value and call information; null when it cannot be
+// allocated. The record factory of both handlers: a link notice is NewCallRecord(CC_NTF_LINK).
+_CALL_CONTROL_NTF* NewCallRecord(uint32_t kind);
+// The call information a record carries: a zero-filled block of the process heap with size
+// 24 and `callId` as given; null when it cannot be allocated.
+CCAPI_CALL_INFO* NewCallInfo(uint8_t callId);
+
 // Frees the record: each number string, the numbers array, the call information (not
 // wiped), then the record itself.
 void ReleaseNotificationRecord(_CALL_CONTROL_NTF* record);

@@ -3,7 +3,7 @@
 // exchange of a 0x04xx request over the handler's DXIF link, and the incoming call
 // messages and link notices become notification records for the handler's worker.
 //
-// Lifecycle: the DXIF-linked handler's (notify/linked_handler.h).
+// Lifecycle: the DXIF-linked handler's (handles/linked_handler.h).
 //
 // Threading: the operations run on client threads, without a lock of their own; each uses
 // its own record on the stack, and only Open and Close change the link handle. The two
@@ -11,7 +11,7 @@
 // (under a fault guard, so a malformed one costs a result code, not the process), build
 // one record and Push it; they never touch the link or a record after the push.
 #include "callcontrol/call_control_handler.h"
-#include "notify/linked_handler.h"
+#include "handles/linked_handler.h"
 
 namespace phoneapi {
 

@@ -4,7 +4,7 @@
 // and the subscribed incoming call message 0x10C and the connection's notice become
 // notification records for the handler's worker.
 //
-// Lifecycle: the Kel-linked handler's (notify/linked_handler.h); the connection subscribes
+// Lifecycle: the Kel-linked handler's (handles/linked_handler.h); the connection subscribes
 // to 0x10C.
 //
 // Threading: the operations run on client threads, each on a record of its own; only
@@ -12,7 +12,7 @@
 // threads, possibly several at once: each reads the library's record through fault-safe
 // copies, builds its own notification record and Pushes it.
 #include "callcontrol/call_control_handler.h"
-#include "notify/linked_handler.h"
+#include "handles/linked_handler.h"
 
 namespace phoneapi {
 

@@ -284,4 +284,9 @@ uint32_t LookUpDevice(CTDMYDeviceInfo& record, const wchar_t* serialNumber, uint
   return GuardedCall([&] { return Lookup(holds, record, serialNumber, media); });
 }
 
+// The record's own lookup is this one.
+uint32_t CTDMYDeviceInfo::FindDevice(const wchar_t* serialNumber, uint32_t* media) {
+  return LookUpDevice(*this, serialNumber, media);
+}
+
 }  // namespace phoneapi

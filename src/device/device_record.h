@@ -23,7 +23,8 @@ class CTDMYDeviceInfo {
   CTDMYDeviceInfo& operator=(const CTDMYDeviceInfo&) = delete;
 
   // Finds the phone through the device-management library and fills this record; writes
-  // the chosen connection media back into *media (see device_lookup.h for the results).
+  // the chosen connection media back into *media (LookUpDevice, device_lookup.h, which
+  // says what it returns).
   uint32_t FindDevice(const wchar_t* serialNumber, uint32_t* media);
 
   // From the device structure.

@@ -3,12 +3,12 @@
 // request, carrying a system string copy of the client's path. No worker thread, no
 // notifications: Open only opens the link.
 //
-// Lifecycle: the linked handler's (notify/linked_handler.h), with no callback interface.
+// Lifecycle: the linked handler's (handles/linked_handler.h), with no callback interface.
 //
 // Threading: the requests run on client threads without a lock of their own; each uses
 // its own record and path copy. Only Open and Close change the link handle.
 #include "devicecontrol/device_control_handler.h"
-#include "notify/linked_handler.h"
+#include "handles/linked_handler.h"
 
 namespace phoneapi {
 

@@ -5,11 +5,9 @@
 #include <cstdio>
 
 #include "base/client_memory.h"
-#include "base/fault_guard.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
-#include "binding/link_reply.h"
-#include "binding/service_binding.h"
+#include "binding/link_exchange.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -28,15 +26,17 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
   message.header.size = sizeof message;
   message.header.identifier = kMsgDeviceInfo;
   message.infoType = type;
-  ServiceExchange exchange(DxifBinding());
-  RETURN_IF_NOT_OK(link.Send(&message.header));
-  if (!IsReadablePointer(message.payload)) return RC_OK;
+  DxifExchange exchange(link, &message.header);
+  RETURN_IF_NOT_OK(exchange.Send());
+  if (!IsReadablePointer(message.payload)) {
+    exchange.NothingToRelease();
+    return RC_OK;
+  }
   // The payload is the DXIF library's allocation, so it is released even when reading it
-  // failed: the library knows what it attached, and keeping it would leak it.
-  DxifReply reply(link, &message.header);
-  // The reader runs under the library's guard, which catches its faults wherever they arise.
-  const bool read = GuardedCall([&] { return reader(message, context); }) == RC_OK;
-  const uint32_t freed = reply.Release();
+  // failed: the library knows what it attached, and keeping it would leak it. The reader
+  // runs under the exchange's guard, which catches its faults wherever they arise.
+  const bool read = exchange.ReadGuarded([&] { return reader(context, message); }) == RC_OK;
+  const uint32_t freed = exchange.Release();
   replyMalformed = !read;
   return read ? freed : RC_UNEXPECTED_EXCEPTION;
 }

@@ -21,15 +21,15 @@
 // read, nothing freed), 0x80100010 for a malformed reply, else DXIFAPI_FreeMessage's
 // result.
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
+#include "base/callback_thunk.h"
 #include "binding/dxif_link.h"
 #include "deviceinfo/device_info_message.h"
 
 namespace phoneapi {
 
-using DeviceInfoReader = uint32_t (*)(const DeviceInfoMessage& reply, void* context);
+using DeviceInfoReader = uint32_t (*)(void* context, const DeviceInfoMessage& reply);
 
 // The exchange itself; see ExchangeDeviceInfo below for the usual form. `replyMalformed`
 // says whether the reader faulted on the reply.
@@ -40,11 +40,8 @@ uint32_t ExchangeDeviceInfoWith(DxifLink& link, DeviceInfoType type, DeviceInfoR
 // code) reads; not copied.
 template <typename Read>
 uint32_t ExchangeDeviceInfo(DxifLink& link, DeviceInfoType type, Read&& read, bool& replyMalformed) {
-  using ReadType = std::remove_reference_t<Read>;
-  return ExchangeDeviceInfoWith(
-      link, type,
-      [](const DeviceInfoMessage& reply, void* context) -> uint32_t { return (*static_cast<ReadType*>(context))(reply); },
-      &read, replyMalformed);
+  return ExchangeDeviceInfoWith(link, type, &ResultThunk<Read, const DeviceInfoMessage&>, ContextOf(read),
+                                replyMalformed);
 }
 
 // The same for an operation of one exchange, whose result says it all.

@@ -4,12 +4,19 @@
 // their argument checks, so pointers are readable and record sizes are right.
 #include <cstdint>
 
-#include "api/handle_bases.h"
 #include "deviceinfo/device_info_notification.h"
-#include "notify/notifying_handler.h"
+#include "handles/handle_base.h"
+#include "handles/notifying_handler.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
+
+// The handle base of every device-information handler: its handles are members of the
+// device-information handle set.
+class CHandleBaseDI : public HandleBase<Family::DeviceInfo> {
+ protected:
+  using HandleBase::HandleBase;
+};
 
 class CDeviceInfoHandler : public NotifyingHandler<CHandleBaseDI, _DIAPI_NOTIFY_DATA, IDINotify> {
  public:

@@ -2,14 +2,14 @@
 // The device-information handler for phones of the DXIF platform: every read becomes one
 // or more exchanges of MSG_DEVICE_INFO over the handler's DXIF link.
 //
-// Lifecycle: the DXIF-linked handler's (notify/linked_handler.h).
+// Lifecycle: the DXIF-linked handler's (handles/linked_handler.h).
 //
 // Threading: the reads run on client threads, without a lock of their own; each exchange
 // uses its own record on the stack. Only Open and Close change the link handle. The DXIF
 // callback operations may run on any thread of the DXIF library: this handler produces
 // no notification from them, so they touch nothing.
 #include "deviceinfo/device_info_handler.h"
-#include "notify/linked_handler.h"
+#include "handles/linked_handler.h"
 
 namespace phoneapi {
 

@@ -4,13 +4,13 @@
 // ReadNext has delivered every stored item, and is delivered in the order of the replies.
 // The phone's change message 0x10FF and the library's link notice become notifications.
 //
-// Lifecycle: the DXIF-linked handler's (notify/linked_handler.h); after the binding the
+// Lifecycle: the DXIF-linked handler's (handles/linked_handler.h); after the binding the
 // core releases the stored items.
 //
 // Threading: the reads run on client threads under the core's read lock. The callback
 // operations run on the DXIF library's threads; they only build a record and push it.
 #include "eventlog/event_log_handler.h"
-#include "notify/linked_handler.h"
+#include "handles/linked_handler.h"
 
 namespace phoneapi {
 

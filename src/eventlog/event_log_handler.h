@@ -14,14 +14,21 @@
 // the worker and tears down the queue.
 #include <cstdint>
 
-#include "api/handle_bases.h"
 #include "base/locks.h"
 #include "eventlog/event_log_notification.h"
 #include "eventlog/stored_log_items.h"
-#include "notify/notifying_handler.h"
+#include "handles/handle_base.h"
+#include "handles/notifying_handler.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
+
+// The handle base of every event-log handler: its handles are members of the
+// event-log handle set.
+class CHandleBaseEL : public HandleBase<Family::EventLog> {
+ protected:
+  using HandleBase::HandleBase;
+};
 
 class CEventLogHandler : public NotifyingHandler<CHandleBaseEL, _ELOG_NOTIFY_DATA, IELogNotify> {
  public:

@@ -3,20 +3,14 @@
 #include <vector>
 
 #include "base/fault_guard.h"
-#include "base/foreign_memory.h"
 #include "base/pointer_check.h"
 #include "base/result.h"
-#include "binding/link_reply.h"
-#include "binding/service_binding.h"
-#include "eventlog/kel_folder_entry.h"
-#include "notify/queue_or_release.h"
+#include "binding/link_exchange.h"
+#include "eventlog/kel_log_replies.h"
+#include "notify/notification_channel.h"
 
 namespace phoneapi {
 namespace {
-
-// Change bytes of the change message and the change codes they give.
-constexpr uint8_t kChangeByteFirst = 1;
-constexpr uint8_t kChangeByteSecond = 3;
 
 // Sets the request fields of a folder record; the rest keeps what the last reply wrote.
 void SetRequest(KelFolderMessage& record, uint8_t operation, uint8_t folder) {
@@ -81,17 +75,17 @@ uint32_t CKelEventLogZ7::ReadEnd() { return ReleaseStoredItems(); }
 // last-entry request's failure, or its free's result, is the result.
 uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
   KelFolderMessage record = {};
+  KelExchange exchange(link_, kKelElogFolder, &record);
   SetRequest(record, kFolderOpFirst, folder);
   record.position = kBoundsPosition;
-  if (link_.Send(kKelElogFolder, &record) == RC_OK) {
-    KelReply first(link_, kKelElogFolder, &record);
+  if (exchange.Send() == RC_OK) {
     bounds.first = record.position;
+    exchange.Release();
   }
   SetRequest(record, kFolderOpLast, folder);
-  RETURN_IF_NOT_OK(link_.Send(kKelElogFolder, &record));
-  KelReply last(link_, kKelElogFolder, &record);
+  RETURN_IF_NOT_OK(exchange.Send());
   bounds.last = record.position;
-  return last.Release();
+  return exchange.Release();
 }
 
 // The walk from the first entry on, one request per entry. It ends when a request fails
@@ -101,32 +95,31 @@ uint32_t CKelEventLogZ7::GetFolderBounds(uint8_t folder, FolderBounds& bounds) {
 // otherwise keep the walk going forever when the bounds are not met).
 uint32_t CKelEventLogZ7::ReadFolder(uint8_t folder) {
   stored_.ResetReadPosition();
-  // Every reply of the walk goes back to the library that made it.
-  ServiceExchange exchange(KelBinding());
+  // One exchange for the whole walk (the bounds' requests nest in it): every reply of the
+  // walk goes back to the library that made it, each before the next request.
+  KelFolderMessage record = {};
+  KelExchange walk(link_, kKelElogFolder, &record);
   FolderBounds bounds;
   RETURN_IF_NOT_OK(GetFolderBounds(folder, bounds));
   bool firstSeen = false;
   bool lastSeen = false;
   VisitedPositions visited;
-  KelFolderMessage record = {};
   SetRequest(record, kFolderOpFirst, folder);
   record.position = kFirstEntryPosition;
   uint32_t result = RC_OK;
   while (result == RC_OK) {
-    result = link_.Send(kKelElogFolder, &record);
+    result = walk.Send();
     if (result != RC_OK) {
       if (result == kKelPastEnd) result = RC_LOG_NOT_AVAILABLE;
       break;
     }
     const uint16_t position = record.position;
-    {
-      KelReply reply(link_, kKelElogFolder, &record);
-      if (firstSeen && lastSeen) break;
-      if (!visited.Visit(position)) break;
-      if (position == bounds.first) firstSeen = true;
-      if (position == bounds.last) lastSeen = true;
-      result = StoreFolderEntry(record, folder, stored_);
-    }
+    if (firstSeen && lastSeen) break;
+    if (!visited.Visit(position)) break;
+    if (position == bounds.first) firstSeen = true;
+    if (position == bounds.last) lastSeen = true;
+    result = walk.ConvertReply([&] { return StoreFolderEntry(record, folder, stored_); });
+    walk.Release();
     SetRequest(record, kFolderOpNext, folder);
     record.position = position;
   }
@@ -140,16 +133,9 @@ uint32_t CKelEventLogZ7::LinkNotice() {
   return QueueOrRelease(*this, record);
 }
 
-// Change byte 1 gives change 1, change byte 3 change 2; an identifier of 0 is replaced
-// by the entry's position.
+// The change message (change byte 1 or 3) becomes a change notice.
 uint32_t CKelEventLogZ7::MessageArrived(uint32_t messageIdentifier, void* message) {
-  if (messageIdentifier != kKelElogChanged) return RC_OK;
-  KelLogChangedMessage changed = {};
-  if (!ReadForeign(&changed, message, kKelLogChangedReadBytes)) return RC_OK;
-  if (changed.change != kChangeByteFirst && changed.change != kChangeByteSecond) return RC_OK;
-  const uint32_t change = changed.change == kChangeByteFirst ? 1 : 2;
-  const uint32_t entryId = changed.entryId != 0 ? changed.entryId : changed.position;
-  _ELOG_NOTIFY_DATA* record = NewChangeNotice(change, entryId);
+  _ELOG_NOTIFY_DATA* record = ConvertLogChange(messageIdentifier, message);
   if (record == nullptr) return RC_OK;
   return QueueOrRelease(*this, record);
 }

@@ -5,7 +5,7 @@
 // the folders. ReadNext only delivers stored items and never sends. The phone's change
 // message 0x31E and the library's link notice become notifications.
 //
-// Lifecycle: the Kel-linked handler's (notify/linked_handler.h); the connection subscribes
+// Lifecycle: the Kel-linked handler's (handles/linked_handler.h); the connection subscribes
 // to 0x31E, and after the binding the core releases the stored items.
 //
 // Threading: the reads run on client threads under the core's read lock. The IKelNotify
@@ -14,7 +14,7 @@
 
 #include "eventlog/event_log_handler.h"
 #include "eventlog/kel_log_messages.h"
-#include "notify/linked_handler.h"
+#include "handles/linked_handler.h"
 
 namespace phoneapi {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/deadline.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
@@ -30,18 +31,16 @@ void InterfaceRegistry::Register(void* clientInterface) {
 // so a call either began before the removal (and is waited for) or never begins.
 uint32_t InterfaceRegistry::Unregister(void* clientInterface, uint32_t waitMs) {
   auto guard = lock_.Acquire();
+  const Deadline deadline(waitMs);
   auto at = FirstNotBelow(interfaces_, clientInterface);
   if (at != interfaces_.end() && at->clientInterface == clientInterface) interfaces_.erase(at);
   const DWORD self = ::GetCurrentThreadId();
-  const ULONGLONG deadline = ::GetTickCount64() + waitMs;
-  while (CalledElsewhere(clientInterface, self)) {
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline) return RC_NOTIFICATION_STILL_RUNNING;
+  const bool ended = WaitUntil(deadline, [&] { return !CalledElsewhere(clientInterface, self); }, [&](uint32_t leftMs) {
     ++waiters_;
-    guard.WaitFor(callEnded_, static_cast<DWORD>(deadline - now));
+    guard.WaitFor(callEnded_, leftMs);
     --waiters_;
-  }
-  return RC_OK;
+  });
+  return ended ? RC_OK : RC_NOTIFICATION_STILL_RUNNING;
 }
 
 uint32_t InterfaceRegistry::WaitingUnregistrations() {

@@ -1,20 +1,26 @@
 #pragma once
-// The task of a notifying handler's worker: a first-in-first-out queue of notification
-// records of type T, and their delivery to the handler's registered client interfaces.
+// The queue of the notification channel: a first-in-first-out queue of notification
+// records of type T and their delivery to the registered client interfaces, the task of a
+// notifying handler's worker (notification_channel.h states the channel's contract).
 //
-// Shared by reference between the handler and its worker threads (see worker_task.h), so
-// it holds everything a delivery touches: the records, the interface registry and the
-// family's call of one interface for one record.
+// Shared by reference between the handler and its worker threads, so it holds everything a
+// delivery touches: the records, the interface registry and the family's call of one
+// interface for one record.
+//
+// Typical usage (CKelNotification<T> holds one and hands it to its worker):
+//   auto queue = std::make_shared<RecordQueue<T>>(registry, &DeliverOne);
+//   if (queue->Append(record)) ... wake the worker ...   // any thread
+//   queue->OnWorkEvent();                                 // the worker: drain, deliver, release
 //
 // Ownership: a record appended belongs to the queue, then to the delivery, which releases
 // it (with `ReleaseNotificationRecord(T*)`, found beside T) after the last interface;
 // records still queued when the queue is emptied or destroyed are released undelivered.
 //
-// Threading contract: Append from any thread; the drain runs on a worker; a delivery calls
-// each interface without any lock held. A worker whose stop was asked for takes no further
-// record, but the record in delivery still reaches every interface its delivery began with
-// (the stopper waits for it); only a worker its stopper has given up (worker_run.h) calls
-// no further interface, also in the middle of one record.
+// Threading: Append from any thread; the drain runs on a worker; a delivery calls each
+// interface without any lock held. A worker whose stop was asked for takes no further
+// record, but the record in delivery still reaches every interface its delivery began
+// with; only a worker its stopper has given up calls no further interface, also in the
+// middle of one record.
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -24,14 +30,13 @@
 #include "base/locks.h"
 #include "base/pointer_check.h"
 #include "notify/interface_registry.h"
-#include "notify/worker_run.h"
-#include "notify/worker_task.h"
+#include "notify/worker_thread.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
 
 template <typename T>
-class RecordQueue final : public WorkerTask {
+class RecordQueue final : public CKelThreadTask {
  public:
   // The family's call (or calls) of one client interface for one record.
   using DeliverFunction = void (*)(void* clientInterface, const T& record);
@@ -72,13 +77,13 @@ class RecordQueue final : public WorkerTask {
   // and a signal for each, three kernel calls per record that decide nothing, since a stop
   // is seen between any two records all the same. Records left behind by a stop wait for
   // the next start or are released with the queue.
-  uint32_t OnWorkEvent(uint32_t) override {
+  void OnWorkEvent() override {
     for (;;) {
-      if (CurrentWorkerStopRequested()) return RC_OK;
+      if (CurrentWorkerStopRequested()) return;
       T* record = nullptr;
       {
         auto guard = lock_.Acquire();
-        if (queue_.empty()) return RC_OK;
+        if (queue_.empty()) return;
         record = queue_.front();
         queue_.pop_front();
       }

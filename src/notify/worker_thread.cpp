@@ -1,63 +1,156 @@
+// The worker: its run shared with the thread, the thread's wait loop, CKelThread's start and
+// stop, and the deadline a close's stops share.
 #include "notify/worker_thread.h"
 
+#include <windows.h>
+#include <objbase.h>
+
+#include <atomic>
 #include <new>
 #include <utility>
 
 #include "base/com_apartment.h"
+#include "base/deadline.h"
 #include "base/fault_guard.h"
-#include "notify/stop_deadline.h"
-#include "notify/worker_run.h"
-#include "notify/worker_time_outs.h"
+#include "base/pinned_thread.h"
 #include "phoneapi.h"
 
 namespace phoneapi {
+
+// What one run of a worker thread shares with the CKelThread that started it: the two
+// events it waits on, the stop request, the abandonment, and the task it runs. Reference
+// counted between the two. A stop that does not wait for the thread (Stop(0), a stop made
+// on a worker thread, or a stop whose time-out passed while the thread was inside a
+// client's method) drops only the stopper's reference.
+//
+// A stop and an abandonment are two steps. A stop asks the worker to take no further
+// record: the record in delivery still reaches every interface its delivery began with,
+// while the stopper waits for it. An abandonment is the stopper's giving up (its time-out
+// passed, or it may not wait at all): from then on the worker begins no further client
+// method, also in the middle of a record.
+//
+// Written by the starting thread before the worker starts, except `stopRequested` and
+// `abandoned`, which any stopping thread sets and the worker reads, and `inClientMethod`,
+// which the worker sets and a stopper reads.
+struct WorkerRun {
+  std::shared_ptr<CKelThreadTask> task;
+  // The only two events of a run: nothing in the system would signal a third, so a run
+  // creates none (each event costs a kernel call to create and one to close on every open
+  // and close of a handle).
+  UniqueHandle stopEvent;  // ends the wait loop; lowest index, so seen before more work
+  UniqueHandle workEvent;  // the queue may hold records
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> abandoned{false};
+  std::atomic<bool> inClientMethod{false};
+  std::atomic<long> references{1};
+
+  // Asks the worker to end after the record in delivery: the flag first, then the event
+  // that wakes its wait.
+  void RequestStop() {
+    stopRequested.store(true);
+    if (stopEvent) ::SetEvent(stopEvent.get());
+  }
+  // Gives the worker up; true when it is inside a client's method now (a method that may
+  // still run after the stopper has returned).
+  bool Abandon() {
+    abandoned.store(true);
+    return inClientMethod.load();
+  }
+};
+
 namespace {
+
+thread_local WorkerRun* tlsCurrentRun = nullptr;
 
 HANDLE NewManualResetEvent() { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
-// What a new worker thread receives: its reference to the run, and its pin of the module
-// whose code it runs.
-struct WorkerStart {
+// Drops one reference; the last one closes the events and lets go of the task.
+void ReleaseWorkerRun(WorkerRun* run) {
+  if (run != nullptr && run->references.fetch_sub(1) == 1) delete run;
+}
+
+// The thread's own reference to its run, given back when the thread's body ends.
+struct ThreadReference {
   WorkerRun* run;
-  HMODULE pinnedModule;
+  ~ThreadReference() { ReleaseWorkerRun(run); }
 };
 
-// Runs the task's three operations on the worker, each guarded.
-void RunTask(WorkerRun* run) {
-  SetCurrentWorkerRun(run);
-  CKelThreadTask* task = run->task.get();
-  const uint32_t id = ::GetCurrentThreadId();
-  GuardedCall([&] { task->OnThreadStart(id); });
-  GuardedCall([&] { task->Run(id); });
-  GuardedCall([&] { task->OnThreadEnd(id); });
-  SetCurrentWorkerRun(nullptr);
-}
-
-// Start routine of every worker thread. The module pin is dropped last, as the thread
-// exits, so the code stays mapped while it runs.
-DWORD WINAPI WorkerThreadProc(void* parameter) {
-  WorkerStart start = *static_cast<WorkerStart*>(parameter);
-  delete static_cast<WorkerStart*>(parameter);
-  {
-    // Client interfaces and service libraries are called from this thread.
-    ComApartment com(COINIT_SPEED_OVER_MEMORY);
-    RunTask(start.run);
+// The wait loop, without a time-out: the worker has nothing to do on its own schedule (no
+// polling, no keep-alive), so a bounded wait would only cost wake-ups. It reads only its
+// run's own handles and ends at the stop event or a failed wait or reset.
+void WaitForWork(WorkerRun& run) {
+  HANDLE handles[2] = {run.stopEvent.get(), run.workEvent.get()};
+  for (;;) {
+    DWORD index = 0;
+    if (::CoWaitForMultipleHandles(0, INFINITE, 2, handles, &index) != S_OK || index != 1) break;
+    if (!::ResetEvent(handles[1])) break;
+    run.task->OnWorkEvent();
+    if (run.stopRequested.load()) break;
   }
-  ReleaseWorkerRun(start.run);
-  if (start.pinnedModule != nullptr) ::FreeLibraryAndExitThread(start.pinnedModule, 0);
-  return 0;
 }
 
-// A reference on the module holding this code, for a thread that runs it; null if none.
-HMODULE PinThisModule() {
-  HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerThreadProc), &module);
-  return module;
+// The body of every worker thread: in a COM apartment of its own (client interfaces and
+// service libraries are called from it), marked as the worker of its run, the wait loop
+// under the guard (a fault that escapes the task ends the loop, not the process).
+void RunWorker(ThreadReference& reference) {
+  ComApartment com(COINIT_SPEED_OVER_MEMORY);
+  tlsCurrentRun = reference.run;
+  GuardedCall([&] { WaitForWork(*reference.run); });
+  tlsCurrentRun = nullptr;
 }
+
+// Waits for the worker until `deadline`, abandons it when it has not ended by then, and
+// gives back the stopper's reference. Never waits for the calling thread. True when the
+// worker was left inside a client's method on another thread.
+bool ReapWorker(StoppingWorker& worker, const Deadline& deadline) {
+  bool leftRunning = false;
+  if (worker.run != nullptr) {
+    const bool other = worker.id != ::GetCurrentThreadId();
+    const bool ended =
+        other && worker.handle && ::WaitForSingleObject(worker.handle.get(), deadline.RemainingMs()) == WAIT_OBJECT_0;
+    if (!ended) leftRunning = worker.run->Abandon() && other;
+  }
+  ReleaseWorkerRun(std::exchange(worker.run, nullptr));
+  worker.handle.reset();
+  return leftRunning;
+}
+
+// Gives the worker up at once and gives back the stopper's reference; true when it is
+// inside a client's method on another thread.
+bool AbandonWorker(StoppingWorker& worker) {
+  const bool leftRunning = worker.run != nullptr && worker.run->Abandon() && worker.id != ::GetCurrentThreadId();
+  ReleaseWorkerRun(std::exchange(worker.run, nullptr));
+  worker.handle.reset();
+  return leftRunning;
+}
+
+// The innermost stop deadline in force on the thread, null when none is.
+thread_local SharedStopDeadline* tlsInnermostDeadline = nullptr;
 
 }  // namespace
 
-CKelThread::CKelThread(std::shared_ptr<WorkerTask> task) : task_(std::move(task)) {}
+// ---- What a worker thread may ask of its worker ----
+
+bool OnWorkerThread() { return tlsCurrentRun != nullptr; }
+
+bool CurrentWorkerStopRequested() { return tlsCurrentRun != nullptr && tlsCurrentRun->stopRequested.load(); }
+
+bool BeginClientMethod() {
+  WorkerRun* run = tlsCurrentRun;
+  if (run == nullptr) return true;
+  run->inClientMethod.store(true);
+  if (!run->abandoned.load()) return true;
+  run->inClientMethod.store(false);
+  return false;
+}
+
+void EndClientMethod() {
+  if (WorkerRun* run = tlsCurrentRun) run->inClientMethod.store(false);
+}
+
+// ---- CKelThread ----
+
+CKelThread::CKelThread(std::shared_ptr<CKelThreadTask> task) : task_(std::move(task)) {}
 
 // Normally finds nothing to do: the owner has stopped the worker already.
 CKelThread::~CKelThread() { Stop(kWorkerDestructorStopTimeoutMs); }
@@ -68,25 +161,19 @@ CKelThread::~CKelThread() { Stop(kWorkerDestructorStopTimeoutMs); }
 // then opens without a worker.
 uint32_t CKelThread::Start() {
   Stop(0);
-  WorkerThread started;
+  StoppingWorker started;
   started.run = new (std::nothrow) WorkerRun;
   if (WorkerRun* run = started.run) {
     run->task = task_;
     run->stopEvent.reset(NewManualResetEvent());
     run->workEvent.reset(NewManualResetEvent());
     // Without its wait handles a thread could only end at once; none is started then.
-    auto* start = run->stopEvent && run->workEvent ? new (std::nothrow) WorkerStart{run, nullptr} : nullptr;
-    if (start != nullptr) {
-      start->pinnedModule = PinThisModule();
+    std::unique_ptr<ThreadReference> reference;
+    if (run->stopEvent && run->workEvent) reference.reset(new (std::nothrow) ThreadReference{run});
+    if (reference) {
       run->references = 2;
-      DWORD threadId = 0;
-      started.handle.reset(::CreateThread(nullptr, 0, &WorkerThreadProc, start, 0, &threadId));
-      started.id = threadId;
-      if (!started.handle) {
-        run->references = 1;
-        if (start->pinnedModule != nullptr) ::FreeLibrary(start->pinnedModule);
-        delete start;
-      }
+      started.handle = StartPinnedThread<&RunWorker>(reference, &started.id);
+      // Not started: the reference meant for the thread goes with `reference`.
     }
   }
   const bool running = static_cast<bool>(started.handle);
@@ -102,16 +189,16 @@ uint32_t CKelThread::Start() {
 // waited for; within a collecting deadline the waiting is the scope's.
 uint32_t CKelThread::Stop(uint32_t timeoutMs) {
   return CatchAsResult([&]() -> uint32_t {
-    WorkerThread stopping;
-    std::vector<WorkerThread> retired;
+    StoppingWorker stopping;
+    std::vector<StoppingWorker> retired;
     {
       auto guard = stateLock_.Acquire();
       stopping = std::move(current_);
-      current_ = WorkerThread{};
+      current_ = StoppingWorker{};
       if (timeoutMs != 0) retired.swap(retiring_);
     }
     if (stopping.run != nullptr) stopping.run->RequestStop();
-    const bool onWorker = CurrentWorkerRun() != nullptr;
+    const bool onWorker = OnWorkerThread();
     if (timeoutMs == 0 && !onWorker && stopping.handle && stopping.id != ::GetCurrentThreadId()) {
       auto guard = stateLock_.Acquire();
       retiring_.push_back(std::move(stopping));
@@ -121,9 +208,9 @@ uint32_t CKelThread::Stop(uint32_t timeoutMs) {
     if (onWorker) {
       // The worker may be waiting for the very notification this thread is in.
       leftRunning = AbandonWorker(stopping);
-      for (WorkerThread& worker : retired) leftRunning = AbandonWorker(worker) || leftRunning;
+      for (StoppingWorker& worker : retired) leftRunning = AbandonWorker(worker) || leftRunning;
     } else if (SharedStopDeadline* scope = SharedStopDeadline::Collecting()) {
-      auto handOver = [&](WorkerThread& worker) {
+      auto handOver = [&](StoppingWorker& worker) {
         if (worker.run == nullptr) return;
         if (CatchAsResult([&] {
               scope->Collect(std::move(worker));
@@ -135,11 +222,11 @@ uint32_t CKelThread::Stop(uint32_t timeoutMs) {
         leftRunning = ReapWorker(worker, SharedStopDeadline::WaitEnd(timeoutMs)) || leftRunning;
       };
       handOver(stopping);
-      for (WorkerThread& worker : retired) handOver(worker);
+      for (StoppingWorker& worker : retired) handOver(worker);
     } else {
-      const unsigned long long deadline = SharedStopDeadline::WaitEnd(timeoutMs);
+      const Deadline deadline = SharedStopDeadline::WaitEnd(timeoutMs);
       leftRunning = ReapWorker(stopping, deadline);
-      for (WorkerThread& worker : retired) leftRunning = ReapWorker(worker, deadline) || leftRunning;
+      for (StoppingWorker& worker : retired) leftRunning = ReapWorker(worker, deadline) || leftRunning;
     }
     return leftRunning ? RC_NOTIFICATION_STILL_RUNNING : RC_OK;
   });
@@ -154,6 +241,39 @@ uint32_t CKelThread::WorkerThreadId() {
 void CKelThread::SignalWork() {
   auto guard = stateLock_.Acquire();
   if (current_.run != nullptr && current_.run->workEvent) ::SetEvent(current_.run->workEvent.get());
+}
+
+// ---- SharedStopDeadline ----
+
+// A nested scope keeps the earlier of the two deadlines.
+SharedStopDeadline::SharedStopDeadline(uint32_t timeoutMs, Stops stops)
+    : outer_(tlsInnermostDeadline), end_(WaitEnd(timeoutMs)), stops_(stops) {
+  tlsInnermostDeadline = this;
+}
+
+SharedStopDeadline::~SharedStopDeadline() {
+  for (StoppingWorker& worker : collected_) AbandonWorker(worker);
+  tlsInnermostDeadline = outer_;
+}
+
+
+uint32_t SharedStopDeadline::WaitForStoppedWorkers() {
+  bool leftRunning = false;
+  for (StoppingWorker& worker : collected_) leftRunning = ReapWorker(worker, end_) || leftRunning;
+  collected_.clear();
+  return leftRunning ? RC_NOTIFICATION_STILL_RUNNING : RC_OK;
+}
+
+SharedStopDeadline* SharedStopDeadline::Collecting() {
+  SharedStopDeadline* innermost = tlsInnermostDeadline;
+  return innermost != nullptr && innermost->stops_ == Stops::kTogether ? innermost : nullptr;
+}
+
+void SharedStopDeadline::Collect(StoppingWorker&& worker) { collected_.push_back(std::move(worker)); }
+
+Deadline SharedStopDeadline::WaitEnd(uint32_t timeoutMs) {
+  const Deadline own(timeoutMs);
+  return tlsInnermostDeadline != nullptr ? own.EarlierOf(tlsInnermostDeadline->end_) : own;
 }
 
 }  // namespace phoneapi

@@ -38,11 +38,16 @@ TEST_F(BadInputMatrixWithoutInitializeTest, EveryExportRefusesEachBadArgumentWit
   ExpectEveryTerminateAtOnce();
 }
 
-// Counts the link notices it hears.
-class CountingNotify : public ICallControlNotify, public IELogNotify {
+// An interface of both notifying families.
+class BothInterfaces : public ICallControlNotify, public IELogNotify {
  public:
   uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
   uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override { return 0; }
+};
+
+// Counts the link notices it hears.
+class CountingNotify : public BothInterfaces {
+ public:
   uint32_t OnLinkNotify() override {
     ::InterlockedIncrement(&heard_);
     return 0;
@@ -54,11 +59,9 @@ class CountingNotify : public ICallControlNotify, public IELogNotify {
 };
 
 // Runs a piece of work from inside the link notices it hears (on the handle's worker).
-class WorkingNotify : public ICallControlNotify, public IELogNotify {
+class WorkingNotify : public BothInterfaces {
  public:
   explicit WorkingNotify(std::function<void()> work) : work_(std::move(work)) {}
-  uint32_t OnCallNotify(uint32_t, uint32_t, uint32_t, CCAPI_CALL_INFO*) override { return 0; }
-  uint32_t OnLogNotify(uint32_t, ELOG_CHANGE_INFO*) override { return 0; }
   uint32_t OnLinkNotify() override {
     if (::InterlockedCompareExchange(&started_, 1, 0) == 0) {
       work_();
@@ -73,6 +76,67 @@ class WorkingNotify : public ICallControlNotify, public IELogNotify {
   volatile LONG started_ = 0;
   volatile LONG done_ = 0;
 };
+
+// A notifying family as the scenes below use it: its interface, its registration and
+// close exports, and every operation of a handle after the close, with its export's name.
+struct NotifyingFamily {
+  Family family;
+  void* (*interfaceOf)(BothInterfaces& notify);
+  uint32_t (*registration)(PHONEAPI_HANDLE handle, uint32_t flag, void* notify);
+  uint32_t (*close)(PHONEAPI_HANDLE handle);
+  std::vector<std::pair<const char*, std::function<uint32_t(PHONEAPI_HANDLE)>>> operations;
+};
+
+const std::vector<NotifyingFamily>& NotifyingFamilies() {
+  static CountingNotify other;  // an interface no handle holds
+  static const std::vector<NotifyingFamily> families = {
+      {Family::kCallControl,
+       [](BothInterfaces& n) -> void* { return static_cast<ICallControlNotify*>(&n); },
+       [](PHONEAPI_HANDLE h, uint32_t flag, void* n) {
+         return CCAPI_RegisterNotifyIF(h, flag, static_cast<ICallControlNotify*>(n));
+       },
+       &CCAPI_CloseHandle,
+       {{"CCAPI_CreateCall",
+         [](PHONEAPI_HANDLE h) {
+           CCAPI_NUMBER_INFO number = {sizeof number};
+           number.number = const_cast<wchar_t*>(L"+4930555017");
+           number.numberType = 1;
+           uint8_t callId = 0;
+           uint32_t status = 0;
+           return CCAPI_CreateCall(h, 0, 0, &number, &callId, &status);
+         }},
+        {"CCAPI_AnswerCall", [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_AnswerCall(h, 0, 1, &status); }},
+        {"CCAPI_ReleaseCall",
+         [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_ReleaseCall(h, 0, 1, &status); }},
+        {"CCAPI_ControlCall",
+         [](PHONEAPI_HANDLE h) { uint32_t status = 0; return CCAPI_ControlCall(h, 0, 1, 1, &status); }},
+        {"CCAPI_GetCallStatus",
+         [](PHONEAPI_HANDLE h) {
+           CCAPI_CALL_INFO info = {sizeof info};
+           info.callId = 1;
+           uint32_t status = 0;
+           return CCAPI_GetCallStatus(h, 0, &info, &status);
+         }},
+        {"CCAPI_RegisterNotifyIF",
+         [](PHONEAPI_HANDLE h) { return CCAPI_RegisterNotifyIF(h, NOTIFY_UNREGISTER, &other); }},
+        {"CCAPI_CloseHandle again", [](PHONEAPI_HANDLE h) { return CCAPI_CloseHandle(h); }}}},
+      {Family::kEventLog,
+       [](BothInterfaces& n) -> void* { return static_cast<IELogNotify*>(&n); },
+       [](PHONEAPI_HANDLE h, uint32_t flag, void* n) {
+         return ELOGAPI_RegisterNotifyIF(h, static_cast<int32_t>(flag), static_cast<IELogNotify*>(n));
+       },
+       &ELOGAPI_CloseHandle,
+       {{"ELOGAPI_ReadBegin",
+         [](PHONEAPI_HANDLE h) { PHONEAPI_HANDLE read = nullptr; return ELOGAPI_ReadBegin(h, 0, &read); }},
+        {"ELOGAPI_ReadNext",
+         [](PHONEAPI_HANDLE h) { ELOG_ITEM item = {sizeof item}; return ELOGAPI_ReadNext(h, 0, &item); }},
+        {"ELOGAPI_ReadEnd", [](PHONEAPI_HANDLE h) { return ELOGAPI_ReadEnd(h); }},
+        {"ELOGAPI_RegisterNotifyIF",
+         [](PHONEAPI_HANDLE h) { return ELOGAPI_RegisterNotifyIF(h, NOTIFY_UNREGISTER, &other); }},
+        {"ELOGAPI_CloseHandle again", [](PHONEAPI_HANDLE h) { return ELOGAPI_CloseHandle(h); }}}},
+  };
+  return families;
+}
 
 // Clients may call the library from inside its notifications, on its worker thread: every
 // row of the table gives the same code there as on the client's thread.
@@ -99,60 +163,24 @@ TEST_F(BadInputMatrixTest, EveryRowGivesItsCodeFromInsideANotification) {
 // that called the client returns, but the handle is no longer one, in both notifying
 // families on both platforms.
 TEST_F(BadInputMatrixTest, AHandleClosedInsideItsNotificationIsRefusedAtOnce) {
-  for (const Target* target : TargetsOf(Family::kCallControl)) {
-    SCOPED_TRACE(target->Label());
-    PHONEAPI_HANDLE handle = target->handle;
-    std::vector<std::pair<const char*, uint32_t>> results;
-    WorkingNotify notify([&] {
-      results.push_back({"CCAPI_CloseHandle", CCAPI_CloseHandle(handle)});
-      CCAPI_NUMBER_INFO number = {sizeof number};
-      number.number = const_cast<wchar_t*>(L"+4930555017");
-      number.numberType = 1;
-      CCAPI_CALL_INFO info = {sizeof info};
-      info.callId = 1;
-      uint8_t callId = 0;
-      uint32_t status = 0;
-      results.push_back({"CCAPI_CreateCall", CCAPI_CreateCall(handle, 0, 0, &number, &callId, &status)});
-      results.push_back({"CCAPI_AnswerCall", CCAPI_AnswerCall(handle, 0, 1, &status)});
-      results.push_back({"CCAPI_ReleaseCall", CCAPI_ReleaseCall(handle, 0, 1, &status)});
-      results.push_back({"CCAPI_ControlCall", CCAPI_ControlCall(handle, 0, 1, 1, &status)});
-      results.push_back({"CCAPI_GetCallStatus", CCAPI_GetCallStatus(handle, 0, &info, &status)});
-      results.push_back({"CCAPI_RegisterNotifyIF", CCAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &notify_)});
-      results.push_back({"CCAPI_CloseHandle again", CCAPI_CloseHandle(handle)});
-    });
-    ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
-    ASSERT_EQ(SIM_OK, Sim().event_link_notice(target->serial));
-    ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
-    ASSERT_EQ(8u, results.size());
-    EXPECT_EQ(Hex(RC_OK), Hex(results[0].second)) << "the close from inside the notification";
-    for (size_t i = 1; i < results.size(); ++i) {
-      EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(results[i].second)) << results[i].first;
+  for (const NotifyingFamily& family : NotifyingFamilies()) {
+    for (const Target* target : TargetsOf(family.family)) {
+      SCOPED_TRACE(target->Label());
+      PHONEAPI_HANDLE handle = target->handle;
+      uint32_t closed = 0xFFFFFFFF;
+      std::vector<std::pair<const char*, uint32_t>> results;
+      WorkingNotify notify([&] {
+        closed = family.close(handle);
+        for (const auto& operation : family.operations) results.push_back({operation.first, operation.second(handle)});
+      });
+      ASSERT_EQ(RC_OK, family.registration(handle, NOTIFY_REGISTER, family.interfaceOf(notify)));
+      ASSERT_EQ(SIM_OK, Sim().event_link_notice(target->serial));
+      ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
+      EXPECT_EQ(Hex(RC_OK), Hex(closed)) << "the close from inside the notification";
+      ASSERT_EQ(family.operations.size(), results.size());
+      for (const auto& result : results) EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(result.second)) << result.first;
+      EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(family.close(handle))) << "from the client's thread";
     }
-    EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(CCAPI_CloseHandle(handle))) << "from the client's thread";
-  }
-  for (const Target* target : TargetsOf(Family::kEventLog)) {
-    SCOPED_TRACE(target->Label());
-    PHONEAPI_HANDLE handle = target->handle;
-    std::vector<std::pair<const char*, uint32_t>> results;
-    WorkingNotify notify([&] {
-      results.push_back({"ELOGAPI_CloseHandle", ELOGAPI_CloseHandle(handle)});
-      PHONEAPI_HANDLE read = nullptr;
-      ELOG_ITEM item = {sizeof item};
-      results.push_back({"ELOGAPI_ReadBegin", ELOGAPI_ReadBegin(handle, 0, &read)});
-      results.push_back({"ELOGAPI_ReadNext", ELOGAPI_ReadNext(handle, 0, &item)});
-      results.push_back({"ELOGAPI_ReadEnd", ELOGAPI_ReadEnd(handle)});
-      results.push_back({"ELOGAPI_RegisterNotifyIF", ELOGAPI_RegisterNotifyIF(handle, NOTIFY_UNREGISTER, &notify_)});
-      results.push_back({"ELOGAPI_CloseHandle again", ELOGAPI_CloseHandle(handle)});
-    });
-    ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &notify));
-    ASSERT_EQ(SIM_OK, Sim().event_link_notice(target->serial));
-    ASSERT_TRUE(WaitUntil([&] { return notify.Done(); })) << "the notification did not end";
-    ASSERT_EQ(6u, results.size());
-    EXPECT_EQ(Hex(RC_OK), Hex(results[0].second)) << "the close from inside the notification";
-    for (size_t i = 1; i < results.size(); ++i) {
-      EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(results[i].second)) << results[i].first;
-    }
-    EXPECT_EQ(Hex(RC_INVALID_HANDLE), Hex(ELOGAPI_CloseHandle(handle))) << "from the client's thread";
   }
   ExpectEveryTerminateAtOnce();
 }
@@ -167,23 +195,20 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
     void* const* table;
   } nullTable = {kNullSlots};
   void* cannotBeCalled[] = {LastReadableByte(), &nullTable};
-  std::vector<const Target*> notifying = TargetsOf(Family::kCallControl);
-  for (const Target* target : TargetsOf(Family::kEventLog)) notifying.push_back(target);
+  // Every notifying handle, with its family's interface and registration.
+  std::vector<std::pair<const Target*, const NotifyingFamily*>> notifying;
+  for (const NotifyingFamily& family : NotifyingFamilies()) {
+    for (const Target* target : TargetsOf(family.family)) notifying.push_back({target, &family});
+  }
   ASSERT_EQ(4u, notifying.size());
   CountingNotify sound[4];
-  // The family's own interface type, and its registration export.
-  auto asInterface = [](const Target* target, CountingNotify& n) {
-    return target->family == Family::kCallControl ? static_cast<void*>(static_cast<ICallControlNotify*>(&n))
-                                                  : static_cast<void*>(static_cast<IELogNotify*>(&n));
+  auto change = [&](int i, void* notify, uint32_t flag) {
+    return notifying[i].second->registration(notifying[i].first->handle, flag, notify);
   };
-  auto change = [](const Target* target, void* notify, uint32_t flag) {
-    return target->family == Family::kCallControl
-               ? CCAPI_RegisterNotifyIF(target->handle, flag, static_cast<ICallControlNotify*>(notify))
-               : ELOGAPI_RegisterNotifyIF(target->handle, static_cast<int32_t>(flag), static_cast<IELogNotify*>(notify));
-  };
+  auto soundOf = [&](int i) { return notifying[i].second->interfaceOf(sound[i]); };
   for (int i = 0; i < 4; ++i) {
-    for (void* bad : cannotBeCalled) ASSERT_EQ(RC_OK, change(notifying[i], bad, NOTIFY_REGISTER));
-    ASSERT_EQ(RC_OK, change(notifying[i], asInterface(notifying[i], sound[i]), NOTIFY_REGISTER));
+    for (void* bad : cannotBeCalled) ASSERT_EQ(RC_OK, change(i, bad, NOTIFY_REGISTER));
+    ASSERT_EQ(RC_OK, change(i, soundOf(i), NOTIFY_REGISTER));
   }
   ASSERT_EQ(SIM_OK, Sim().event_link_notice("DX100"));
   ASSERT_EQ(SIM_OK, Sim().event_link_notice("Z7100"));
@@ -195,12 +220,22 @@ TEST_F(BadInputMatrixTest, InterfacesThatCannotBeCalledAreSkippedByTheDelivery) 
   })) << "a sound interface did not hear the link notice";
   EXPECT_EQ(SIM_OK, Sim().wait_idle(5000));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(1, sound[i].Heard()) << notifying[i]->Label();
+    EXPECT_EQ(1, sound[i].Heard()) << notifying[i].first->Label();
     for (void* bad : cannotBeCalled) {
-      EXPECT_EQ(RC_OK, change(notifying[i], bad, NOTIFY_UNREGISTER)) << notifying[i]->Label();
+      EXPECT_EQ(RC_OK, change(i, bad, NOTIFY_UNREGISTER)) << notifying[i].first->Label();
     }
   }
   ExpectEveryTerminateAtOnce();
+}
+
+// Puts entry 7, with two texts, into the logs of both phones.
+void ALogEntryWithTwoTextsOnBothPhones() {
+  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
+                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
+                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
+  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
+                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
+                                    "time=2026-12-01T08:00:00 value=60"));
 }
 
 // Records the phone's answer fills that are writable only up to one of their pointer
@@ -212,12 +247,7 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
     ASSERT_EQ(SIM_OK, Sim().phone_set(phone, "call", "id=1 type=0 state=3 detail=0 attribute=0 numbertype=1 "
                                                      "number=+4930555017 flags=0 cause=0"));
   }
-  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
-                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
-                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
-  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
-                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
-                                    "time=2026-12-01T08:00:00 value=60"));
+  ASSERT_NO_FATAL_FAILURE(ALogEntryWithTwoTextsOnBothPhones());
   struct Case {
     std::string name;
     std::function<uint32_t()> call;
@@ -317,12 +347,7 @@ TEST_F(BadInputMatrixTest, RecordsEndingBeforeAPointerFieldKeepNothingTheLibrary
 // An item that faults when an entry is copied into it: the read stays where it was, so the
 // next sound ReadNext delivers that same entry, on both platforms.
 TEST_F(BadInputMatrixTest, AnItemThatCannotBeWrittenLeavesTheReadPositionAsItWas) {
-  ASSERT_EQ(SIM_OK, Sim().phone_set("DX100", "log",
-                                    "id=7 category=1 kind=1 value=60 data1=1 data2=2 text1=\"+4930555017\" "
-                                    "text2=\"Mara Lind\" extra=0 time=2026-12-01T08:00:00"));
-  ASSERT_EQ(SIM_OK, Sim().phone_set("Z7100", "kellog",
-                                    "folder=1 id=7 text1=\"Mara Lind\" text2=\"+4930555017\" "
-                                    "time=2026-12-01T08:00:00 value=60"));
+  ASSERT_NO_FATAL_FAILURE(ALogEntryWithTwoTextsOnBothPhones());
   for (const Target* target : TargetsOf(Family::kEventLog)) {
     SCOPED_TRACE(target->Label());
     PHONEAPI_HANDLE h = target->handle;

@@ -8,24 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "api/handle_set.h"
-#include "api/handler_lifetime.h"
+#include "handles/handle_set.h"
+#include "api/family_counters.h"
 #include "phoneapi.h"
 #include "test_handlers.h"
+#include "wait.h"
 
 namespace phoneapi::test {
 namespace {
-
-// Polls `condition` for up to five seconds; the interleavings below are scripted with
-// events and this bounded look at the handle set, never with sleeps that guess.
-template <class Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < 5000; ++i) {
-    if (condition()) return true;
-    ::Sleep(1);
-  }
-  return condition();
-}
 
 TEST(Close, ReturnsTheCloseResultAndTheHandleIsGone) {
   HandlerScript script;
@@ -104,7 +94,7 @@ TEST(Close, ClosesAtOnceBesideTheCallInsideAndDestroysOnceItHasLeft) {
 
   uint32_t closeResult = 1;
   std::thread closer([&] { closeResult = DCAPI_CloseHandle(handle); });
-  ASSERT_TRUE(Eventually([&] { return script.closeCalls == 1; })) << "the close did not run beside the call";
+  ASSERT_TRUE(phonetest::WaitUntil([&] { return script.closeCalls == 1; })) << "the close did not run beside the call";
 
   EXPECT_EQ(DCAPI_SetWallpaper(handle, 0, L"y"), RC_INVALID_HANDLE);  // refused while closing
   EXPECT_EQ(script.destroyedAt, 0);
@@ -186,25 +176,34 @@ class RacingCallers {
 
 constexpr int kCallers = 3;
 
-// Callers on several threads hammer a handle while it is closed: each call either runs
-// inside the live handler or is refused, none reaches it after its destruction, and
-// nothing stays counted. Repeated so that the close lands at many points of the calls.
-TEST(Close, RacingCallsNeverReachADestroyedHandler) {
+// Rounds of a call-control handler hammered by callers on several threads while
+// `close(handle)` closes it, so that the close lands at many points of the calls; after
+// each round `destroyed(script)` waits (bounded) for the handler's destruction, and then
+// each call either ran inside the live handler or was refused, none reached it after its
+// destruction, it was closed once, and nothing stays counted.
+template <class Close, class Destroyed>
+void RaceCallersAgainstAClose(Close close, Destroyed destroyed) {
   constexpr int kRounds = 150;
   for (int round = 0; round < kRounds; ++round) {
     HandlerScript script;
     void* handle = (new TestCallControlHandler(script))->Handle();
     RacingCallers racing(handle, kCallers);
     if (round % 2) ::Sleep(0);
-    EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
+    close(handle);
     racing.Join();
+    ASSERT_TRUE(destroyed(script)) << "round " << round;
     ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
     ASSERT_EQ(racing.unexpected, 0);
     ASSERT_EQ(script.operationsRun, racing.accepted);
     ASSERT_EQ(script.closeCalls, 1);
-    ASSERT_NE(script.destroyedAt, 0);
     ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
   }
+}
+
+// CloseHandle destroys the handler before it returns, once the calls inside have left.
+TEST(Close, RacingCallsNeverReachADestroyedHandler) {
+  RaceCallersAgainstAClose([](void* handle) { EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK); },
+                           [](const HandlerScript& script) { return script.destroyedAt != 0; });
 }
 
 // The close-all's step for one member, racing calls that leave without the set's lock:
@@ -212,25 +211,16 @@ TEST(Close, RacingCallsNeverReachADestroyedHandler) {
 // more) or by the last call to leave. Either way it is closed once and destroyed once,
 // never while a call is inside.
 TEST(Close, AClosingMemberRacingLeavingCallsIsClosedAndDestroyedExactlyOnce) {
-  constexpr int kRounds = 150;
-  for (int round = 0; round < kRounds; ++round) {
-    HandlerScript script;
-    void* handle = (new TestCallControlHandler(script))->Handle();
-    RacingCallers racing(handle, kCallers);
-    if (round % 2) ::Sleep(0);
-    HandleSet& set = HandleSetOf(Family::CallControl);
-    ASSERT_TRUE(set.BeginClose(handle));
-    EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
-    EXPECT_EQ(CloseAndDestroyHandler(Family::CallControl, set, handle), RC_OK);
-    racing.Join();
-    ASSERT_TRUE(Eventually([&] { return script.destroyedAt != 0; })) << "round " << round;
-    ASSERT_EQ(script.ranAfterDestruction, 0) << "round " << round;
-    ASSERT_EQ(racing.unexpected, 0);
-    ASSERT_EQ(script.operationsRun, racing.accepted);
-    ASSERT_EQ(script.closeCalls, 1);
-    ASSERT_EQ(set.Size(), 0u);
-    ASSERT_EQ(CountersOf(Family::CallControl).callsInProgress, 0u);
-  }
+  HandleSet& set = HandleSetOf(Family::CallControl);
+  RaceCallersAgainstAClose(
+      [&](void* handle) {
+        ASSERT_TRUE(set.BeginClose(handle));
+        EXPECT_FALSE(set.BeginClose(handle)) << "a second closer";
+        EXPECT_EQ(set.CloseAndDestroy(handle), RC_OK);
+      },
+      [&](const HandlerScript& script) {
+        return phonetest::WaitUntil([&] { return script.destroyedAt != 0; }) && set.Size() == 0;
+      });
 }
 
 // Members come back in ascending address order whatever order they were made in.

@@ -5,7 +5,7 @@
 // closed, which would wait forever if a reference had leaked).
 #include <gtest/gtest.h>
 
-#include "api/handle_set.h"
+#include "handles/handle_set.h"
 #include "phoneapi.h"
 #include "test_handlers.h"
 

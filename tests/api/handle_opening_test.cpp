@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "api/handle_opening.h"
-#include "api/handle_set.h"
+#include "api/family_descriptors.h"
+#include "handles/handle_set.h"
 #include "binding/dxif_link.h"
 #include "devicecontrol/device_control_handler.h"
 #include "deviceinfo/device_info_handler.h"
@@ -20,19 +20,20 @@
 namespace phoneapi::testing {
 namespace {
 
-// Puts a handler class of the test's own in the family's table for the object's lifetime.
-template <class Handler>
+// Puts the handler class `Concrete` of the test's own in its family's table for the
+// object's lifetime.
+template <class Concrete>
 class ScopedHandlerRowForTesting {
  public:
-  ScopedHandlerRowForTesting(uint32_t platform, HandlerFactory<Handler> build) : row_{platform, build} {
-    HandlerRowOverride<Handler>().store(&row_);
+  explicit ScopedHandlerRowForTesting(uint32_t platform) : row_{platform, &kHandlerClassOf<Concrete>} {
+    PlatformRowOverride(Concrete::kFamily).store(&row_);
   }
-  ~ScopedHandlerRowForTesting() { HandlerRowOverride<Handler>().store(nullptr); }
+  ~ScopedHandlerRowForTesting() { PlatformRowOverride(Concrete::kFamily).store(nullptr); }
   ScopedHandlerRowForTesting(const ScopedHandlerRowForTesting&) = delete;
   ScopedHandlerRowForTesting& operator=(const ScopedHandlerRowForTesting&) = delete;
 
  private:
-  const HandlerRow<Handler> row_;
+  const PlatformRow row_;
 };
 
 constexpr char kPhones[] =
@@ -202,8 +203,7 @@ TEST_F(HandleOpeningTest, PhonesWithoutAHandlerClassAreNotSupportedAfterACleanLo
 }
 
 TEST_F(HandleOpeningTest, OpenedHandlerIsHandedOutAndCloseHandleReturnsItsCloseResult) {
-  ScopedHandlerRowForTesting<CDeviceControlHandler> row(0x2000020,
-                                                        &BuildHandler<TestDeviceControl, CDeviceControlHandler>);
+  ScopedHandlerRowForTesting<TestDeviceControl> row(0x2000020);
   uint32_t media = 1;
   PHONEAPI_HANDLE handle = nullptr;
   ASSERT_EQ(DCAPI_OpenHandle(L"3501", &media, 0, &handle), RC_OK);
@@ -223,10 +223,8 @@ TEST_F(HandleOpeningTest, OpenedHandlerIsHandedOutAndCloseHandleReturnsItsCloseR
 }
 
 TEST_F(HandleOpeningTest, FailedOpenClosesAndDestroysTheHandlerAndWritesNoHandle) {
-  ScopedHandlerRowForTesting<CDeviceControlHandler> controlRow(
-      0x2000020, &BuildHandler<TestDeviceControl, CDeviceControlHandler>);
-  ScopedHandlerRowForTesting<CDeviceInfoHandler> infoRow(0x2000020,
-                                                         &BuildHandler<TestDeviceInfo, CDeviceInfoHandler>);
+  ScopedHandlerRowForTesting<TestDeviceControl> controlRow(0x2000020);
+  ScopedHandlerRowForTesting<TestDeviceInfo> infoRow(0x2000020);
   struct Case {
     const char* name;
     uint32_t openResult;
@@ -309,7 +307,7 @@ TEST_F(HandleOpeningTest, AMissingOrBrokenMessageLibraryFailsTheOpenAndLeavesNot
 }
 
 TEST_F(HandleOpeningTest, ATestRowServesOnlyItsPlatform) {
-  ScopedHandlerRowForTesting<CDeviceInfoHandler> row(0x2000020, &BuildHandler<TestDeviceInfo, CDeviceInfoHandler>);
+  ScopedHandlerRowForTesting<TestDeviceInfo> row(0x2000020);
   uint32_t media = 1;
   PHONEAPI_HANDLE handle = kUntouched;
   EXPECT_EQ(DIAPI_OpenHandle(L"7701", &media, 0, &handle), RC_DEVICE_NOT_SUPPORTED);

@@ -5,8 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "api/handle_set.h"
+#include "api/family_counters.h"
 #include "api/lifecycle.h"
+#include "handles/handle_set.h"
 #include "phoneapi.h"
 #include "base/win_handles.h"
 #include "test_handlers.h"
@@ -253,8 +254,7 @@ TEST(Lifecycle, CloseAllFromInsideANotificationWithACallInsideTheDeliveringHandl
       if (script == nullptr) return 0;  // the sink above the closing one
       CloseAllHandles(Family::CallControl);
       script->release.Set();  // the call inside leaves now and destroys the handler
-      for (int i = 0; i < 500 && script->destroyedAt == 0; ++i) ::Sleep(10);
-      destroyedDuringDelivery = script->destroyedAt != 0;
+      destroyedDuringDelivery = phonetest::WaitUntil([&] { return script->destroyedAt != 0; });
       returned.Set();
       return 0;
     }

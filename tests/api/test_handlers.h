@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "api/handle_bases.h"
+#include "api/family_counters.h"
+#include "handles/handle_base.h"
 #include "callcontrol/call_control_handler.h"
 #include "devicecontrol/device_control_handler.h"
 #include "deviceinfo/device_info_handler.h"

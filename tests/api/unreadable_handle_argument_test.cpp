@@ -14,22 +14,11 @@
 #include "allocation_spy.h"
 #include "page_edge.h"
 #include "message_ids.h"
-#include "simulated_phone_test.h"
+#include "family_fixture.h"
 
 namespace phonetest {
 namespace {
 
-
-// The exports of one family that a test needs around its handle.
-struct FamilyExports {
-  uint32_t (*initialize)(uint32_t version, void* reserved);
-  uint32_t (*open)(const wchar_t* serialNumber, uint32_t* media, int32_t reserved, PHONEAPI_HANDLE* handle);
-  uint32_t (*close)(PHONEAPI_HANDLE handle);
-  uint32_t (*terminate)(void* reserved);
-};
-
-const FamilyExports kDeviceInfo = {DIAPI_Initialize, DIAPI_OpenHandle, DIAPI_CloseHandle, DIAPI_Terminate};
-const FamilyExports kDeviceControl = {DCAPI_Initialize, DCAPI_OpenHandle, DCAPI_CloseHandle, DCAPI_Terminate};
 
 // A close run on a thread of its own. It stays allocated if the thread never ends.
 struct PendingClose {
@@ -64,17 +53,14 @@ uint32_t PayloadsOutstanding() {
   return c.outstanding_payloads + c.outstanding_blocks + c.outstanding_strings;
 }
 
-// A handle of one family on the DXIF phone, opened for every test and closed with a bound.
-class HandleOnPhoneTest : public SimulatedPhoneTest {
+// The family's fixture with the test's handle on the DXIF phone, closed with a bound.
+class HandleOnPhoneTest : public FamilyTest {
  protected:
-  explicit HandleOnPhoneTest(const FamilyExports& family) : family_(family) {}
+  explicit HandleOnPhoneTest(const FamilyExports& family) : FamilyTest(family, {kDxifPhone}) {}
 
   void SetUp() override {
-    SimulatedPhoneTest::SetUp();
+    FamilyTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(RC_OK, family_.initialize(PHONEAPI_INTERFACE_VERSION, nullptr));
-    uint32_t media = PHONEAPI_MEDIA_ANY;
-    ASSERT_EQ(RC_OK, family_.open(kDxifPhone, &media, 0, &handle_));
     ASSERT_TRUE(edge_);
   }
 
@@ -83,24 +69,22 @@ class HandleOnPhoneTest : public SimulatedPhoneTest {
       std::optional<uint32_t> closed = CloseWithinFiveSeconds(family_.close, handle_);
       ASSERT_TRUE(closed.has_value()) << "the close still waits for a call inside the handle";
       EXPECT_EQ(RC_OK, *closed);
+      handle_ = nullptr;
     }
-    EXPECT_EQ(RC_OK, family_.terminate(nullptr));
-    SimulatedPhoneTest::TearDown();
+    FamilyTest::TearDown();
   }
 
-  const FamilyExports& family_;
-  PHONEAPI_HANDLE handle_ = nullptr;
   PageEdge edge_;
 };
 
 class DeviceInfoHandleTest : public HandleOnPhoneTest {
  protected:
-  DeviceInfoHandleTest() : HandleOnPhoneTest(kDeviceInfo) {}
+  DeviceInfoHandleTest() : HandleOnPhoneTest(kDeviceInfoFamily) {}
 };
 
 class DeviceControlHandleTest : public HandleOnPhoneTest {
  protected:
-  DeviceControlHandleTest() : HandleOnPhoneTest(kDeviceControl) {}
+  DeviceControlHandleTest() : HandleOnPhoneTest(kDeviceControlFamily) {}
 };
 
 // Calls a read of device information with an argument straddling the unreadable page.

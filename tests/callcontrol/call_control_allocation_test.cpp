@@ -13,6 +13,7 @@
 
 #include "call_control_client.h"
 #include "failing_allocations.h"
+#include "wait.h"
 
 namespace phonetest {
 namespace {
@@ -225,16 +226,6 @@ TEST_F(KelCreateWithoutBlockData, TheRequestGoesOutAndThePhoneJudgesIt) {
   }
   EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle));
   EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
-}
-
-// Up to `timeoutMs` for `done()`.
-template <class Done>
-bool WaitUntil(Done done, DWORD timeoutMs = 5000) {
-  for (DWORD waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    ::Sleep(10);
-  }
-  return true;
 }
 
 // A queue that cannot grow refuses the record with 0x80100010 (the library's callback hears

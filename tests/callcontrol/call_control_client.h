@@ -16,7 +16,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -24,7 +23,8 @@
 #include <vector>
 
 #include "phoneapi.h"
-#include "simulated_phone_test.h"
+#include "family_fixture.h"
+#include "recorded.h"
 
 namespace phonetest {
 
@@ -83,31 +83,7 @@ struct Heard {
 };
 
 // Everything heard, in the order heard, by one or more sinks; waits are bounded.
-class Transcript {
- public:
-  void Add(Heard heard) {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      heard_.push_back(std::move(heard));
-    }
-    changed_.notify_all();
-  }
-  // At least `count` notifications, waiting up to 5 s; what was heard either way.
-  std::vector<Heard> Await(size_t count) {
-    std::unique_lock<std::mutex> guard(mutex_);
-    changed_.wait_for(guard, std::chrono::seconds(5), [&] { return heard_.size() >= count; });
-    return heard_;
-  }
-  std::vector<Heard> Now() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return heard_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Heard> heard_;
-};
+using Transcript = Recorded<Heard>;
 
 // A client interface that writes each notification into a transcript, and may then do
 // something more on the worker thread (throw, fault, close the handle ...).
@@ -166,19 +142,16 @@ inline std::vector<SIM_JOURNAL_ENTRY> DeliveriesTo(const char* method) {
   return found;
 }
 
-class CallControlClientTest : public SimulatedPhoneTest {
+// The family's fixture (family_fixture.h) with the call-control tests' helpers; at the end
+// nothing of the Kel library may be left open or initialized, and no notification may have
+// reached a client on a thread other than a worker.
+class CallControlClientTest : public FamilyTest {
  protected:
-  void SetUp() override {
-    SimulatedPhoneTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
-    initialized_ = true;
-  }
+  CallControlClientTest() : FamilyTest(kCallControlFamily) {}
 
   void TearDown() override {
     for (ICallControlNotify* sink : registered_) CCAPI_RegisterNotifyIF(handle_, NOTIFY_UNREGISTER, sink);
-    if (handle_ != nullptr) EXPECT_EQ(RC_OK, CCAPI_CloseHandle(handle_));
-    if (initialized_) EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+    EndFamily();
     Sim().wait_idle(5000);
     SIM_COUNTERS c;
     Sim().ReadCounters(c);
@@ -190,10 +163,9 @@ class CallControlClientTest : public SimulatedPhoneTest {
     SimulatedPhoneTest::TearDown();
   }
 
-  // Opens the call-control handle of `serial`, journal cleared afterwards.
+  // Opens the test's call-control handle on `serial`, journal cleared afterwards.
   void OpenPhone(const wchar_t* serial) {
-    uint32_t media = PHONEAPI_MEDIA_ANY;
-    ASSERT_EQ(RC_OK, CCAPI_OpenHandle(serial, &media, 0, &handle_));
+    OpenTestHandle(serial);
     Sim().journal_clear();
   }
 
@@ -227,9 +199,7 @@ class CallControlClientTest : public SimulatedPhoneTest {
     return true;
   }
 
-  PHONEAPI_HANDLE handle_ = nullptr;
   Transcript transcript_;
-  bool initialized_ = false;
   std::vector<ICallControlNotify*> registered_;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "call_control_client.h"
+#include "wait.h"
 
 namespace phonetest {
 namespace {
@@ -91,7 +92,7 @@ TEST_P(CallDeliveryTest, AClientMayCloseItsHandleInsideANotification) {
   ASSERT_EQ(SIM_OK, Sim().event_link_notice(GetParam().serialText));
   ASSERT_EQ(1u, transcript_.Await(1).size());
   // The notification is recorded before the client's close: wait for both, at most 5 s.
-  for (int i = 0; i < 500 && (closed == 0xDEAD || Sim().outstanding() != 0); ++i) ::Sleep(10);
+  WaitUntil([&] { return closed != 0xDEAD && Sim().outstanding() == 0; });
   EXPECT_EQ(RC_OK, closed.load());
   EXPECT_EQ(0u, Sim().outstanding());
   uint32_t status = 0;
@@ -164,7 +165,7 @@ TEST_F(CallControlClientTest, TheLastTerminateClosesHandlesLeftOpen) {
   }
   EXPECT_NE(0u, Sim().outstanding());
   EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
-  initialized_ = false;
+  Terminated();
   EXPECT_EQ(0u, Sim().outstanding());
   uint32_t status = 0;
   for (PHONEAPI_HANDLE handle : handles) EXPECT_EQ(RC_INVALID_HANDLE, CCAPI_AnswerCall(handle, 0, 1, &status));

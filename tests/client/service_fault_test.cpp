@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "simulated_phone_test.h"
+#include "wait.h"
 
 namespace phonetest {
 namespace {
@@ -145,8 +146,7 @@ const FaultCase kCases[] = {
 uint32_t TerminateWithinTenSeconds(Family family) {
   auto result = std::make_shared<std::atomic<uint32_t>>(0xFFFFFFFF);
   std::thread terminator([result, family] { *result = ExportsOf(family).terminate(nullptr); });
-  for (int i = 0; i < 1000 && *result == 0xFFFFFFFF; ++i) ::Sleep(10);
-  if (*result == 0xFFFFFFFF) {
+  if (!WaitUntil([&] { return *result != 0xFFFFFFFF; }, std::chrono::seconds(10))) {
     terminator.detach();
     return 0xFFFFFFFF;
   }

@@ -9,9 +9,10 @@
 // unregistration take effect and return. A stop lets the record in delivery reach every
 // interface, and the close-all lets every worker finish its record within one time-out.
 //
-// Built with the library's code linked in: the tests call only the exports, but a race
-// test waits for the library state its name describes (an unregistration waiting, a worker
-// asked to stop) through the library's own observers, never for a guessed sleep.
+// A client of the built PhoneAPI64.dll, calling its exports. A race test waits for the
+// library state its name describes (an unregistration waiting, a worker asked to stop) as
+// a client can see it, through the DLL's imports (library_waits.h), never for a guessed
+// sleep.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -23,11 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "api/handle_bases.h"
-#include "callcontrol/call_control_handler.h"
+#include "library_waits.h"
 #include "main_thread_queue.h"
-#include "notify/worker_run.h"
-#include "simulated_phone_test.h"
+#include "family_fixture.h"
 #include "wait.h"
 
 namespace phonetest {
@@ -54,12 +53,12 @@ class HandingOverSink : public ICallControlNotify {
   MainThreadQueue* main_;
 };
 
-// Unregistrations waiting for a method of one of the interfaces of `handle` (an open
-// call-control handle whose handler cannot go meanwhile).
-uint32_t UnregistrationsWaitingOn(PHONEAPI_HANDLE handle) {
-  using namespace phoneapi;
-  return HandlerAt<CCallControlHandler>(handle)->Registry()->WaitingUnregistrations();
-}
+// Threads of the library waiting on one of its conditions: in these tests, only an
+// unregistration waiting for a method of its interface to end.
+int UnregistrationsWaiting() { return LibraryWaits::OfLibrary().ThreadsAsleepOnConditions(); }
+
+// On a worker, inside a notification: whether this worker was asked to stop.
+bool ThisWorkerAskedToStop() { return LibraryWaits::OfLibrary().StopAskedOf(::GetCurrentThreadId()); }
 
 struct Platform {
   const wchar_t* serial;
@@ -68,19 +67,23 @@ struct Platform {
 void PrintTo(const Platform& platform, std::ostream* out) { *out << platform.name; }
 const Platform kPlatforms[] = {{kDxifPhone, "DXIF"}, {kZ7Phone, "Z7"}};
 
-class ThreadingContractTest : public SimulatedPhoneTest, public ::testing::WithParamInterface<Platform> {
+class ThreadingContractTest : public FamilyTest, public ::testing::WithParamInterface<Platform> {
  protected:
+  ThreadingContractTest() : FamilyTest(kCallControlFamily) {}
+
   void SetUp() override {
-    SimulatedPhoneTest::SetUp();
+    FamilyTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
-    uint32_t media = PHONEAPI_MEDIA_ANY;
-    ASSERT_EQ(RC_OK, CCAPI_OpenHandle(GetParam().serial, &media, 0, &handle_));
+    ASSERT_TRUE(LibraryWaits::OfLibrary().Installed());
+    OpenTestHandle(GetParam().serial);
   }
 
   void TearDown() override {
+    // A test that closed the handle from inside a notification, or whose close may give a
+    // worker up, has left it null; what a close gives is each test's own check.
     if (handle_ != nullptr) CCAPI_CloseHandle(handle_);
-    EXPECT_EQ(RC_OK, CCAPI_Terminate(nullptr));
+    handle_ = nullptr;
+    EndFamily();
     Sim().wait_idle(5000);
     SimulatedPhoneTest::TearDown();
   }
@@ -106,7 +109,6 @@ class ThreadingContractTest : public SimulatedPhoneTest, public ::testing::WithP
   }
 
   MainThreadQueue main_;
-  PHONEAPI_HANDLE handle_ = nullptr;
 };
 
 // Registering another interface and asking a call's status need no notification: both
@@ -250,7 +252,7 @@ TEST_P(ThreadingContractTest, CloseFromInsideANotificationBesideAnUnregistration
         if (++calls > 1) return 0;
         entered = true;
         // The unregistration is inside the handle, waiting for this very method.
-        seenWaiting = WaitUntil([&] { return UnregistrationsWaitingOn(handle) != 0; });
+        seenWaiting = WaitUntil([&] { return UnregistrationsWaiting() != 0; });
         *closed = CCAPI_CloseHandle(handle);
         return 0;
       }
@@ -345,9 +347,8 @@ TEST_P(ThreadingContractTest, TerminateFromInsideANotificationDoesNotWaitForAClo
 TEST_P(ThreadingContractTest, TerminateFromInsideANotificationDoesNotWaitForAnUnregistrationThatWaitsForIt) {
   std::atomic<uint32_t> terminated{0xFFFFFFFF};
   InsideSink sink;
-  const PHONEAPI_HANDLE handle = handle_;
   sink.inside = [&] {
-    if (!WaitUntil([&] { return UnregistrationsWaitingOn(handle) != 0; })) return;
+    if (!WaitUntil([&] { return UnregistrationsWaiting() != 0; })) return;
     terminated = CCAPI_Terminate(nullptr);
   };
   ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink));
@@ -426,7 +427,7 @@ TEST_P(ThreadingContractTest, ACloseLetsTheRecordInDeliveryReachEveryInterface) 
   InsideSink sinks[2];  // in address order: sinks[0] is called first
   std::atomic<bool> sawTheStop{false};
   sinks[0].inside = [&] {
-    sawTheStop = WaitUntil([] { return phoneapi::CurrentWorkerStopRequested(); });
+    sawTheStop = WaitUntil([] { return ThisWorkerAskedToStop(); });
   };
   ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sinks[1]));
   ASSERT_EQ(RC_OK, CCAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sinks[0]));
@@ -450,7 +451,7 @@ TEST_P(ThreadingContractTest, TheLastTerminateAsksEveryWorkerToStopBeforeWaiting
   InsideSink sinks[2];
   for (InsideSink& sink : sinks) {
     sink.inside = [&] {
-      if (!WaitUntil([] { return phoneapi::CurrentWorkerStopRequested(); }, std::chrono::seconds(40))) return;
+      if (!WaitUntil([] { return ThisWorkerAskedToStop(); }, std::chrono::seconds(40))) return;
       ++stopsSeen;
       WaitUntil([&] { return stopsSeen.load() == 2; }, std::chrono::seconds(40));
     };

@@ -8,7 +8,7 @@
 
 #include "failing_allocations.h"
 #include "message_ids.h"
-#include "simulated_phone_test.h"
+#include "family_fixture.h"
 
 namespace phonetest {
 namespace {
@@ -19,28 +19,16 @@ uint32_t Read32(const std::vector<uint8_t>& bytes, size_t offset) {
   return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
-class DeviceControlTest : public SimulatedPhoneTest {
+class DeviceControlTest : public FamilyTest {
  protected:
+  DeviceControlTest() : FamilyTest(kDeviceControlFamily, {kDxifPhone, nullptr, 4}) {}
   void SetUp() override {
-    SimulatedPhoneTest::SetUp();
+    FamilyTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(RC_OK, DCAPI_Initialize(DCAPI_INTERFACE_VERSION, nullptr));
-    uint32_t media = PHONEAPI_MEDIA_ANY;
-    ASSERT_EQ(RC_OK, DCAPI_OpenHandle(kDxifPhone, &media, 0, &handle_));
-    EXPECT_EQ(4u, media);
     SIM_COUNTERS c = {sizeof c};
     Sim().counters(&c);
     EXPECT_EQ(0u, c.dxif_interfaces) << "device control registers no callback interface";
-    Sim().journal_clear();
   }
-
-  void TearDown() override {
-    if (handle_) EXPECT_EQ(RC_OK, DCAPI_CloseHandle(handle_));
-    EXPECT_EQ(RC_OK, DCAPI_Terminate(nullptr));
-    SimulatedPhoneTest::TearDown();
-  }
-
-  PHONEAPI_HANDLE handle_ = nullptr;
 };
 
 TEST_F(DeviceControlTest, WallpaperRecordCarriesThePath) {

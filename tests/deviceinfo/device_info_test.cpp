@@ -9,7 +9,7 @@
 
 #include "failing_allocations.h"
 #include "message_ids.h"
-#include "simulated_phone_test.h"
+#include "family_fixture.h"
 
 namespace phonetest {
 namespace {
@@ -19,25 +19,9 @@ constexpr uint32_t kRejected = RC_REJECTED_BY_DEVICE;
 
 std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(L"<null>"); }
 
-class DeviceInfoTest : public SimulatedPhoneTest {
+class DeviceInfoTest : public FamilyTest {
  protected:
-  void SetUp() override {
-    SimulatedPhoneTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(RC_OK, DIAPI_Initialize(DIAPI_INTERFACE_VERSION, nullptr));
-    uint32_t media = PHONEAPI_MEDIA_ANY;
-    ASSERT_EQ(RC_OK, DIAPI_OpenHandle(kDxifPhone, &media, 0, &handle_));
-    EXPECT_EQ(4u, media) << "the media of the phone's connection is written back";
-    Sim().journal_clear();
-  }
-
-  void TearDown() override {
-    if (handle_) EXPECT_EQ(RC_OK, DIAPI_CloseHandle(handle_));
-    EXPECT_EQ(RC_OK, DIAPI_Terminate(nullptr));
-    SimulatedPhoneTest::TearDown();
-  }
-
-  PHONEAPI_HANDLE handle_ = nullptr;
+  DeviceInfoTest() : FamilyTest(kDeviceInfoFamily, {kDxifPhone, nullptr, 4}) {}
 };
 
 TEST_F(DeviceInfoTest, EveryReadDeliversWhatThePhoneHolds) {

@@ -11,8 +11,6 @@ namespace {
 TEST_F(EventLogTest, DefaultWorldChangeNoticesNameEntriesTheLogHolds) {
   ASSERT_EQ(SIM_OK, Sim().reset());
   ASSERT_EQ(SIM_OK, Sim().load_world_file((SimFolder() + "default_world.txt").c_str())) << Sim().last_error();
-  ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
-  initialized_ = true;
   ASSERT_EQ(RC_OK, CCAPI_Initialize(CCAPI_INTERFACE_VERSION, nullptr));
   for (const wchar_t* serial : {L"351756051234567", L"004402118888888"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(serial)));

@@ -39,16 +39,7 @@ std::vector<uint32_t> IdsOf(const std::vector<ReadItem>& items) {
 
 class DxifEventLogTest : public EventLogTest {
  protected:
-  void SetUp() override {
-    EventLogTest::SetUp();
-    if (HasFatalFailure()) return;
-    LoadAndInitialize(kWorld);
-    if (HasFatalFailure()) return;
-    handle_ = Open(kPhone);
-    Sim().journal_clear();
-  }
-
-  PHONEAPI_HANDLE handle_ = nullptr;
+  DxifEventLogTest() : EventLogTest({kPhone, kWorld}) {}
 };
 
 TEST_F(DxifEventLogTest, BatchesOfThreeThenTwoWithReadMoreBeforeTheFourthItem) {

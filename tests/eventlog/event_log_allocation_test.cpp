@@ -22,17 +22,10 @@ constexpr char kZ7Serial[] = "Z7100";
 
 class EventLogAllocationTest : public EventLogTest {
  protected:
-  void SetUp() override {
-    EventLogTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
-    initialized_ = true;
-  }
-
   void RunSite(const AllocationSite& site) {
     SCOPED_TRACE(site.name);
     serial_ = site.phone == kDxifPhone ? kDxifSerial : kZ7Serial;
-    handle_ = Open(site.phone);
+    OpenTestHandle(site.phone);
     ASSERT_EQ(RC_OK, ELOGAPI_RegisterNotifyIF(handle_, NOTIFY_REGISTER, &sink_));
     notices_ = sink_.Notices().size();
     Sim().journal_clear();
@@ -86,7 +79,6 @@ class EventLogAllocationTest : public EventLogTest {
   FailingAllocationsOfTest failing_;
   RecordingLogSink sink_;
   RecordingLogSink late_;  // registered by a site whose registration fails
-  PHONEAPI_HANDLE handle_ = nullptr;
   const char* serial_ = nullptr;
   size_t notices_ = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The test bed of the event-log tests: PhoneAPI64.dll as a client loads it, over the
-// simulated world of simphone.dll, with the event-log family initialized, a recording
+// simulated world of simphone.dll, with the event-log family's fixture, a recording
 // IELogNotify, and helpers that read a whole log and look into the journal. At the end of
 // every test nothing the simulator handed out may be outstanding and no service library
 // may be left initialized (the shared fixture's clean end).
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,7 +17,8 @@
 
 #include "allocation_spy.h"
 #include "message_ids.h"
-#include "simulated_phone_test.h"
+#include "wait.h"
+#include "family_fixture.h"
 
 namespace phonetest {
 
@@ -97,8 +99,6 @@ class RecordingLogSink : public IELogNotify {
     DWORD thread = 0;
   };
 
-  RecordingLogSink() : arrived_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  ~RecordingLogSink() { ::CloseHandle(arrived_); }
 
   uint32_t OnLogNotify(uint32_t reserved, ELOG_CHANGE_INFO* change) override {
     Notice n;
@@ -117,18 +117,8 @@ class RecordingLogSink : public IELogNotify {
 
   // Waits (bounded) until `count` notices have arrived; the notices so far.
   std::vector<Notice> WaitFor(size_t count) {
-    const DWORD until = ::GetTickCount() + kBoundedWait;
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (notices_.size() >= count) return notices_;
-      }
-      const DWORD now = ::GetTickCount();
-      if (static_cast<int32_t>(until - now) <= 0) break;
-      ::WaitForSingleObject(arrived_, until - now);
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    return notices_;
+    WaitUntil([&] { return Notices().size() >= count; }, std::chrono::milliseconds(kBoundedWait));
+    return Notices();
   }
 
   std::vector<Notice> Notices() {
@@ -140,48 +130,18 @@ class RecordingLogSink : public IELogNotify {
   void Add(const Notice& n) {
     Notice copy = n;
     copy.thread = ::GetCurrentThreadId();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      notices_.push_back(copy);
-    }
-    ::SetEvent(arrived_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back(copy);
   }
 
-  HANDLE arrived_;
   std::mutex mutex_;
   std::vector<Notice> notices_;
 };
 
-class EventLogTest : public SimulatedPhoneTest {
+// The family's fixture (family_fixture.h) with the event-log tests' helpers.
+class EventLogTest : public FamilyTest {
  protected:
-  // `world` is added to the default test world (new phones of this test).
-  void LoadAndInitialize(const std::string& world) {
-    ASSERT_EQ(SIM_OK, Sim().load_world_text(world.c_str())) << Sim().last_error();
-    ASSERT_EQ(RC_OK, ELOGAPI_Initialize(ELOGAPI_INTERFACE_VERSION, nullptr));
-    initialized_ = true;
-  }
-
-  PHONEAPI_HANDLE Open(const wchar_t* serial) {
-    uint32_t media = PHONEAPI_MEDIA_ANY;
-    PHONEAPI_HANDLE handle = nullptr;
-    const uint32_t rc = ELOGAPI_OpenHandle(serial, &media, 0, &handle);
-    EXPECT_EQ(RC_OK, rc) << std::hex << rc;
-    if (handle) handles_.push_back(handle);
-    return handle;
-  }
-
-  void Close(PHONEAPI_HANDLE handle) {
-    EXPECT_EQ(RC_OK, ELOGAPI_CloseHandle(handle));
-    for (auto& h : handles_)
-      if (h == handle) h = nullptr;
-  }
-
-  void TearDown() override {
-    for (PHONEAPI_HANDLE h : handles_)
-      if (h) EXPECT_EQ(RC_OK, ELOGAPI_CloseHandle(h));
-    if (initialized_) EXPECT_EQ(RC_OK, ELOGAPI_Terminate(nullptr));
-    SimulatedPhoneTest::TearDown();
-  }
+  explicit EventLogTest(TestPhone phone = {}) : FamilyTest(kEventLogFamily, phone) {}
 
   // Reads the whole log of `serial` (a library of `library`) and leaves a second read open
   // when the handle closes, once with sound replies and once with each kind of text the
@@ -210,9 +170,6 @@ class EventLogTest : public SimulatedPhoneTest {
 
   // Journal indices of the Kel sends of `identifier`.
   static std::vector<uint32_t> KelSendsOf(uint32_t identifier) { return CallsOf("KelSendMessage", identifier); }
-
-  std::vector<PHONEAPI_HANDLE> handles_;
-  bool initialized_ = false;
 };
 
 }  // namespace phonetest

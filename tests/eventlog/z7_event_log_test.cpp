@@ -50,14 +50,7 @@ std::vector<ItemKey> KeysOf(const std::vector<ReadItem>& items) {
 
 class Z7EventLogTest : public EventLogTest {
  protected:
-  void SetUp() override {
-    EventLogTest::SetUp();
-    if (HasFatalFailure()) return;
-    LoadAndInitialize(kWorld);
-    if (HasFatalFailure()) return;
-    handle_ = Open(L"ELZ1");
-    Sim().journal_clear();
-  }
+  Z7EventLogTest() : EventLogTest({L"ELZ1", kWorld}) {}
 
   // The folder records of the sends of the journal, in order.
   static std::vector<std::vector<uint8_t>> FolderRequests() {
@@ -65,8 +58,6 @@ class Z7EventLogTest : public EventLogTest {
     for (uint32_t index : KelSendsOf(kFolderMessage)) records.push_back(RecordOf(index));
     return records;
   }
-
-  PHONEAPI_HANDLE handle_ = nullptr;
 };
 
 TEST_F(Z7EventLogTest, ThreeFoldersMergeNewestFirstWithTheItemsOfEverySubBlock) {
@@ -124,7 +115,9 @@ TEST_F(Z7EventLogTest, EachFolderIsWalkedFromItsBoundsWithOneRecordPerSeries) {
     EXPECT_EQ(expected[i].position, r[8] | r[9] << 8) << "request " << i;
     if (expected[i].zeroed) EXPECT_EQ(std::vector<uint8_t>(22, 0), std::vector<uint8_t>(r.begin() + 10, r.end())) << i;
   }
-  // Every reply that attached sub-blocks was released.
+  // Every reply that attached sub-blocks was released before ReadBegin returned.
+  const SIM_COUNTERS counters = Counters();
+  EXPECT_EQ(0u, counters.outstanding_blocks + counters.outstanding_strings);
   EXPECT_EQ(RC_OK, ELOGAPI_ReadEnd(handle_));
 }
 

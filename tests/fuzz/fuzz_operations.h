@@ -28,42 +28,10 @@ struct OperationKind {
   std::function<uint32_t(uint32_t seed, std::string& problem)> run;
 };
 
-struct OperationOptions {
-  bool full = false;
-  uint32_t seed = 0x5EED0024u;  // --short is the same on every run
-  uint32_t operations = 0;      // per kind; 0: as the mode says
-  std::string replayName;
-  uint32_t replaySeed = 0;
-};
-
+// The command line of an operation fuzzer: the count is --operations, per kind.
+using OperationOptions = Options;
 inline bool ParseOperationOptions(int argc, char** argv, OperationOptions* options) {
-  if (::GetEnvironmentVariableA("OANOCACHE", nullptr, 0) == 0) {
-    std::fprintf(stderr, "%s: run with OANOCACHE=1 in the environment (./run fuzz and CTest set it)\n", argv[0]);
-    return false;
-  }
-  bool seedGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--full") {
-      options->full = true;
-    } else if (arg == "--short") {
-      options->full = false;
-    } else if (arg == "--seed" && i + 1 < argc) {
-      options->seed = ParseNumber(argv[++i]);
-      seedGiven = true;
-    } else if (arg == "--operations" && i + 1 < argc) {
-      options->operations = ParseNumber(argv[++i]);
-    } else if (arg == "--replay" && i + 2 < argc) {
-      options->replayName = argv[++i];
-      options->replaySeed = ParseNumber(argv[++i]);
-    } else {
-      std::fprintf(stderr, "usage: %s [--short | --full] [--seed N] [--operations N] [--replay NAME SEED]\n",
-                   argv[0]);
-      return false;
-    }
-  }
-  if (options->full && !seedGiven) options->seed = ::GetTickCount() * 2654435761u;
-  return true;
+  return ParseOptions(argc, argv, options, "--operations", 0x5EED0024u);
 }
 
 struct KindOutcome {
@@ -132,58 +100,14 @@ inline int RunOperations(const char* program, const OperationOptions& options, c
                          const std::vector<RegressionCase>& regressions, uint32_t shortCount, uint32_t fullCount,
                          const std::function<void()>& prepare, const std::function<std::string()>& finish,
                          const std::function<std::string()>& after) {
-  const uint32_t count = options.operations ? options.operations : options.full ? fullCount : shortCount;
-  std::printf("%s: seed %s, %s, %u operations per kind\n", program, Hex(options.seed).c_str(),
-              options.full ? "full" : "short", count);
-  std::fflush(stdout);
-  int failures = 0;
-  bool checkHeap = false;
-  auto window = [&](const std::function<KindOutcome()>& body) {
-    const int heapBefore = HeapBusyBlocks();
-    prepare();
-    phonetest::AllocationSpy& spy = phonetest::AllocationSpy::Instance();
-    const bool spying = spy.Start();
-    KindOutcome o = body();
-    const std::string closing = finish();
-    const LONG live = spying ? spy.Stop() : 0;
-    const int heapGrown = HeapBusyBlocks() - heapBefore;
-    if (o.failure.empty() && !closing.empty()) o.failure = closing;
-    if (o.failure.empty() && live != 0) o.failure = std::to_string(live) + " system strings left behind";
-    if (o.failure.empty() && checkHeap && heapGrown > 0)
-      o.failure = std::to_string(heapGrown) + " blocks of the process heap left behind";
-    if (!o.failure.empty()) ++failures;
-    return o;
-  };
-  std::vector<KindOutcome> warmUp;
-  for (uint32_t k = 0; k < kinds.size(); ++k) {
-    KindOutcome o = window([&] { return RunKind(kinds[k], options.seed ^ 0xA5A5A5A5u, k, 20, after); });
-    if (!o.failure.empty()) warmUp.push_back(o);
-  }
-  if (!warmUp.empty()) PrintKinds("warm-up", warmUp);
-  checkHeap = true;
-  std::vector<KindOutcome> regressionOutcomes;
-  for (const RegressionCase& r : regressions) {
-    for (uint32_t k = 0; k < kinds.size(); ++k) {
-      if (std::strcmp(kinds[k].name, r.converter) != 0 || !options.replayName.empty()) continue;
-      regressionOutcomes.push_back(window([&] {
-        KindOutcome o = RunKind(kinds[k], 0, k, 1, after, &r.seed);
-        o.name = std::string(r.converter) + " " + Hex(r.seed);
-        return o;
-      }));
-    }
-  }
-  if (!regressionOutcomes.empty()) PrintKinds("regression cases", regressionOutcomes);
-  std::vector<KindOutcome> outcomes;
-  for (uint32_t k = 0; k < kinds.size(); ++k) {
-    if (!options.replayName.empty() && options.replayName != kinds[k].name) continue;
-    outcomes.push_back(window([&] {
-      return options.replayName.empty() ? RunKind(kinds[k], options.seed, k, count, after)
-                                        : RunKind(kinds[k], 0, k, 1, after, &options.replaySeed);
-    }));
-  }
-  PrintKinds("operations", outcomes);
-  std::printf("%s: %s\n", program, failures ? "FAILED" : "no crash, no hang, every invariant held, nothing leaked");
-  return failures ? 1 : 0;
+  const uint32_t count = options.count ? options.count : options.full ? fullCount : shortCount;
+  const WindowSteps<KindOutcome> steps{prepare, finish, "system strings", nullptr, nullptr};
+  return RunFuzzer<KindOutcome>(
+      program, kinds, regressions, options, count, "operations per kind", "operations", steps, &PrintKinds,
+      [&](const OperationKind& kind, uint32_t seed, uint32_t index, uint32_t n, const uint32_t* onlySeed) {
+        return RunKind(kind, seed, index, n, after, onlySeed);
+      },
+      "no crash, no hang, every invariant held, nothing leaked");
 }
 
 }  // namespace phonefuzz

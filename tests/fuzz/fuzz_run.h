@@ -41,23 +41,28 @@ namespace phonefuzz {
 
 using phonetest::HeapBusyBlocks;
 
+// The command line of every fuzzer. The count is given by --replies (per converter of
+// replies) or --operations (per kind of operations), as the fuzzer names it.
 struct Options {
   bool full = false;
-  uint32_t seed = 0x5EED0013u;  // --short is the same on every run; --full picks a new one
-  uint32_t replies = 0;         // per converter; 0: as the mode says
-  std::string replayName;       // --replay: only this converter, only this seed
+  uint32_t seed = 0;          // --short: the fuzzer's fixed seed; --full picks a new one
+  uint32_t count = 0;         // per converter or kind; 0: as the mode says
+  std::string replayName;     // --replay: only this converter or kind, only this seed
   uint32_t replaySeed = 0;
 };
 
 inline uint32_t ParseNumber(const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)); }
 
-inline bool ParseOptions(int argc, char** argv, Options* options) {
+// `countFlag` is "--replies" or "--operations"; `fixedSeed` the seed of every short run.
+inline bool ParseOptions(int argc, char** argv, Options* options, const char* countFlag = "--replies",
+                         uint32_t fixedSeed = 0x5EED0013u) {
   // The string cache of the platform would hide a leaked or doubly freed system string
   // from the allocation spy; it reads the variable when it loads, before main.
   if (::GetEnvironmentVariableA("OANOCACHE", nullptr, 0) == 0) {
     std::fprintf(stderr, "%s: run with OANOCACHE=1 in the environment (./run fuzz and CTest set it)\n", argv[0]);
     return false;
   }
+  options->seed = fixedSeed;
   bool seedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -68,13 +73,13 @@ inline bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--seed" && i + 1 < argc) {
       options->seed = ParseNumber(argv[++i]);
       seedGiven = true;
-    } else if (arg == "--replies" && i + 1 < argc) {
-      options->replies = ParseNumber(argv[++i]);
+    } else if (arg == countFlag && i + 1 < argc) {
+      options->count = ParseNumber(argv[++i]);
     } else if (arg == "--replay" && i + 2 < argc) {
       options->replayName = argv[++i];
       options->replaySeed = ParseNumber(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--short | --full] [--seed N] [--replies N] [--replay NAME SEED]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--short | --full] [--seed N] [%s N] [--replay NAME SEED]\n", argv[0], countFlag);
       return false;
     }
   }
@@ -284,6 +289,94 @@ inline void PrintTable(const char* title, const std::vector<Outcome>& outcomes) 
   std::fflush(stdout);
 }
 
+// What a window of a fuzzer's run does around its body: `prepare` opens what the kinds
+// need, `finish` closes it and names a problem found on the way out (empty: none);
+// `started` and `finished` (either may be empty) note more of the window. `leftBehind`
+// names what the allocation spy counts.
+template <class KindOutcome>
+struct WindowSteps {
+  std::function<void()> prepare;
+  std::function<std::string()> finish;
+  const char* leftBehind;
+  std::function<void()> started;
+  std::function<void(KindOutcome&)> finished;
+};
+
+// Runs `body` in a window: the allocation spy and the process heap are watched around it,
+// and its outcome fails when `finish` names a problem, the spy counts what stayed behind,
+// or (with `checkHeap`) the heap holds more busy blocks than before. `failures` counts the
+// failed windows.
+template <class KindOutcome>
+KindOutcome RunWindow(const std::function<KindOutcome()>& body, const WindowSteps<KindOutcome>& steps,
+                      bool checkHeap, int& failures) {
+  const int heapBefore = HeapBusyBlocks();
+  steps.prepare();
+  phonetest::AllocationSpy& spy = phonetest::AllocationSpy::Instance();
+  const bool spying = spy.Start();
+  if (steps.started) steps.started();
+  KindOutcome o = body();
+  const std::string closing = steps.finish();
+  if (steps.finished) steps.finished(o);
+  const LONG live = spying ? spy.Stop() : 0;
+  const int heapGrown = HeapBusyBlocks() - heapBefore;
+  if (o.failure.empty() && !closing.empty()) o.failure = closing;
+  if (o.failure.empty() && live != 0) o.failure = std::to_string(live) + " " + steps.leftBehind + " left behind";
+  if (o.failure.empty() && checkHeap && heapGrown > 0)
+    o.failure = std::to_string(heapGrown) + " blocks of the process heap left behind";
+  if (!o.failure.empty()) ++failures;
+  return o;
+}
+
+// A whole fuzzer's run over its kinds (the converters of replies, the kinds of
+// operations), each run inside a window (RunWindow, with `steps`): a few of every kind
+// first, not counted (what the platform sets up once stays allocated), in which only a
+// failure is shown; then, with the heap checked, the regression cases, and every kind (or
+// the one replayed), shown under `title`. `run(kind, seed, index, count, onlySeed)` runs
+// `count` of a kind, or the one of `onlySeed`; `print(title, outcomes)` shows a table;
+// `unit` names what `count` counts in the first line; `passed` ends the run when nothing
+// failed. The program's exit status: 0, or 1 when a window failed.
+template <class KindOutcome, class Kind, class KindOptions, class Print, class RunKind>
+int RunFuzzer(const char* program, const std::vector<Kind>& kinds, const std::vector<RegressionCase>& regressions,
+              const KindOptions& options, uint32_t count, const char* unit, const char* title,
+              const WindowSteps<KindOutcome>& steps, Print print, RunKind run, const char* passed) {
+  std::printf("%s: seed %s, %s, %u %s\n", program, Hex(options.seed).c_str(), options.full ? "full" : "short", count,
+              unit);
+  std::fflush(stdout);
+  int failures = 0;
+  bool checkHeap = false;
+  auto window = [&](const std::function<KindOutcome()>& body) { return RunWindow(body, steps, checkHeap, failures); };
+  std::vector<KindOutcome> warmUp;
+  for (uint32_t k = 0; k < kinds.size(); ++k) {
+    KindOutcome o = window([&] { return run(kinds[k], options.seed ^ 0xA5A5A5A5u, k, 20, nullptr); });
+    if (!o.failure.empty()) warmUp.push_back(o);
+  }
+  if (!warmUp.empty()) print("warm-up", warmUp);
+  checkHeap = true;
+  std::vector<KindOutcome> regressionOutcomes;
+  for (const RegressionCase& r : regressions) {
+    for (uint32_t k = 0; k < kinds.size(); ++k) {
+      if (std::strcmp(kinds[k].name, r.converter) != 0 || !options.replayName.empty()) continue;
+      regressionOutcomes.push_back(window([&] {
+        KindOutcome o = run(kinds[k], 0, k, 1, &r.seed);
+        o.name = std::string(r.converter) + " " + Hex(r.seed);
+        return o;
+      }));
+    }
+  }
+  if (!regressionOutcomes.empty()) print("regression cases", regressionOutcomes);
+  std::vector<KindOutcome> outcomes;
+  for (uint32_t k = 0; k < kinds.size(); ++k) {
+    if (!options.replayName.empty() && options.replayName != kinds[k].name) continue;
+    outcomes.push_back(window([&] {
+      return options.replayName.empty() ? run(kinds[k], options.seed, k, count, nullptr)
+                                        : run(kinds[k], 0, k, 1, &options.replaySeed);
+    }));
+  }
+  print(title, outcomes);
+  std::printf("%s: %s\n", program, failures ? "FAILED" : passed);
+  return failures ? 1 : 0;
+}
+
 // The whole run of one program: the regression cases first, then every converter (or
 // the one replayed), each inside a window of the allocation spy so that a system string
 // left behind fails the converter. `prepare` and `finish` open and close what the
@@ -294,64 +387,18 @@ inline int RunAll(const char* program, const Options& options, const std::vector
                   const std::vector<RegressionCase>& regressions, uint32_t shortReplies,
                   const std::function<void()>& prepare, const std::function<std::string()>& finish,
                   const std::function<std::string()>& problem, const std::function<uint64_t()>& clientCalls) {
-  const uint32_t replies = options.replies ? options.replies : options.full ? 100000u : shortReplies;
-  std::printf("%s: seed %s, %s, %u replies per converter\n", program, Hex(options.seed).c_str(),
-              options.full ? "full" : "short", replies);
-  std::fflush(stdout);
-  int failures = 0;
-  bool checkHeap = false;
-  auto window = [&](const std::function<Outcome()>& body) {
-    const int heapBefore = HeapBusyBlocks();
-    prepare();
-    phonetest::AllocationSpy& spy = phonetest::AllocationSpy::Instance();
-    const bool spying = spy.Start();
-    const uint64_t calledBefore = clientCalls();
-    Outcome o = body();
-    std::string closing = finish();
-    o.clientCalls = clientCalls() - calledBefore;
-    const LONG live = spying ? spy.Stop() : 0;
-    const int heapGrown = HeapBusyBlocks() - heapBefore;
-    if (o.failure.empty() && !closing.empty()) o.failure = closing;
-    if (o.failure.empty() && live != 0) o.failure = std::to_string(live) + " system strings or task allocations left behind";
-    if (o.failure.empty() && checkHeap && heapGrown > 0)
-      o.failure = std::to_string(heapGrown) + " blocks of the process heap left behind";
-    if (!o.failure.empty()) ++failures;
-    return o;
-  };
-  // A few replies of every converter first, not counted: what the platform and the
-  // simulator set up once (a thread's blocks, the first use of a string) stays allocated,
-  // so only the windows after these are held to an unchanged process heap.
-  std::vector<Outcome> warmUp;
-  for (uint32_t c = 0; c < converters.size(); ++c) {
-    Outcome o = window([&] { return Run(converters[c], options.seed ^ 0xA5A5A5A5u, c, 20, problem); });
-    if (!o.failure.empty()) warmUp.push_back(o);
-  }
-  if (!warmUp.empty()) PrintTable("warm-up", warmUp);
-  checkHeap = true;
-  std::vector<Outcome> regressionOutcomes;
-  for (const RegressionCase& r : regressions) {
-    for (uint32_t c = 0; c < converters.size(); ++c) {
-      if (std::strcmp(converters[c].name, r.converter) != 0) continue;
-      if (!options.replayName.empty()) continue;
-      regressionOutcomes.push_back(window([&] {
-        Outcome o = Run(converters[c], 0, c, 1, problem, &r.seed);
-        o.name = std::string(r.converter) + " " + Hex(r.seed);
-        return o;
-      }));
-    }
-  }
-  if (!regressionOutcomes.empty()) PrintTable("regression cases", regressionOutcomes);
-  std::vector<Outcome> outcomes;
-  for (uint32_t c = 0; c < converters.size(); ++c) {
-    if (!options.replayName.empty() && options.replayName != converters[c].name) continue;
-    outcomes.push_back(window([&] {
-      return options.replayName.empty() ? Run(converters[c], options.seed, c, replies, problem)
-                                        : Run(converters[c], 0, c, 1, problem, &options.replaySeed);
-    }));
-  }
-  PrintTable("mutated replies", outcomes);
-  std::printf("%s: %s\n", program, failures ? "FAILED" : "no crash, no hang, nothing leaked or freed twice");
-  return failures ? 1 : 0;
+  const uint32_t replies = options.count ? options.count : options.full ? 100000u : shortReplies;
+  uint64_t calledBefore = 0;
+  const WindowSteps<Outcome> steps{prepare, finish, "system strings or task allocations",
+                                   [&] { calledBefore = clientCalls(); },
+                                   [&](Outcome& o) { o.clientCalls = clientCalls() - calledBefore; }};
+  return RunFuzzer<Outcome>(
+      program, converters, regressions, options, replies, "replies per converter", "mutated replies", steps,
+      &PrintTable,
+      [&](const Converter& converter, uint32_t seed, uint32_t index, uint32_t count, const uint32_t* onlySeed) {
+        return Run(converter, seed, index, count, problem, onlySeed);
+      },
+      "no crash, no hang, nothing leaked or freed twice");
 }
 
 }  // namespace phonefuzz

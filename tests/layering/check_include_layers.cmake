@@ -1,27 +1,26 @@
 # Fails when a file under src/ includes a header of a higher layer. The layers, lowest
-# first: base, binding, device, notify, the services (deviceinfo, callcontrol, eventlog,
-# devicecontrol; none of them includes another), api. The one upward edge the design
-# imposes: the services derive their handlers from api/handle_bases.h (which brings
-# api/handle_set.h and api/family.h).
+# first: base, binding, device, notify, handles, the services (deviceinfo, callcontrol,
+# eventlog, devicecontrol; none of them includes another), api. No exception: the
+# services build their handlers on handles/, below them.
 #   cmake -DSRC=<source folder> -P check_include_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 set(rank_base 0)
 set(rank_binding 1)
 set(rank_device 2)
 set(rank_notify 3)
-set(rank_deviceinfo 4)
-set(rank_callcontrol 4)
-set(rank_eventlog 4)
-set(rank_devicecontrol 4)
-set(rank_api 5)
-set(services deviceinfo callcontrol eventlog devicecontrol)
-set(allowed_upward api/handle_bases.h api/handle_set.h api/family.h)
+set(rank_handles 4)
+set(rank_deviceinfo 5)
+set(rank_callcontrol 5)
+set(rank_eventlog 5)
+set(rank_devicecontrol 5)
+set(rank_api 6)
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(violations "")
 foreach(source ${sources})
   string(REGEX MATCH "^[^/]+" from ${source})
   if(NOT DEFINED rank_${from})
+    list(APPEND violations "${source} is in no layer (a new folder gets its rank here and in the README)")
     continue()
   endif()
   file(STRINGS ${SRC}/${source} lines REGEX "^#include \"[^\"]+/[^\"]+\"")
@@ -29,9 +28,6 @@ foreach(source ${sources})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
     string(REGEX MATCH "^[^/]+" to ${header})
     if(NOT DEFINED rank_${to} OR to STREQUAL from)
-      continue()
-    endif()
-    if(header IN_LIST allowed_upward AND from IN_LIST services)
       continue()
     endif()
     if(rank_${to} GREATER rank_${from})

@@ -6,16 +6,15 @@
 #include <oleauto.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "api/handle_bases.h"
+#include "handles/handle_base.h"
 #include "callcontrol/call_control_handler.h"
 #include "deviceinfo/device_info_handler.h"
 #include "eventlog/event_log_handler.h"
 #include "notify_test_support.h"
+#include "recorded.h"
 
 namespace notify_test {
 namespace {
@@ -62,32 +61,34 @@ PHONEAPI_HANDLE OpenStub(Stub*& stub) {
 }
 
 // What every sink heard, in order, as text; written on the worker, read by the test.
-class Transcript {
- public:
-  void Add(std::string line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(std::move(line));
-    grown_.notify_all();
-  }
-  // Waits (bounded) until `count` lines were heard and gives a copy of them.
-  std::vector<std::string> Await(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    grown_.wait_for(lock, std::chrono::milliseconds(kBoundedWait), [&] { return lines_.size() >= count; });
-    return lines_;
-  }
+using Transcript = phonetest::Recorded<std::string>;
 
- private:
-  std::mutex mutex_;
-  std::condition_variable grown_;
-  std::vector<std::string> lines_;
-};
+// Two sinks named "low" and "high" (they lie in that address order), writing into
+// `transcript`, registered on `handle` through the family's `registration` export, the
+// higher one first.
+template <class Sink, class Registration>
+void RegisterLowAndHigh(Sink (&sinks)[2], Transcript& transcript, PHONEAPI_HANDLE handle, Registration registration) {
+  sinks[0].name = "low";
+  sinks[1].name = "high";
+  for (int i = 1; i >= 0; --i) {
+    sinks[i].transcript = &transcript;
+    ASSERT_EQ(registration(handle, NOTIFY_REGISTER, &sinks[i]), RC_OK);
+  }
+}
 
 std::string Narrow(const wchar_t* text) { return text == nullptr ? "null" : std::string(text, text + wcslen(text)); }
 
-class CallSink : public ICallControlNotify {
+// What every sink of these tests has: its name, and the transcript its lines go to.
+struct NamedSink {
+  std::string name;
+  Transcript* transcript = nullptr;
+  void Heard(const std::string& what) { transcript->Add(name + ":" + what); }
+};
+
+class CallSink : public ICallControlNotify, public NamedSink {
  public:
   uint32_t OnCallNotify(uint32_t reserved, uint32_t kind, uint32_t value, CCAPI_CALL_INFO* info) override {
-    std::string line = name + ":call " + std::to_string(reserved) + " " + std::to_string(kind) + " " + std::to_string(value);
+    std::string line = "call " + std::to_string(reserved) + " " + std::to_string(kind) + " " + std::to_string(value);
     if (info == nullptr) {
       line += " null";
     } else {
@@ -95,15 +96,13 @@ class CallSink : public ICallControlNotify {
       for (uint32_t i = 0; i < info->numberCount; ++i) line += " " + Narrow(info->numbers[i].number);
     }
     if (react) react();
-    transcript->Add(line);
+    Heard(line);
     return 0;
   }
   uint32_t OnLinkNotify() override {
-    transcript->Add(name + ":link");
+    Heard("link");
     return 0;
   }
-  std::string name;
-  Transcript* transcript = nullptr;
   std::function<void()> react;
 };
 
@@ -144,14 +143,9 @@ TEST(FamilyDelivery, CallControlRecordsReachEveryInterfaceInAddressOrder) {
   };
   Transcript transcript;
   CallSink sinks[2];
-  sinks[0].name = "low";
-  sinks[1].name = "high";
   StubCallControl* stub = nullptr;
   PHONEAPI_HANDLE handle = OpenStub(stub);
-  for (int i = 1; i >= 0; --i) {
-    sinks[i].transcript = &transcript;
-    ASSERT_EQ(CCAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sinks[i]), RC_OK);
-  }
+  ASSERT_NO_FATAL_FAILURE(RegisterLowAndHigh(sinks, transcript, handle, &CCAPI_RegisterNotifyIF));
   size_t expected = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,38 +159,30 @@ TEST(FamilyDelivery, CallControlRecordsReachEveryInterfaceInAddressOrder) {
   EXPECT_EQ(CCAPI_CloseHandle(handle), RC_OK);
 }
 
-class LogSink : public IELogNotify {
+class LogSink : public IELogNotify, public NamedSink {
  public:
   uint32_t OnLogNotify(uint32_t reserved, ELOG_CHANGE_INFO* change) override {
     seen.push_back(change);
-    transcript->Add(name + ":log " + std::to_string(reserved) + " " + std::to_string(change->change) + " " +
-                    std::to_string(change->entryId));
+    Heard("log " + std::to_string(reserved) + " " + std::to_string(change->change) + " " +
+          std::to_string(change->entryId));
     return 0;
   }
   uint32_t OnLinkNotify() override {
-    transcript->Add(name + ":link");
+    Heard("link");
     return 0;
   }
-  std::string name;
-  Transcript* transcript = nullptr;
   std::vector<ELOG_CHANGE_INFO*> seen;
 };
 
 TEST(FamilyDelivery, EventLogChangeReachesBothInterfacesWithTheSameRecord) {
   Transcript transcript;
   LogSink sinks[2];
-  sinks[0].name = "low";
-  sinks[1].name = "high";
   StubEventLog* stub = nullptr;
   PHONEAPI_HANDLE handle = OpenStub(stub);
-  for (int i = 1; i >= 0; --i) {
-    sinks[i].transcript = &transcript;
-    ASSERT_EQ(ELOGAPI_RegisterNotifyIF(handle, NOTIFY_REGISTER, &sinks[i]), RC_OK);
-  }
-  auto* change = static_cast<ELOG_CHANGE_INFO*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ELOG_CHANGE_INFO)));
-  *change = {12, 2, 77};
-  stub->Push(new _ELOG_NOTIFY_DATA{16, ELOG_NTF_CHANGE, change});
-  stub->Push(new _ELOG_NOTIFY_DATA{16, ELOG_NTF_LINK, nullptr});
+  ASSERT_NO_FATAL_FAILURE(RegisterLowAndHigh(sinks, transcript, handle, &ELOGAPI_RegisterNotifyIF));
+  // The records as the family's callbacks make them.
+  stub->Push(NewChangeNotice(2, 77));
+  stub->Push(NewLinkNotice());
   EXPECT_EQ(transcript.Await(4), (std::vector<std::string>{"low:log 0 2 77", "high:log 0 2 77", "low:link", "high:link"}));
   EXPECT_EQ(sinks[0].seen, sinks[1].seen);
   EXPECT_EQ(ELOGAPI_CloseHandle(handle), RC_OK);

@@ -11,8 +11,7 @@
 #include <functional>
 
 #include "base/win_handles.h"
-#include "notify/notification_base.h"
-#include "notify/notification_queue.h"
+#include "notify/notification_channel.h"
 
 namespace notify_test {
 

@@ -22,6 +22,7 @@
 #include "../phonectl/phonectl_run.h"
 #include "phone_service.h"
 #include "phoneapi.h"
+#include "recorded.h"
 #include "sim_fixture.h"
 #include "wait.h"
 
@@ -71,26 +72,7 @@ struct HeardLog {
   bool link = false;
   uint32_t change = 0, entryId = 0;
 };
-class LogTranscript {
- public:
-  void Add(HeardLog heard) {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      heard_.push_back(heard);
-    }
-    changed_.notify_all();
-  }
-  std::vector<HeardLog> Await(size_t count) {
-    std::unique_lock<std::mutex> guard(mutex_);
-    changed_.wait_for(guard, std::chrono::seconds(5), [&] { return heard_.size() >= count; });
-    return heard_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<HeardLog> heard_;
-};
+using LogTranscript = Recorded<HeardLog>;
 class LogSink : public IELogNotify {
  public:
   explicit LogSink(LogTranscript& transcript) : transcript_(transcript) {}

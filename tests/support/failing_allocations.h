@@ -51,17 +51,8 @@ struct AllocationMatch {
   bool thisThreadOnly = false;
 };
 
-class FailingAllocations {
+class FailingAllocations : public LibraryImports<FailingAllocations> {
  public:
-  // The stand-ins installed in PhoneAPI64.dll (loaded by the test program).
-  static FailingAllocations& OfLibrary() {
-    static FailingAllocations failing(::GetModuleHandleW(L"PhoneAPI64.dll"));
-    return failing;
-  }
-
-  // True when every import was redirected.
-  bool Installed() const { return installed_; }
-
   // Fails the `nth` matching allocation of `kind` from now (1: the next one), once.
   void FailNth(Allocation kind, int nth, AllocationMatch match = {}) { Plan(kind, match, nth - 1, 1); }
   // Fails every matching allocation of `kind` from now until Clear.
@@ -111,20 +102,17 @@ class FailingAllocations {
     static Live* live = new Live;  // never destroyed: the module may free at any time
     return *live;
   }
-  static void Allocated(void* block) {
+  // A block the module allocated (or, `allocated` false, freed), while tracking.
+  static void Noted(void* block, bool allocated) {
     if (block == nullptr) return;
     Live& live = Tracked();
     ::AcquireSRWLockExclusive(&live.lock);
-    if (live.tracking) live.blocks.insert(block);
+    if (live.tracking && allocated) live.blocks.insert(block);
+    if (live.tracking && !allocated) live.blocks.erase(block);
     ::ReleaseSRWLockExclusive(&live.lock);
   }
-  static void Freed(void* block) {
-    if (block == nullptr) return;
-    Live& live = Tracked();
-    ::AcquireSRWLockExclusive(&live.lock);
-    if (live.tracking) live.blocks.erase(block);
-    ::ReleaseSRWLockExclusive(&live.lock);
-  }
+  static void Allocated(void* block) { Noted(block, true); }
+  static void Freed(void* block) { Noted(block, false); }
 
   struct PlanState {
     std::atomic<bool> armed{false};
@@ -245,6 +233,7 @@ class FailingAllocations {
     return RedirectImport(module, library, function, standIn, original);
   }
 
+  friend class LibraryImports<FailingAllocations>;
   explicit FailingAllocations(HMODULE module) {
     if (module == nullptr) return;
     Originals& real = Real();
@@ -261,7 +250,6 @@ class FailingAllocations {
                           real.sysAllocStringByteLen);
   }
 
-  bool installed_ = false;
 };
 
 // The library's stand-ins as a fixture holds them: checked to be installed, and the plan

@@ -22,16 +22,8 @@ namespace phonetest {
 
 enum class RegistryCall { kCreateKey, kOpenKey, kSetValue, kDeleteValue, kCount };
 
-class FailingRegistry {
+class FailingRegistry : public LibraryImports<FailingRegistry> {
  public:
-  static FailingRegistry& OfLibrary() {
-    static FailingRegistry registry(::GetModuleHandleW(L"PhoneAPI64.dll"));
-    return registry;
-  }
-
-  // True when every import was redirected.
-  bool Installed() const { return installed_; }
-
   // Fails the `nth` call of `call` from now on (1: the next one) with `error`.
   void Fail(RegistryCall call, int nth, LSTATUS error) { Plan().push_back({call, nth, error}); }
   // Fails nothing more, and counts again from 0.
@@ -96,6 +88,7 @@ class FailingRegistry {
     return Real().deleteValue(key, name);
   }
 
+  friend class LibraryImports<FailingRegistry>;
   explicit FailingRegistry(HMODULE module) {
     Originals& real = Real();
     installed_ = RedirectImport(module, "ADVAPI32.dll", "RegCreateKeyExW", &CreateKeyStandIn, real.createKey) &&
@@ -104,7 +97,6 @@ class FailingRegistry {
                  RedirectImport(module, "ADVAPI32.dll", "RegDeleteValueW", &DeleteValueStandIn, real.deleteValue);
   }
 
-  bool installed_ = false;
 };
 
 }  // namespace phonetest

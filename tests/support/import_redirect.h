@@ -9,6 +9,13 @@
 //   RedirectImport(::GetModuleHandleW(L"PhoneAPI64.dll"), "ADVAPI32.dll", "RegSetValueExW", &StandIn, real);
 //
 // The redirection stays for the life of the process: the module may call at any time.
+//
+// A watch on the library's imports derives from LibraryImports, which makes it once per
+// process, on PhoneAPI64.dll (loaded by the test program):
+//   class FailingRegistry : public LibraryImports<FailingRegistry> {
+//     friend class LibraryImports<FailingRegistry>;
+//     explicit FailingRegistry(HMODULE library) { installed_ = RedirectImport(library, ...); }
+//   };
 #include <windows.h>
 
 #include <cstdint>
@@ -43,5 +50,24 @@ bool RedirectImport(HMODULE module, const char* library, const char* function, F
   }
   return false;
 }
+
+// The one watch of kind `Watch` on PhoneAPI64.dll's imports, made on first use.
+template <class Watch>
+class LibraryImports {
+ public:
+  static Watch& OfLibrary() {
+    static Watch watch(::GetModuleHandleW(L"PhoneAPI64.dll"));
+    return watch;
+  }
+  LibraryImports(const LibraryImports&) = delete;
+  LibraryImports& operator=(const LibraryImports&) = delete;
+
+  // True when every import the watch needs was redirected.
+  bool Installed() const { return installed_; }
+
+ protected:
+  LibraryImports() = default;
+  bool installed_ = false;
+};
 
 }  // namespace phonetest
