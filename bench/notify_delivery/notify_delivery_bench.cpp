@@ -3,8 +3,9 @@
 // record in flight at a time (Push-to-client latency). The floor of both is the same
 // records through a bare queue to a thread and back into the same client method
 // (bench/support/bare_delivery.h), measured in turn with the library's figures: a burst
-// beside a burst, a record in flight beside a record in flight. The kernel-object
-// operations made per delivered record are counted as well.
+// beside a burst (the median of nine such pairs per repetition), a record in flight
+// beside a record in flight. The kernel-object operations made per delivered record are
+// counted as well.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ using phoneapi::UniqueHandle;
 
 constexpr uint32_t kProducers = 4;
 constexpr uint32_t kPerProducer = 2500;
+constexpr uint32_t kBurstPairs = 9;  // pairs of bursts per repetition
 constexpr uint32_t kPacedRecords = 400;
 // The rest before each record in flight, milliseconds (see OneInFlightTicks).
 constexpr DWORD kRestMs = 2;
@@ -197,8 +199,13 @@ int Main() {
   // records sees the same. Every latency is kept for the 99th percentiles.
   std::vector<int64_t> pacedTicks, barePacedTicks;
   for (uint32_t r = 0; r < kRepetitions; ++r) {
-    burst.figures.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, library));
-    burst.floors.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, bare));
+    // A burst lasts some 8 ms, and a single pair of bursts is at the mercy of the machine's
+    // other work on one side (the bare burst alone ranged from 0.48 to 0.82 us a record
+    // within one run): each repetition is the median of pairs of bursts, one through the
+    // library and one through the bare queue in turn.
+    AlternateSamples(
+        1, kBurstPairs, burst, [&] { return BurstPerRecordUs(sink, done.get(), ticksPerUs, library); },
+        [&] { return BurstPerRecordUs(sink, done.get(), ticksPerUs, bare); });
     sink.Expect(2 * kPacedRecords, done.get());
     uint32_t next = 0;
     AlternateSamples(
