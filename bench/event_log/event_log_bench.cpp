@@ -302,6 +302,11 @@ void RunFamily(SimPhone& sim, bool z7) {
   shareRow.figures = runs[2].library;
   for (double simulator : runs[2].simulator) shareRow.floors.push_back(simulator + kShareGoalUs);
   bench::PrintRow(shareRow);
+  // Not a least-work floor but a bound: a ratio under 1 is the goal met, and well under it
+  // says how much of the allowance the library leaves unused.
+  bench::PrintNote(shareRow.benchmark,
+                   "the floor is a bound, not the least the work needs: the simulator's replies plus the 1 us per item "
+                   "the library may add; a ratio under 1 (under 0.95 too) is a share of less than 1 us");
 }
 
 }  // namespace
