@@ -6,8 +6,9 @@
 //     against the simulator's own delivery of an incoming call to a bare interface on a
 //     second phone, handed on through a bare queue to a thread that calls a client method
 //     (bench/support/bare_delivery.h): the same two hand-offs with nothing of the library.
-// Each figure and its floor are measured in turn, five times. Prints figures; asserts
-// nothing.
+// Each figure and its floor are measured in turn, five times: the round trips as whole
+// batches, the incoming calls one call through the library and one to the bare interface
+// at a time. Prints figures; asserts nothing.
 #include <windows.h>
 
 #include <algorithm>
@@ -87,15 +88,15 @@ int Run() {
   CCAPI_RegisterNotifyIF(phone, NOTIFY_REGISTER, &librarySink);
   dxif.Register(bareLink, static_cast<IDxifNotification*>(&bareSink));
   bench::Row incoming{"notification", "incoming call to OnCallNotify, DXIF", "us", "bare incoming call"};
-  bench::Alternate(
+  const bool arrived = AlternateIncomingCalls(
       kRepetitions, incoming,
       [&] {
         // Ended through the library, which keeps the phone's call table from filling.
-        return IncomingLatencyUs(sim, "BENCH1", arrivals,
-                                 [&](uint32_t id) { CCAPI_ReleaseCall(phone, 0, static_cast<uint8_t>(id), &status); });
+        return IncomingLatencyOnceUs(sim, "BENCH1", arrivals,
+                                     [&](uint32_t id) { CCAPI_ReleaseCall(phone, 0, static_cast<uint8_t>(id), &status); });
       },
       [&] {
-        return IncomingLatencyUs(sim, "BENCH2", arrivals, [&](uint32_t id) {
+        return IncomingLatencyOnceUs(sim, "BENCH2", arrivals, [&](uint32_t id) {
           sim.event_call_state("BENCH2", id, 0, 0, 0);
           sim.wait_idle(5000);
         });
@@ -103,15 +104,13 @@ int Run() {
   CCAPI_RegisterNotifyIF(phone, NOTIFY_UNREGISTER, &librarySink);
   CCAPI_CloseHandle(phone);
   CCAPI_Terminate(nullptr);
+  if (!arrived) {
+    std::printf("  an incoming call did not arrive within 5 s\n");
+    return 1;
+  }
   for (uint32_t r = 0; r < kRepetitions; ++r) {
     std::printf("  incoming call to OnCallNotify: median %.1f us; to the bare interface and its thread: %.1f us\n",
                 incoming.figures[r], incoming.floors[r]);
-  }
-  if (std::find_if(incoming.figures.begin(), incoming.figures.end(), [](double v) { return v < 0; }) !=
-          incoming.figures.end() ||
-      std::find_if(incoming.floors.begin(), incoming.floors.end(), [](double v) { return v < 0; }) != incoming.floors.end()) {
-    std::printf("  an incoming call did not arrive within 5 s\n");
-    return 1;
   }
 
   bench::PrintFloor("bare call",

@@ -7,8 +7,9 @@
 // Two goals of their own are rows of the table too, judged like the ratios: the cost per
 // item grows at most 1.5 times from 10,000 to 100,000 entries, and at 100,000 the library
 // adds at most 1 us per item to the simulator's replies.
-// The library's read and the simulator's are measured in turn, five times; the lines below
-// give the median of the five, the table each repetition.
+// The library's read and the simulator's are measured in turn, five times (at 1,000
+// entries each repetition is the median of ten such pairs); the lines below give the
+// median of the five, the table each repetition.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -30,6 +31,9 @@ namespace {
 constexpr uint32_t kSizes[] = {1000, 10000, 100000};
 constexpr int kRuns = 5;
 constexpr uint32_t kDxifBatch = 100;
+
+// Pairs of reads per repetition: as many as make about 10,000 items, at least one.
+uint32_t PairsPerRepetition(uint32_t entries) { return entries >= 10000 ? 1 : 10000 / entries; }
 
 double Microseconds(int64_t ticks) {
   static const double perMicrosecond = [] {
@@ -245,20 +249,33 @@ void RunFamily(SimPhone& sim, bool z7) {
                    "simulator's replies"};
     std::vector<double> begins;
     SizeRuns sizeRuns;
-    for (int run = 0; run < kRuns; ++run) {
-      sim.journal_clear();
-      const ReadTime library = TimeLibraryRead(serial, size);
-      sim.journal_clear();
-      const double simulator = z7 ? TimeSimulatorKelWalk(folder, serial) : TimeSimulatorDxifBatches(folder, serial);
-      if (library.total < 0 || simulator < 0) {
-        std::printf("  %8u  (read failed)\n", size);
-        return;
-      }
-      row.figures.push_back(library.total / size);
-      row.floors.push_back(simulator / size + perItemNeeds);
-      begins.push_back(library.begin / size);
-      sizeRuns.library.push_back(library.total / size);
-      sizeRuns.simulator.push_back(simulator / size);
+    bool failed = false;
+    for (int run = 0; run < kRuns && !failed; ++run) {
+      // Per repetition, the median of pairs of reads, one by the library and one straight
+      // on the simulator in turn: a read of 1,000 entries lasts a millisecond or two, and a
+      // burst of the machine's other work on one side of a single pair moves its ratio by a
+      // tenth; the median of ten pairs is not at its mercy.
+      bench::AlternateSamples(
+          1, PairsPerRepetition(size), row,
+          [&] {
+            sim.journal_clear();
+            const ReadTime library = TimeLibraryRead(serial, size);
+            failed = failed || library.total < 0;
+            begins.push_back(library.begin / size);
+            return library.total / size;
+          },
+          [&] {
+            sim.journal_clear();
+            const double simulator = z7 ? TimeSimulatorKelWalk(folder, serial) : TimeSimulatorDxifBatches(folder, serial);
+            failed = failed || simulator < 0;
+            return simulator / size + perItemNeeds;
+          });
+      sizeRuns.library.push_back(row.figures.back());
+      sizeRuns.simulator.push_back(row.floors.back() - perItemNeeds);
+    }
+    if (failed) {
+      std::printf("  %8u  (read failed)\n", size);
+      return;
     }
     figures.push_back({bench::Median(row.figures), bench::Median(begins), bench::Median(sizeRuns.simulator)});
     runs.push_back(std::move(sizeRuns));
@@ -285,6 +302,11 @@ void RunFamily(SimPhone& sim, bool z7) {
   shareRow.figures = runs[2].library;
   for (double simulator : runs[2].simulator) shareRow.floors.push_back(simulator + kShareGoalUs);
   bench::PrintRow(shareRow);
+  // Not a least-work floor but a bound: a ratio under 1 is the goal met, and well under it
+  // says how much of the allowance the library leaves unused.
+  bench::PrintNote(shareRow.benchmark,
+                   "the floor is a bound, not the least the work needs: the simulator's replies plus the 1 us per item "
+                   "the library may add; a ratio under 1 (under 0.95 too) is a share of less than 1 us");
 }
 
 }  // namespace

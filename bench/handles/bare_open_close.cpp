@@ -1,7 +1,9 @@
 #include "bare_open_close.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 
 #include <string>
 
@@ -14,6 +16,10 @@ constexpr uint32_t kMessageLibraryVersion = 10;
 
 using InitializeFunction = uint32_t (*)(uint32_t, uintptr_t);
 using TerminateFunction = uint32_t (*)(uintptr_t);
+
+// The access list the library creates its request events with: all access for the system
+// and the administrators, waiting and reading it for everyone.
+constexpr wchar_t kRequestEventSddl[] = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x120000;;;WD)";
 
 // A library's path as the library reads it: the key opened, one value read, the key closed.
 std::string ReadPath(const char* valueName, const std::string& fallback) {
@@ -52,33 +58,79 @@ std::string RequestEventName(const char* request) {
   return std::string("PhoneAPI64 bench ") + request + " request " + std::to_string(::GetCurrentProcessId());
 }
 
+// Waiting, reading the owner and resetting, as a watcher asks for.
+constexpr DWORD kWatcherRights = SYNCHRONIZE | READ_CONTROL | EVENT_MODIFY_STATE;
+
+// Whether the event's owner is the process's user or its default owner: the owner read
+// from the event and compared with the process token's.
+bool OwnedByThisProcess(HANDLE event) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(event, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool trusted = false;
+  HANDLE token = nullptr;
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(void*) BYTE buffer[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    trusted = ::GetTokenInformation(token, TokenOwner, buffer, sizeof buffer, &length) &&
+              ::EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner);
+    ::CloseHandle(token);
+  }
+  ::LocalFree(descriptor);
+  return trusted;
+}
+
+// Opens the request event `name`, or creates it with the access list `descriptor` when no
+// process has it yet. An event this call did not create is one another process may have
+// planted: its owner is read and checked. One the call created is its own.
+HANDLE OpenOrCreateRequestEvent(const std::string& name, PSECURITY_DESCRIPTOR descriptor) {
+  HANDLE event = ::OpenEventA(kWatcherRights, FALSE, name.c_str());
+  bool created = false;
+  if (event == nullptr) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    event = ::CreateEventExA(&attributes, name.c_str(), CREATE_EVENT_MANUAL_RESET, kWatcherRights);
+    created = event != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS;
+  }
+  if (event != nullptr && !created && !OwnedByThisProcess(event)) {
+    ::CloseHandle(event);
+    return nullptr;
+  }
+  return event;
+}
+
+// What the watcher thread is handed: the events are opened before it starts, on the
+// opening thread, so that a request signalled once the open has returned is never lost.
 struct WatcherStart {
   HANDLE stop;
-  const std::string* unloadName;
-  const std::string* reloadName;
+  HANDLE unload;
+  HANDLE reload;
+  HMODULE pinned;
 };
-
-HANDLE OpenOrCreateEvent(const std::string& name) {
-  HANDLE event = ::OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str());
-  return event != nullptr ? event : ::CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-}
 
 DWORD WINAPI BareWatcher(void* parameter) {
   const WatcherStart& start = *static_cast<const WatcherStart*>(parameter);
-  HANDLE unload = OpenOrCreateEvent(*start.unloadName);
-  HANDLE reload = OpenOrCreateEvent(*start.reloadName);
-  ::ResetEvent(unload);
-  ::ResetEvent(reload);
-  const HANDLE waitList[] = {start.stop, unload, reload};
+  const HANDLE waitList[] = {start.stop, start.unload, start.reload};
   ::WaitForMultipleObjects(3, waitList, FALSE, INFINITE);
-  ::CloseHandle(reload);
-  ::CloseHandle(unload);
-  return 0;
+  ::CloseHandle(start.reload);
+  ::CloseHandle(start.unload);
+  ::FreeLibraryAndExitThread(start.pinned, 0);
+}
+
+// A reference on the module whose code a thread runs, dropped as the thread exits: what
+// a thread of a library that a client may unload needs.
+HMODULE PinModuleOf(const void* code) {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(code), &module);
+  return module;
 }
 
 struct WorkerEvents {
   HANDLE stop;
   HANDLE work;
+  HMODULE pinned;
 };
 
 DWORD WINAPI BareWorker(void* parameter) {
@@ -87,7 +139,7 @@ DWORD WINAPI BareWorker(void* parameter) {
   const HANDLE waitList[] = {events.stop, events.work};
   ::WaitForMultipleObjects(2, waitList, FALSE, INFINITE);
   if (SUCCEEDED(com)) ::CoUninitialize();
-  return 0;
+  ::FreeLibraryAndExitThread(events.pinned, 0);
 }
 
 // Sets the thread's stop event, waits for it to end, closes the thread.
@@ -107,19 +159,30 @@ void BareOpenClose(const OpenCloseWork& work) {
                                        kDeviceManagementVersion),
                      "OVMAPI_Terminate");
   HMODULE messageLibrary = nullptr;
-  WatcherStart watcher{nullptr, &unloadName, &reloadName};
+  WatcherStart watcher{nullptr, nullptr, nullptr, nullptr};
   HANDLE watcherThread = nullptr;
   if (work.cold) {
     messageLibrary = LoadAndInitialize(ReadPath(work.messageRegistryValue, work.messageLibrary),
                                        work.messageInitialize, kMessageLibraryVersion);
     ReadPath("Options", "");
+    // The request events: opened (or created with their access list), requests signalled
+    // before dropped, then the thread that waits for them.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kRequestEventSddl, SDDL_REVISION_1, &descriptor, nullptr);
+    watcher.unload = OpenOrCreateRequestEvent(unloadName, descriptor);
+    watcher.reload = OpenOrCreateRequestEvent(reloadName, descriptor);
+    ::LocalFree(descriptor);
+    ::ResetEvent(watcher.unload);
+    ::ResetEvent(watcher.reload);
     watcher.stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    watcher.pinned = PinModuleOf(reinterpret_cast<const void*>(&BareWatcher));
     watcherThread = ::CreateThread(nullptr, 0, &BareWatcher, &watcher, 0, nullptr);
   }
-  WorkerEvents events{nullptr, nullptr};
+  WorkerEvents events{nullptr, nullptr, nullptr};
   HANDLE workerThread = nullptr;
   if (work.worker) {
-    events = {::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    events = {::CreateEventW(nullptr, TRUE, FALSE, nullptr), ::CreateEventW(nullptr, TRUE, FALSE, nullptr),
+              PinModuleOf(reinterpret_cast<const void*>(&BareWorker))};
     workerThread = ::CreateThread(nullptr, 0, &BareWorker, &events, 0, nullptr);
   }
   // The close.

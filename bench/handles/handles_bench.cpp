@@ -25,12 +25,12 @@ namespace {
 
 constexpr uint32_t kColdRounds = 16;
 constexpr uint32_t kWarmRounds = 40;
-constexpr uint32_t kRepeats = 3;
 // A figure and its floor are measured in turn this many times (the medians count).
 constexpr uint32_t kAlternations = 5;
 constexpr uint32_t kCallRounds = 10000;
 constexpr uint32_t kCallRepeats = 10;
-constexpr uint32_t kScaledOpenCloseRounds = 20;
+// An open+close with handles open, each beside a bare one (the same rounds count both).
+constexpr uint32_t kScaledOpenCloseRounds = 30;
 constexpr uint32_t kHandleCounts[] = {1, 10, 100, 1000};
 constexpr size_t kSteps = sizeof kHandleCounts / sizeof kHandleCounts[0];
 // Sweeps of the handle counts, up, down and up again: each is one repetition of every
@@ -50,32 +50,21 @@ const Platform kDxif{"DXIF", &DxifSerial, "TDMY_DXIFAPI.dll", "DXIFAPI_Initializ
 const Platform kZ7{"Z7", &Z7Serial, "KelAPI64.dll", "KelAPI_Initialize", "KelAPI_Terminate", "KelAPI64"};
 
 // Opens one handle; null (and the code printed) when the open failed.
-// Every open of the benchmark, counted: each loads and unloads the device-management
-// library, and the platform keeps some memory of every such load (see handle_memory.h).
-uint64_t opensMade = 0;
+// Every load and unload of the device-management library the benchmark makes (each open
+// makes one, and so does each bare open+close): the platform keeps some memory of every
+// such load (see handle_memory.h).
+uint64_t deviceLibraryLoads = 0;
 
 PHONEAPI_HANDLE Open(const FamilyUnderTest& family, const std::wstring& serial) {
   uint32_t media = PHONEAPI_MEDIA_ANY;
   PHONEAPI_HANDLE handle = nullptr;
-  ++opensMade;
+  ++deviceLibraryLoads;
   const uint32_t opened = family.open(serial.c_str(), &media, 0, &handle);
   if (opened != 0) {
     std::printf("  %s_OpenHandle(%ls) failed: 0x%08X\n", family.name, serial.c_str(), opened);
     return nullptr;
   }
   return handle;
-}
-
-// Median microseconds of one open+close of `serial` over `rounds`.
-double OpenCloseOnceUs(const FamilyUnderTest& family, const std::wstring& serial, uint32_t rounds) {
-  return MedianUs(rounds, [&](uint32_t) {
-    if (PHONEAPI_HANDLE handle = Open(family, serial)) family.close(handle);
-  });
-}
-
-// The same, best of a few runs.
-double OpenCloseUs(const FamilyUnderTest& family, const std::wstring& serial, uint32_t rounds) {
-  return BestOf(kRepeats, [&] { return OpenCloseOnceUs(family, serial, rounds); });
 }
 
 class HandlesBench {
@@ -108,11 +97,15 @@ class HandlesBench {
     }
     PrintFloor("1 open", "the same measurement with 1 handle of the family open, in the same sweep of the handle counts "
                          "(1, 10, 100, 1,000, and back in the next sweep): the row is the growth of the cost");
+    PrintFloor("1 open, grown as bare",
+               "the same open+close with 1 handle of the family open, in the same sweep of the handle counts, times "
+               "the growth of a bare warm open+close (as in the open+close rows) timed round by round beside each "
+               "from 1 to n open: the row is the growth of the library's own share");
     PrintFloor("waiting thread's stack",
                "the stack of a thread that waits, as a handle's worker does between records (Wine commits a thread's "
                "whole stack, the program's reserve of 1 MB)");
     const std::string loads = ", and what the platform keeps of a load and unload of the device-management library "
-                              "(each open makes one) for every open made between the sweep's two measurements";
+                              "(each open makes one, and each bare open+close) for every one made between the sweep's two measurements";
     PrintFloor("thread's rest + link",
                "what a thread that waits commits beside its stack (Wine's own block per thread: its kernel-side stack "
                "and thread environment block), what the simulator keeps for a link opened straight on it" + loads);
@@ -133,10 +126,11 @@ class HandlesBench {
                                "device lookup's (the device-management library's path read from the registry, the "
                                "library loaded, initialized, terminated and unloaded)";
     const std::string message = ", the message library's (its path read, loaded, initialized, terminated, unloaded), "
-                                "\"Options\" read, the request watcher (a stop event, a thread that opens two named "
-                                "request events, resets them and waits, stopped and joined after the unload)";
-    const std::string worker = ", the worker (its stop and work events, a thread that enters the multithreaded "
-                               "apartment and waits, stopped and joined at the close)";
+                                "\"Options\" read, the request watcher (on the opening thread its two named request "
+                                "events created with their access list and reset, and a stop event; a thread that "
+                                "pins its module and waits, stopped and joined after the unload)";
+    const std::string worker = ", the worker (its stop and work events, a thread that pins its module, enters the "
+                               "multithreaded apartment and waits, stopped and joined at the close)";
     const std::string beside = "; the threads start beside the opening thread, as the library's do";
     PrintFloor("warm open, worker", lookup + worker + beside);
     PrintFloor("warm open, no worker", lookup);
@@ -238,18 +232,22 @@ class HandlesBench {
     for (size_t step = 1; step < kSteps; ++step) {
       const std::string open = ", " + std::to_string(kHandleCounts[step]) + " open";
       calls.push_back({"scaling", name + " " + family.callName + open, "us", "1 open"});
-      openCloses.push_back({"scaling", name + " open+close" + open, "us", "1 open"});
+      openCloses.push_back({"scaling", name + " open+close" + open, "us", "1 open, grown as bare"});
     }
     Row stack{"memory", name + " per handle: worker stack", "KB", "waiting thread's stack"};
     Row rest{"memory", name + " per handle: the rest", "KB", family.hasWorker ? "thread's rest + link" : "link"};
     const double restFloor = family.hasWorker ? thread.otherBytes + linkBytes : linkBytes;
 
+    // The bare open+close beside each one: warm (the handles keep the message library
+    // loaded), with the family's worker.
+    const OpenCloseWork bareWork = Work(family, kDxif, false);
     OpenHandles handles(family, sim_);
     for (uint32_t sweep = 0; sweep < kSweeps; ++sweep) {
       const bool up = sweep % 2 == 0;
-      double oneCall = 0, oneOpenClose = 0;
+      double oneCall = 0, oneOpenClose = 0, oneBare = 0;
+      double baresAt[kSteps - 1] = {};
       CommittedMemory atOne, atAll;
-      uint64_t opensAtOne = 0;
+      uint64_t loadsAtOne = 0;
       for (size_t visit = 0; visit < kSteps; ++visit) {
         const size_t step = up ? visit : kSteps - 1 - visit;
         const uint32_t n = kHandleCounts[step];
@@ -259,7 +257,7 @@ class HandlesBench {
         sim_.journal_clear();
         if (up && step == 0) {
           atOne = CommittedPrivateMemory();
-          opensAtOne = opensMade;
+          loadsAtOne = deviceLibraryLoads;
         }
         if (up && step == kSteps - 1) {
           atAll = CommittedPrivateMemory();
@@ -268,31 +266,49 @@ class HandlesBench {
           stack.figures.push_back(perHandle.stackBytes / 1024);
           stack.floors.push_back(thread.stackBytes / 1024);
           rest.figures.push_back(perHandle.otherBytes / 1024);
-          rest.floors.push_back((restFloor + loadKept * static_cast<double>(opensMade - opensAtOne) / added) / 1024);
-          std::printf("  %s per handle from 1 to 1,000 open: %.1f KB = stacks %.1f KB + the rest %.1f KB (%llu opens)\n",
+          rest.floors.push_back((restFloor + loadKept * static_cast<double>(deviceLibraryLoads - loadsAtOne) / added) / 1024);
+          std::printf("  %s per handle from 1 to 1,000 open: %.1f KB = stacks %.1f KB + the rest %.1f KB (%llu loads)\n",
                       family.name, (perHandle.stackBytes + perHandle.otherBytes) / 1024, perHandle.stackBytes / 1024,
-                      perHandle.otherBytes / 1024, static_cast<unsigned long long>(opensMade - opensAtOne));
+                      perHandle.otherBytes / 1024, static_cast<unsigned long long>(deviceLibraryLoads - loadsAtOne));
         }
         const std::vector<PHONEAPI_HANDLE> dxif = handles.Dxif();
         const double callUs = BestOf(kCallRepeats, [&] {
           return MeanUs(kCallRounds, [&](uint32_t i) { family.callOnce(dxif[i % dxif.size()]); });
         });
         sim_.journal_clear();
-        const double openCloseUs = OpenCloseUs(family, DxifSerial(kPhonesPerPlatform - 1), kScaledOpenCloseRounds);
+        // The open+close round by round beside a bare one: the machine's state, and
+        // Wine's own growth with the threads and mappings of the open handles, weigh on
+        // both alike.
+        Row openClose{"", "", "us", ""};
+        const std::wstring serial = DxifSerial(kPhonesPerPlatform - 1);
+        AlternateRounds(
+            1, kScaledOpenCloseRounds, openClose,
+            [&] {
+              if (PHONEAPI_HANDLE handle = Open(family, serial)) family.close(handle);
+            },
+            [&] {
+              ++deviceLibraryLoads;
+              BareOpenClose(bareWork);
+            });
         sim_.journal_clear();
-        std::printf("  %s with %u handles open: %s %.3f us, open+close %.1f us\n", family.name, n, family.callName,
-                    callUs, openCloseUs);
+        const double openCloseUs = openClose.figures[0];
+        const double bareUs = openClose.floors[0];
+        std::printf("  %s with %u handles open: %s %.3f us, open+close %.1f us (bare %.1f us)\n", family.name, n,
+                    family.callName, callUs, openCloseUs, bareUs);
         if (step == 0) {
           oneCall = callUs;
           oneOpenClose = openCloseUs;
+          oneBare = bareUs;
         } else {
           calls[step - 1].figures.push_back(callUs);
           openCloses[step - 1].figures.push_back(openCloseUs);
+          baresAt[step - 1] = bareUs;
         }
       }
       for (size_t step = 1; step < kSteps; ++step) {
         calls[step - 1].floors.push_back(oneCall);
-        openCloses[step - 1].floors.push_back(oneOpenClose);
+        // The open+close with 1 open, grown as the bare one grew from 1 to n open.
+        openCloses[step - 1].floors.push_back(oneOpenClose * baresAt[step - 1] / oneBare);
       }
     }
     for (const Row& row : calls) PrintRow(row);

@@ -2,8 +2,10 @@
 // interface: a burst from several producer threads (microseconds per record) and one
 // record in flight at a time (Push-to-client latency). The floor of both is the same
 // records through a bare queue to a thread and back into the same client method
-// (bench/support/bare_delivery.h), measured in turn with the library's figures. The
-// kernel-object operations made per delivered record are counted as well.
+// (bench/support/bare_delivery.h), measured in turn with the library's figures: a burst
+// beside a burst (the median of nine such pairs per repetition), a record in flight
+// beside a record in flight. The kernel-object operations made per delivered record are
+// counted as well.
 #include <windows.h>
 
 #include <algorithm>
@@ -26,7 +28,10 @@ using phoneapi::UniqueHandle;
 
 constexpr uint32_t kProducers = 4;
 constexpr uint32_t kPerProducer = 2500;
+constexpr uint32_t kBurstPairs = 9;  // pairs of bursts per repetition
 constexpr uint32_t kPacedRecords = 400;
+// The rest before each record in flight, milliseconds (see OneInFlightTicks).
+constexpr DWORD kRestMs = 2;
 constexpr uint32_t kPingPongRounds = 2000;
 constexpr uint32_t kRepetitions = 5;
 
@@ -145,16 +150,26 @@ double BurstPerRecordUs(LatencySink& sink, HANDLE done, double ticksPerUs, Push 
   return static_cast<double>(Now() - start) / ticksPerUs / total;
 }
 
-// One record in flight at a time: the Push-to-client latency of a wake-up and a delivery.
+// One record in flight: pushes the record `index` (the next the sink expects) and waits
+// for it; the Push-to-client latency of a wake-up and a delivery, in ticks. The record
+// comes after a rest, when every thread of both paths waits, as a notification finds a
+// worker at rest: straight after the record before, the thread that delivered it may not
+// have gone back to its wait, and under Wine the wake-up of a thread that has just run
+// costs less, for whichever path comes next (the pairs came out 0.86 to 1.2 apart).
 template <class Push>
-Summary PacedLatency(LatencySink& sink, HANDLE done, double ticksPerUs, Push push) {
+int64_t OneInFlightTicks(LatencySink& sink, uint32_t index, Push push) {
+  ::Sleep(kRestMs);
+  push(new TimedRecord{index, Now()});
+  // Spinning, not waiting: the benchmark's own waiting would add to the counts.
+  while (sink.Delivered() != index + 1) std::this_thread::yield();
+  return sink.Latencies()[index];
+}
+
+// kPacedRecords records, one in flight at a time, for the kernel-object count.
+template <class Push>
+void Paced(LatencySink& sink, HANDLE done, Push push) {
   sink.Expect(kPacedRecords, done);
-  for (uint32_t i = 0; i < kPacedRecords; ++i) {
-    push(new TimedRecord{i, Now()});
-    // Spinning, not waiting: the benchmark's own waiting would add to the counts.
-    while (sink.Delivered() != i + 1) std::this_thread::yield();
-  }
-  return Summarize(sink.Latencies(), ticksPerUs);
+  for (uint32_t i = 0; i < kPacedRecords; ++i) OneInFlightTicks(sink, i, push);
 }
 
 int Main() {
@@ -179,18 +194,37 @@ int Main() {
 
   Row burst{"notification", "burst of 4 producers, per record", "us", "bare queue"};
   Row paced{"notification", "record to client, one in flight", "us", "bare queue"};
+  // One in flight: a record through the library, then one through the bare queue, in
+  // turn: a wake-up costs one of two times for seconds at a time, and each pair of
+  // records sees the same. Every latency is kept for the 99th percentiles.
+  std::vector<int64_t> pacedTicks, barePacedTicks;
   for (uint32_t r = 0; r < kRepetitions; ++r) {
-    burst.figures.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, library));
-    burst.floors.push_back(BurstPerRecordUs(sink, done.get(), ticksPerUs, bare));
-    const Summary single = PacedLatency(sink, done.get(), ticksPerUs, library);
-    const Summary bareSingle = PacedLatency(sink, done.get(), ticksPerUs, bare);
-    paced.figures.push_back(single.medianUs);
-    paced.floors.push_back(bareSingle.medianUs);
-    std::printf("  repetition %u: burst %.3f us a record (bare queue %.3f); one in flight: median %.1f us, "
-                "p99 %.1f (bare %.1f, %.1f)\n",
-                r + 1, burst.figures.back(), burst.floors.back(), single.medianUs, single.p99Us, bareSingle.medianUs,
-                bareSingle.p99Us);
+    // A burst lasts some 8 ms, and a single pair of bursts is at the mercy of the machine's
+    // other work on one side (the bare burst alone ranged from 0.48 to 0.82 us a record
+    // within one run): each repetition is the median of pairs of bursts, one through the
+    // library and one through the bare queue in turn.
+    AlternateSamples(
+        1, kBurstPairs, burst, [&] { return BurstPerRecordUs(sink, done.get(), ticksPerUs, library); },
+        [&] { return BurstPerRecordUs(sink, done.get(), ticksPerUs, bare); });
+    sink.Expect(2 * kPacedRecords, done.get());
+    uint32_t next = 0;
+    AlternateSamples(
+        1, kPacedRecords, paced,
+        [&] {
+          pacedTicks.push_back(OneInFlightTicks(sink, next++, library));
+          return static_cast<double>(pacedTicks.back()) / ticksPerUs;
+        },
+        [&] {
+          barePacedTicks.push_back(OneInFlightTicks(sink, next++, bare));
+          return static_cast<double>(barePacedTicks.back()) / ticksPerUs;
+        });
+    std::printf("  repetition %u: burst %.3f us a record (bare queue %.3f); one in flight: median %.1f us (bare %.1f)\n",
+                r + 1, burst.figures.back(), burst.floors.back(), paced.figures.back(), paced.floors.back());
   }
+  const Summary single = Summarize(pacedTicks, ticksPerUs);
+  const Summary bareSingle = Summarize(barePacedTicks, ticksPerUs);
+  std::printf("  one in flight over all repetitions: median %.1f us, p99 %.1f (bare %.1f, %.1f)\n", single.medianUs,
+              single.p99Us, bareSingle.medianUs, bareSingle.p99Us);
   // The kernel-object operations come from one pass of their own, after the timed ones:
   // the counter's thunks add to the cost of every call they count, and the library makes
   // more of those calls per record (its locks) than the bare queue does, which the timed
@@ -202,7 +236,7 @@ int Main() {
     const KernelCallCounts before = ReadKernelCallCounts();
     BurstPerRecordUs(sink, done.get(), ticksPerUs, library);
     const KernelCallCounts afterBurst = ReadKernelCallCounts();
-    PacedLatency(sink, done.get(), ticksPerUs, library);
+    Paced(sink, done.get(), library);
     const KernelCallCounts afterPaced = ReadKernelCallCounts();
     PrintOperations("burst", before, afterBurst, kProducers * kPerProducer);
     PrintOperations("one in flight", afterBurst, afterPaced, kPacedRecords);

@@ -8,8 +8,9 @@
 //     service's ring of a second phone delivered to a bare interface that hands it through
 //     a bare queue to a thread that calls a client method: the same transport and the same
 //     two hand-offs, without the library.
-// Each figure and its floor are measured in turn, five times. Prints figures; asserts
-// nothing.
+// Each figure and its floor are measured in turn, five times: the round trips as whole
+// batches, the rings one through the library and one to the bare interface at a time.
+// Prints figures; asserts nothing.
 #include <windows.h>
 
 #include <cstdio>
@@ -103,14 +104,14 @@ int Run() {
   CCAPI_RegisterNotifyIF(phone, NOTIFY_REGISTER, &librarySink);
   dxif.Register(bareLink, static_cast<IDxifNotification*>(&bareSink));
   bench::Row incoming{"notification", "ring via service to OnCallNotify, DXIF", "us", "bare service incoming call"};
-  bench::Alternate(
+  const bool arrived = AlternateIncomingCalls(
       kRepetitions, incoming,
       [&] {
-        return IncomingLatencyUs(sim, "BENCH1", arrivals,
-                                 [&](uint32_t id) { CCAPI_ReleaseCall(phone, 0, static_cast<uint8_t>(id), &status); });
+        return IncomingLatencyOnceUs(sim, "BENCH1", arrivals,
+                                     [&](uint32_t id) { CCAPI_ReleaseCall(phone, 0, static_cast<uint8_t>(id), &status); });
       },
       [&] {
-        return IncomingLatencyUs(sim, "BENCH2", arrivals, [&](uint32_t id) {
+        return IncomingLatencyOnceUs(sim, "BENCH2", arrivals, [&](uint32_t id) {
           sim.event_call_state("BENCH2", id, 0, 0, 0);
           sim.wait_idle(5000);
         });
@@ -118,15 +119,10 @@ int Run() {
   CCAPI_RegisterNotifyIF(phone, NOTIFY_UNREGISTER, &librarySink);
   CCAPI_CloseHandle(phone);
   CCAPI_Terminate(nullptr);
+  if (!arrived) return std::printf("  a ring did not arrive within 5 s\n"), 1;
   for (uint32_t r = 0; r < kRepetitions; ++r) {
     std::printf("  a ring of the service to OnCallNotify: median %.1f us; to the bare interface and its thread: %.1f us\n",
                 incoming.figures[r], incoming.floors[r]);
-  }
-  for (const bench::Row* row : {&incoming}) {
-    for (double v : row->figures)
-      if (v < 0) return std::printf("  a ring did not arrive within 5 s\n"), 1;
-    for (double v : row->floors)
-      if (v < 0) return std::printf("  a ring did not arrive within 5 s\n"), 1;
   }
   sim.service_stop(5000);
 

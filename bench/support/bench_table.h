@@ -66,26 +66,36 @@ double NowUs();
 // The median of `values` (the lower of the middle two for an even count).
 double Median(std::vector<double> values);
 
-// For each of `repetitions`: one round of `figure` and one of `floor` timed in turn,
-// `rounds` times, and the median of each side into the row. For work whose cost the
-// machine moves in steps that last longer than a round (under Wine an open+close takes
-// one of two times, some 1.5 ms apart, for seconds at a time): each pair of rounds sees
-// the same state, which alternating whole measurements would not ensure.
+// For each of `repetitions`: `rounds` pairs of one sample of `figure` and one of `floor`,
+// taken in turn (each callable measures its own sample and returns it: a latency, say),
+// and the median of each side into the row. For work whose cost the machine moves in
+// steps that last longer than a sample: under Wine a wake-up of another thread, and with
+// it an open+close or the delivery of a record, takes one of two times for seconds at a
+// time. Each pair sees the same state, which alternating whole measurements would not
+// ensure (a figure could fall in one state and its floor in the other).
 template <class Figure, class Floor>
-void AlternateRounds(uint32_t repetitions, uint32_t rounds, Row& row, Figure figure, Floor floor) {
+void AlternateSamples(uint32_t repetitions, uint32_t rounds, Row& row, Figure figure, Floor floor) {
   for (uint32_t r = 0; r < repetitions; ++r) {
     std::vector<double> figures, floors;
     for (uint32_t i = 0; i < rounds; ++i) {
-      double start = NowUs();
-      figure();
-      figures.push_back(NowUs() - start);
-      start = NowUs();
-      floor();
-      floors.push_back(NowUs() - start);
+      figures.push_back(figure());
+      floors.push_back(floor());
     }
     row.figures.push_back(Median(std::move(figures)));
     row.floors.push_back(Median(std::move(floors)));
   }
+}
+
+// The same with each round of `figure` and of `floor` timed here, in microseconds.
+template <class Figure, class Floor>
+void AlternateRounds(uint32_t repetitions, uint32_t rounds, Row& row, Figure figure, Floor floor) {
+  auto timed = [](auto& body) {
+    const double start = NowUs();
+    body();
+    return NowUs() - start;
+  };
+  AlternateSamples(
+      repetitions, rounds, row, [&] { return timed(figure); }, [&] { return timed(floor); });
 }
 
 // Mean microseconds per call of `body` over `rounds` calls.

@@ -29,7 +29,7 @@ namespace bench {
 
 constexpr int kBatches = 2;
 constexpr int kCallsPerBatch = 5000;
-constexpr int kIncomingRounds = 60;
+constexpr uint32_t kIncomingRounds = 60;
 constexpr uint32_t kIncomingCall = 0x4FF;  // the DXIF message that announces an incoming call
 constexpr uint32_t kLinkRegister = 0x10;
 
@@ -184,23 +184,45 @@ class BareSink : public IDxifNotification {
   bench::BareDelivery<IncomingRecord> delivery_;
 };
 
-// Median microseconds from raising an incoming call on `serial` to its arrival at the
-// client; `end` ends each call afterwards, outside the timing. Negative when one was lost.
+// The rest before each incoming call, milliseconds (see IncomingLatencyOnceUs).
+constexpr DWORD kRestBeforeCallMs = 2;
+
+// Microseconds from raising one incoming call on `serial` to its arrival at the client;
+// `end` ends the call afterwards, outside the timing. Negative when it did not arrive
+// within 5 s. The call comes after a rest, when the simulator's delivery thread and the
+// thread that hands the call on wait, as a phone's call finds them: straight after the
+// call before (or its end), a thread that has just run wakes up faster under Wine, and a
+// row that alternates the library and the bare interface call by call would give that
+// to whichever path comes next.
 template <class End>
-double IncomingLatencyUs(SimPhone& sim, const char* serial, Arrivals& arrivals, End end) {
-  std::vector<double> latencies;
-  for (int i = 0; i < kIncomingRounds; ++i) {
-    sim.journal_clear();
-    arrivals.Clear();
-    uint32_t callId = 0;
-    const double raised = bench::NowUs();
-    if (sim.event_incoming_call(serial, "+4930999000", 0, &callId) != SIM_OK) return -1;
-    const double latency = arrivals.Wait(callId, raised);
-    if (latency < 0) return -1;
-    latencies.push_back(latency);
-    end(callId);
-  }
-  return bench::Median(latencies);
+double IncomingLatencyOnceUs(SimPhone& sim, const char* serial, Arrivals& arrivals, End end) {
+  sim.journal_clear();
+  arrivals.Clear();
+  ::Sleep(kRestBeforeCallMs);
+  uint32_t callId = 0;
+  const double raised = bench::NowUs();
+  if (sim.event_incoming_call(serial, "+4930999000", 0, &callId) != SIM_OK) return -1;
+  const double latency = arrivals.Wait(callId, raised);
+  if (latency >= 0) end(callId);
+  return latency;
+}
+
+// One incoming call through the library, then one to the bare interface, kIncomingRounds
+// times for each of `repetitions`, each side's median into `row`: the hand-offs cost one
+// of two times for seconds at a time, and each pair of calls sees the same. `library`
+// and `bare` each raise one call and give its latency (IncomingLatencyOnceUs). False when
+// a call did not arrive: no further call is raised then, and the row means nothing.
+template <class Library, class Bare>
+bool AlternateIncomingCalls(uint32_t repetitions, Row& row, Library library, Bare bare) {
+  bool lost = false;
+  auto unlessLost = [&lost](auto& raise) {
+    const double latency = lost ? -1 : raise();
+    lost = lost || latency < 0;
+    return latency;
+  };
+  AlternateSamples(
+      repetitions, kIncomingRounds, row, [&] { return unlessLost(library); }, [&] { return unlessLost(bare); });
+  return !lost;
 }
 
 }  // namespace bench

@@ -18,12 +18,9 @@ size_t EntriesInsideArray(const void* array, size_t count, size_t entrySize) {
   return count < size / entrySize ? count : size / entrySize;
 }
 
-void* HeapAllocZero(size_t size) {
-  void* block = nullptr;
-  // HEAP_GENERATE_EXCEPTIONS raises on exhaustion; the guard turns that into null.
-  GuardedCall([&] { block = ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY | HEAP_GENERATE_EXCEPTIONS, size); });
-  return block;
-}
+// Without HEAP_GENERATE_EXCEPTIONS the heap reports exhaustion with null, so the call
+// needs no guard (one per allocation of every stored log item).
+void* HeapAllocZero(size_t size) { return ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
 
 void ReleaseString(wchar_t* text) {
   GuardedCall([&] {

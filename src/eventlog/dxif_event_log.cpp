@@ -1,6 +1,5 @@
 #include "eventlog/dxif_event_log.h"
 
-#include "base/pointer_check.h"
 #include "base/result.h"
 #include "binding/link_exchange.h"
 #include "eventlog/dxif_log_messages.h"
@@ -23,7 +22,8 @@ uint32_t CDxifEventLog::ReadNext(ELOG_ITEM* item) {
     result = FetchItems(kDxifElogReadMore);
     RETURN_IF_FAILED(result);
   }
-  if (!IsReadablePointer(item)) return result;
+  // The export has checked the client's record; null is the fetch alone.
+  if (item == nullptr) return result;
   if (!stored_.HasItemAtReadPosition()) return RC_UNEXPECTED_EXCEPTION;
   RETURN_IF_NOT_OK(stored_.CopyOut(item));
   return result;

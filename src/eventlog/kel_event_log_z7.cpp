@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/fault_guard.h"
-#include "base/pointer_check.h"
 #include "base/result.h"
 #include "binding/link_exchange.h"
 #include "eventlog/kel_log_replies.h"
@@ -64,7 +63,8 @@ uint32_t CKelEventLogZ7::ReadBegin() {
 uint32_t CKelEventLogZ7::ReadNext(ELOG_ITEM* item) {
   auto guard = LockReadState();
   if (!stored_.HasItemAtReadPosition()) return RC_NO_MORE_ITEMS;
-  if (!IsReadablePointer(item)) return RC_OK;
+  // The export has checked the client's record; null asks only whether one is left.
+  if (item == nullptr) return RC_OK;
   return stored_.CopyOut(item);
 }
 

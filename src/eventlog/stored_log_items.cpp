@@ -67,9 +67,10 @@ OwnedLogItem NewLogItem() {
   return OwnedLogItem(static_cast<ELOG_ITEM*>(HeapAllocZero(sizeof(ELOG_ITEM))));
 }
 
-// The copy keeps the stored text's length, embedded zeros included.
+// The copy keeps the stored text's length, embedded zeros included. A stored text is the
+// library's own system string, so a null test is the whole check.
 BSTR CopyStoredText(BSTR text) {
-  if (!IsReadablePointer(text)) return nullptr;
+  if (text == nullptr) return nullptr;
   return ::SysAllocStringLen(text, ::SysStringLen(text));
 }
 

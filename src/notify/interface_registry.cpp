@@ -65,11 +65,31 @@ void* InterfaceRegistry::NextCall(InterfaceWalk& walk) {
     next = std::upper_bound(interfaces_.begin(), interfaces_.end(), walk.position,
                             [](void* value, const Registered& entry) { return value < entry.clientInterface; });
   }
-  while (next != interfaces_.end() && next->number >= walk.registeredBefore) ++next;
+  return BeginNextLocked(walk, next);
+}
+
+void* InterfaceRegistry::RestartWalk(InterfaceWalk& walk) {
+  auto guard = lock_.Acquire();
+  EndCallLocked(walk);
+  walk = InterfaceWalk{};
+  walk.started = true;
+  walk.registeredBefore = nextNumber_;
+  return BeginNextLocked(walk, interfaces_.begin());
+}
+
+// Interfaces registered after the walk began are passed over, here and in telling whether
+// the one called is the walk's last.
+void* InterfaceRegistry::BeginNextLocked(InterfaceWalk& walk, std::vector<Registered>::iterator next) {
+  auto visited = [&](std::vector<Registered>::iterator at) {
+    while (at != interfaces_.end() && at->number >= walk.registeredBefore) ++at;
+    return at;
+  };
+  next = visited(next);
   if (next == interfaces_.end()) return nullptr;
   inProgress_.push_back({next->clientInterface, ::GetCurrentThreadId()});
   walk.position = next->clientInterface;
   walk.inCall = true;
+  walk.last = visited(next + 1) == interfaces_.end();
   return walk.position;
 }
 

@@ -40,6 +40,7 @@ struct InterfaceWalk {
   uint64_t registeredBefore = 0;  // interfaces registered from this number on are not visited
   void* position = nullptr;       // the interface visited last
   bool inCall = false;            // a call to it is in progress
+  bool last = false;              // no interface of the walk comes after it
 };
 
 class InterfaceRegistry {
@@ -65,6 +66,11 @@ class InterfaceRegistry {
   void* NextCall(InterfaceWalk& walk);
   // Ends the walk's call in progress, for a walk left before its end.
   void EndWalk(InterfaceWalk& walk);
+  // Ends the walk's call in progress and begins a new walk in the same step, for the next
+  // record: as EndWalk followed by NextCall on a fresh walk, with one look at the registry
+  // instead of two. Never throws when the walk is in a call (the call it ends makes room
+  // for the one it begins).
+  void* RestartWalk(InterfaceWalk& walk);
 
  private:
   struct Registered {
@@ -77,6 +83,9 @@ class InterfaceRegistry {
   };
   // Under the lock: ends the walk's call in progress, waking an unregistration waiting for it.
   void EndCallLocked(InterfaceWalk& walk);
+  // Under the lock: begins a call to the first interface of the walk at or after `next`
+  // that it visits; null at the end.
+  void* BeginNextLocked(InterfaceWalk& walk, std::vector<Registered>::iterator next);
   // Under the lock: a call to `clientInterface` on a thread other than `self`.
   bool CalledElsewhere(void* clientInterface, DWORD self) const;
 

@@ -30,8 +30,9 @@
 //   (a worker thread).
 // - The thread that opens or closes the handle starts and stops the worker; a close from
 //   inside a notification stops it from a worker thread.
-// No lock of the channel is held while a client's method runs, and no two of its locks are
-// ever held together.
+// No lock of the channel is held while a client's method runs. Two of its locks are held
+// together in one place only: the queue's drain takes its records off the producers' side
+// all at once, holding its own lock and then the producers' (always in that order).
 //
 // Who owns what:
 // - A record pushed belongs to the queue (a refused one stays the producer's, which

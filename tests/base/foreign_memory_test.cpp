@@ -83,6 +83,15 @@ TEST(ForeignArray, ACountLargerThanTheArrayReadsItsOwnEntriesThenFails) {
   const auto* atEdge = static_cast<const Entry*>(edge.AtEnd(three, sizeof three));
   Entry onStack[8] = {};
   Fill(onStack, 8);
+  // More entries than the reader copies in one run: the run that meets the edge is read
+  // again entry by entry, up to the last readable one.
+  PageEdge longEdge;
+  ASSERT_TRUE(longEdge);
+  std::vector<Entry> many(300);
+  Fill(many.data(), many.size());
+  const auto* manyAtEdge = static_cast<const Entry*>(longEdge.AtEnd(many.data(), many.size() * sizeof(Entry)));
+  std::vector<uint32_t> manyIds(many.size());
+  for (size_t i = 0; i < manyIds.size(); ++i) manyIds[i] = static_cast<uint32_t>(i + 1);
   const struct {
     const char* memory;
     const Entry* array;
@@ -97,6 +106,8 @@ TEST(ForeignArray, ACountLargerThanTheArrayReadsItsOwnEntriesThenFails) {
       {"before a no-access page, exact count", atEdge, 3, {1, 2, 3}, RC_OK},
       {"before a no-access page, one more", atEdge, 4, {1, 2, 3}, RC_UNEXPECTED_EXCEPTION},
       {"readable memory of no heap", onStack, 8, {1, 2, 3, 4, 5, 6, 7, 8}, RC_OK},
+      {"300 before a no-access page, exact count", manyAtEdge, 300, manyIds, RC_OK},
+      {"300 before a no-access page, one more", manyAtEdge, 301, manyIds, RC_UNEXPECTED_EXCEPTION},
       {"no array, no entries", nullptr, 0, {}, RC_OK},
       {"no array, two entries", nullptr, 2, {}, RC_UNEXPECTED_EXCEPTION},
       {"an unreadable array", static_cast<const Entry*>(edge.Unreadable()), 1, {}, RC_UNEXPECTED_EXCEPTION},

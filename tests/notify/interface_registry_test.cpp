@@ -1,6 +1,7 @@
 // The registry of the notification channel on its own: registration, the walk a delivery
 // makes over it, and the unregistration that waits for a call in progress, driven from the
 // test's own threads with no worker.
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,34 @@ TEST(InterfaceRegistry, AWalkLeftEarlyEndsItsCall) {
   uint32_t result = 0xFFFFFFFF;
   std::thread([&] { result = registry.Unregister(Interface(1), 0); }).join();
   EXPECT_EQ(result, RC_OK);
+}
+
+// A restart ends the call in progress (an unregistration waiting for it returns) and begins
+// a new walk at the first interface, one registered during the old walk included; each call
+// says whether it is the walk's last, interfaces registered after the walk began not counted.
+TEST(InterfaceRegistry, ARestartEndsTheCallAndBeginsANewWalkThatSeesLaterRegistrations) {
+  InterfaceRegistry registry;
+  registry.Register(Interface(2));
+  registry.Register(Interface(3));
+  InterfaceWalk walk;
+  ASSERT_EQ(registry.NextCall(walk), Interface(2));
+  EXPECT_FALSE(walk.last);
+  registry.Register(Interface(1));
+  registry.Register(Interface(4));
+  ASSERT_EQ(registry.NextCall(walk), Interface(3));
+  EXPECT_TRUE(walk.last) << "4 was registered after the walk began";
+
+  std::atomic<uint32_t> waited{0xFFFFFFFF};
+  std::thread unregistering([&] { waited = registry.Unregister(Interface(3), 30000); });
+  ASSERT_TRUE(WaitUntil([&] { return registry.WaitingUnregistrations() == 1; }));
+  EXPECT_EQ(registry.RestartWalk(walk), Interface(1)) << "the new walk sees 1";
+  unregistering.join();
+  EXPECT_EQ(waited, RC_OK) << "the restart ended the call to 3";
+  EXPECT_FALSE(walk.last);
+  EXPECT_EQ(registry.NextCall(walk), Interface(2));
+  EXPECT_EQ(registry.NextCall(walk), Interface(4));
+  EXPECT_TRUE(walk.last);
+  EXPECT_EQ(registry.NextCall(walk), nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The queue of the notification channel on its own, drained on the test's thread (no
 // worker): push order, the walk of each record over the registry, and who releases what.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "notify/record_queue.h"
 #include "notify_test_support.h"
+#include "page_edge.h"
 
 namespace notify_test {
 namespace {
@@ -60,6 +62,45 @@ TEST_F(RecordQueueTest, ARecordReachesEveryInterfaceInAddressOrderThenIsReleased
   EXPECT_EQ(releasedRecords, 2);
   EXPECT_EQ(queue.DeliverAndRelease(nullptr), RC_INVALID_POINTER);
   EXPECT_EQ(releasedRecords, 2) << "a null record is neither delivered nor released";
+}
+
+// The drain moves from one record to the next in one step of the registry: an interface
+// registered during a record's last call hears from the next record on, one unregistered
+// during it from none after it, and every record is released.
+TEST_F(RecordQueueTest, TheDrainSeesRegistrationsMadeDuringARecordFromTheNextRecordOn) {
+  ScriptedSink sinks[2];  // in address order
+  std::vector<std::pair<int, uint32_t>> heard;
+  sinks[0].react = [&](uint32_t, uint32_t sequence) {
+    heard.push_back({0, sequence});
+    if (sequence == 0) registry->Register(AsInterface(sinks[1]));
+    if (sequence == 2) registry->Unregister(AsInterface(sinks[1]), 0);
+  };
+  sinks[1].react = [&](uint32_t, uint32_t sequence) { heard.push_back({1, sequence}); };
+  registry->Register(AsInterface(sinks[0]));
+  for (uint32_t s = 0; s < 4; ++s) queue.Append(new TestRecord{0, s});
+  queue.OnWorkEvent();
+  const std::vector<std::pair<int, uint32_t>> expected = {{0, 0}, {0, 1}, {1, 1}, {0, 2}, {0, 3}};
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(releasedRecords, 4);
+  EXPECT_EQ(queue.Size(), 0u);
+}
+
+// An interface that became unreadable while registered is skipped, every record on, and
+// stays registered; the readable ones around it hear every record, and each is released.
+TEST_F(RecordQueueTest, AnUnreadableInterfaceIsSkippedAndTheOthersHearEveryRecord) {
+  phonetest::PageEdge edge;
+  ASSERT_TRUE(edge);
+  void* unreadable = const_cast<void*>(edge.Unreadable());
+  ScriptedSink sinks[2];
+  registry->Register(AsInterface(sinks[0]));
+  registry->Register(unreadable);
+  registry->Register(AsInterface(sinks[1]));
+  for (uint32_t s = 0; s < 3; ++s) queue.Append(new TestRecord{0, s});
+  queue.OnWorkEvent();
+  EXPECT_EQ(sinks[0].calls, 3);
+  EXPECT_EQ(sinks[1].calls, 3);
+  EXPECT_EQ(releasedRecords, 3);
+  EXPECT_TRUE(registry->Contains(unreadable));
 }
 
 TEST_F(RecordQueueTest, RecordsNotDeliveredAreReleasedWithTheQueue) {
