@@ -175,5 +175,23 @@ kill "$pid"
 wait "$pid"
 check "SIGTERM from a script" $? "$(json_lines Z7100 2 null SIGTERM 143)" 143
 
+# The launcher's note alone, as when the SIGINT that follows it is lost (a terminal that
+# closed takes the console Wine turns the SIGINT into a Ctrl-C through): the watch finds
+# the signal's name in the file by itself and ends the same way.
+note=$work/signal-note
+: >"$note"
+PHONECTL_SIGNAL_FILE="Z:${note//\//\\}" \
+  "$WINE" "$BIN/phonectl.exe" --json watch --serial DX100 --dial +4930555 >"$work/out" 2>"$work/err" &
+pid=$!
+wait_for '"event":"dial"' "$work/out" || fail "the note alone: the watch did not dial: $(cat "$work/out")"
+printf SIGHUP >"$note"
+for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the launcher's note alone: the watch did not end within 30 s"
+  kill -KILL "$pid"
+fi
+wait "$pid"
+check "the launcher's note alone" $? "$(json_lines DX100 4 null SIGHUP 129)" 129
+
 [ "$failures" -eq 0 ] && echo "watch and its signals: every check passed"
 exit "$failures"

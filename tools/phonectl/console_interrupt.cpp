@@ -1,5 +1,6 @@
 #include "console_interrupt.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -22,14 +23,27 @@ ConsoleInterrupt* gCurrent = nullptr;
 std::atomic<bool> gInterrupted{false};
 bool gHandlerInstalled = false;  // under gCurrentLock
 
+// The file the launcher names a forwarded signal in; empty when there is none.
+std::wstring SignalFilePath() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = ::GetEnvironmentVariableW(kSignalFileVariable, path, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
+}
+
+// Whether the launcher has written a name into the signal file.
+bool SignalFileHoldsAName(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+         (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+}
+
 // The signal the launcher forwarded as this Ctrl-C, from the file it wrote the name in;
 // Ctrl-C itself when there is no such file or it names nothing known. The file is the
 // user's own, and only the known names are taken from it.
 const ConsoleInterrupt::Kind& ForwardedSignal() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = ::GetEnvironmentVariableW(kSignalFileVariable, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return kCtrlC;
-  HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const std::wstring path = SignalFilePath();
+  if (path.empty()) return kCtrlC;
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kCtrlC;
   char text[16] = {};
@@ -47,14 +61,37 @@ const ConsoleInterrupt::Kind& ForwardedSignal() {
 }  // namespace
 
 ConsoleInterrupt::ConsoleInterrupt(std::function<void()> onInterrupt) : onInterrupt_(std::move(onInterrupt)) {
-  std::lock_guard<std::mutex> guard(gCurrentLock);
-  gCurrent = this;
-  if (!gHandlerInstalled) gHandlerInstalled = ::SetConsoleCtrlHandler(&ConsoleInterrupt::OnControlEvent, TRUE) != FALSE;
+  {
+    std::lock_guard<std::mutex> guard(gCurrentLock);
+    gCurrent = this;
+    if (!gHandlerInstalled) gHandlerInstalled = ::SetConsoleCtrlHandler(&ConsoleInterrupt::OnControlEvent, TRUE) != FALSE;
+  }
+  if (!SignalFilePath().empty()) fileWatcher_ = std::thread([this] { WatchSignalFile(); });
 }
 
 ConsoleInterrupt::~ConsoleInterrupt() {
+  // The watcher first, outside the handler's lock: it may be inside the handler.
+  if (fileWatcher_.joinable()) {
+    {
+      std::lock_guard<std::mutex> guard(watcherLock_);
+      ending_ = true;
+    }
+    watcherWake_.notify_all();
+    fileWatcher_.join();
+  }
   std::lock_guard<std::mutex> guard(gCurrentLock);
   gCurrent = nullptr;
+}
+
+void ConsoleInterrupt::WatchSignalFile() {
+  const std::wstring path = SignalFilePath();
+  std::unique_lock<std::mutex> lock(watcherLock_);
+  while (!watcherWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return ending_; })) {
+    if (happened() || !SignalFileHoldsAName(path)) continue;
+    lock.unlock();
+    OnControlEvent(CTRL_C_EVENT);
+    lock.lock();
+  }
 }
 
 const char* ConsoleInterrupt::name() const {

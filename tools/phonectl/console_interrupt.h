@@ -9,23 +9,31 @@
 // those two ignored, catches them itself and sends the program a SIGINT, having first
 // written the signal's name ("SIGTERM", "SIGHUP") into the file that the environment
 // variable PHONECTL_SIGNAL_FILE names (a Windows path); the handler reads it there, so
-// that the watch reports what ended it and exits with that signal's status.
+// that the watch reports what ended it and exits with that signal's status. The SIGINT
+// is only the quick way in: Wine turns it into a Ctrl-C through the process's console,
+// and when the terminal has just closed (SIGHUP) that console may be gone already. So
+// while the variable is set, a thread of the object also looks at the file ten times a
+// second, and a name written there is the same interrupt whether or not a Ctrl-C follows.
 //
 // Typical usage:
 //   ConsoleInterrupt interrupt([&] { waiting.Stop(); });
 //   ... wait, then clean up ...
 //   if (interrupt.happened()) report.Interrupted(interrupt.name(), interrupt.exitStatus());
 //
-// Threading: `onInterrupt` runs on the thread the system starts for the control event,
-// never on the thread that created the object; it must only signal. The destructor waits
-// for a call of `onInterrupt` in progress, and afterwards the handler calls it no more.
+// Threading: `onInterrupt` runs on the thread the system starts for the control event, or
+// on the object's file watcher, never on the thread that created the object; it must only
+// signal. The destructor waits for a call of `onInterrupt` in progress and for the file
+// watcher, and afterwards neither calls it any more.
 // One ConsoleInterrupt at a time. Once an interrupt has arrived, later ones are taken as
 // the same request for the rest of the process (a second Ctrl-C while the watch cleans up
 // or prints its report does not cut it short; the clean-up's waits are bounded).
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace phonectl {
 
@@ -51,9 +59,15 @@ class ConsoleInterrupt {
 
  private:
   static BOOL WINAPI OnControlEvent(DWORD event);
+  // Until the object goes: a signal name the launcher wrote is taken as its interrupt.
+  void WatchSignalFile();
 
   std::function<void()> onInterrupt_;
   std::atomic<const Kind*> kind_{nullptr};  // the first interrupt that arrived
+  std::mutex watcherLock_;
+  std::condition_variable watcherWake_;
+  bool ending_ = false;  // under watcherLock_
+  std::thread fileWatcher_;
 };
 
 }  // namespace phonectl
