@@ -42,6 +42,18 @@ export PHONEAPI_PREFIX_TEMPLATE=$pool/template
 export PHONEAPI_RESTART_SILENT_FAILURE=1
 make_wine_prefix "$WINEPREFIX" "$PHONEAPI_PREFIX_TEMPLATE"
 serve_wine_prefix "$WINEPREFIX"
+# A phone service is one per prefix, and a test that was cut short (its time-out) may have
+# left one running in its own prefix, which the next test here would find as "a phone
+# service runs already". The prefix is this test's alone now, so such a one is ended.
+if [ "$kind" = own ]; then
+  for environ in $(grep -lzx "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
+      *simphonesvc.exe*) kill -KILL "$pid" 2>/dev/null ;;
+    esac
+  done
+fi
 # The test runs as a child in the foreground (its signals are its own), so that the lock
 # lasts as long as it does.
 "$@" 9>&-
