@@ -30,30 +30,39 @@ struct NumberRange {
   const char* words = nullptr;
 };
 
+// min to max, with names for some of its numbers.
+constexpr NumberRange Between(uint32_t min, uint32_t max, Table<NamedNumber> names = {}) {
+  NumberRange range;
+  range.min = min;
+  range.max = max;
+  range.names = names;
+  return range;
+}
+
 inline constexpr uint32_t kMediaValues[] = {PHONEAPI_MEDIA_ANY, PHONEAPI_MEDIA_2, PHONEAPI_MEDIA_4, PHONEAPI_MEDIA_8,
                                             PHONEAPI_MEDIA_16};
 
 // OpenHandle's media: any, or one media value.
-inline constexpr NumberRange kMediaRange = {PHONEAPI_MEDIA_ANY, PHONEAPI_MEDIA_16, kMediaNames, kMediaValues};
+inline constexpr NumberRange kMediaRange = {PHONEAPI_MEDIA_ANY, PHONEAPI_MEDIA_16, kMediaNames, kMediaValues, nullptr};
 // A call identifier: a byte chosen by the phone, never 0.
-inline constexpr NumberRange kCallIdRange = {1, 255};
+inline constexpr NumberRange kCallIdRange = Between(1, 255);
 // The type of a number to call, which the library encodes for each platform.
-inline constexpr NumberRange kNumberTypeRange = {1, 4};
+inline constexpr NumberRange kNumberTypeRange = Between(1, 4);
 // A byte passed to the phone as it is (a call's type), or one of the simulated phones'
 // byte fields (battery level, network level).
-inline constexpr NumberRange kByteRange = {0, 255};
+inline constexpr NumberRange kByteRange = Between(0, 255);
 // CCAPI_ControlCall's operations.
-inline constexpr NumberRange kControlOperationRange = {1, 6, kControlOperations};
+inline constexpr NumberRange kControlOperationRange = Between(1, 6, kControlOperations);
 // DCAPI_SetRingingtone's tone kinds.
-inline constexpr NumberRange kToneKindRange = {1, 4};
+inline constexpr NumberRange kToneKindRange = Between(1, 4);
 // Any 32-bit count, duration or code.
-inline constexpr NumberRange kAnyNumber = {0, 0xFFFFFFFFu};
+inline constexpr NumberRange kAnyNumber = Between(0, 0xFFFFFFFFu);
 // The simulated phones' second battery value, a byte.
-inline constexpr NumberRange kChargingRange = {0, 255, kChargingStates};
+inline constexpr NumberRange kChargingRange = Between(0, 255, kChargingStates);
 // The simulated phones' operator numbers, 16 bits each.
-inline constexpr NumberRange kOperatorNumberRange = {0, 65535};
+inline constexpr NumberRange kOperatorNumberRange = Between(0, 65535);
 // An existing event-log entry (0 is no entry: it asks for a new one).
-inline constexpr NumberRange kLogEntryRange = {1, 0xFFFFFFFFu};
+inline constexpr NumberRange kLogEntryRange = Between(1, 0xFFFFFFFFu);
 // A phone of the list "phonectl devices" numbers, counted from 1; the list decides the
 // last one (phone_choice.cpp refuses a number beyond it in these words too).
 inline constexpr NumberRange kPhoneIndexRange = {1, 0xFFFFFFFFu, {}, {}, "1 to the number of phones attached"};
