@@ -20,12 +20,13 @@ namespace simphone {
 // Loads simphone.dll beside this module or one folder up; the handle is deliberately
 // never released (see above).
 inline const ServiceTable* ResolveWorld() {
-  std::string folder = ModuleFolder();
-  HMODULE world = LoadLibraryA((folder + "simphone.dll").c_str());
+  // UTF-16 and by full path: a folder outside the ANSI code page has no ANSI name.
+  const std::wstring folder = ModuleFolderW();
+  HMODULE world = LoadLibraryW((folder + L"simphone.dll").c_str());
   if (!world && folder.size() > 1) {
-    std::string parent = folder.substr(0, folder.size() - 1);
-    size_t cut = parent.find_last_of("\\/");
-    if (cut != std::string::npos) world = LoadLibraryA((parent.substr(0, cut + 1) + "simphone.dll").c_str());
+    const std::wstring parent = folder.substr(0, folder.size() - 1);
+    const size_t cut = parent.find_last_of(L"\\/");
+    if (cut != std::wstring::npos) world = LoadLibraryW((parent.substr(0, cut + 1) + L"simphone.dll").c_str());
   }
   if (!world) return nullptr;
   auto getter = reinterpret_cast<ServiceTableGetter>(reinterpret_cast<void*>(GetProcAddress(world, "simphone_service_table")));

@@ -229,5 +229,24 @@ TEST_F(PlantedLibraryTest, TheDefaultNameLoadsFromTheApplicationsFolders) {
   EXPECT_EQ(run.err.find("planted library loaded:"), run.err.rfind("planted library loaded:")) << run.err;
 }
 
+// The simulated library itself, with its world and world file beside it, in a folder
+// outside the ANSI code page: loaded from the registered path, it reaches its world (an
+// Initialize that cannot find simphone.dll refuses), in a program of its own so that this
+// one keeps its one world.
+TEST_F(PlantedLibraryTest, TheSimulatedLibraryInAFolderOutsideTheAnsiCodePageReachesItsWorld) {
+  const std::wstring folder = scratch_.Make(L"Пример\\Мир");
+  const std::wstring library = ScratchFolders::Copy(L"sim\\TDMY_DXIFAPI.dll", folder, kLibrary);
+  ASSERT_FALSE(library.empty());
+  for (const wchar_t* world : {L"simphone.dll", L"default_world.txt"})
+    ASSERT_FALSE(ScratchFolders::Copy(std::wstring(L"sim\\") + world, folder, world).empty());
+  WriteText(kDxifValue, REG_SZ, library);
+  const std::wstring program = ScratchFolders::Copy(L"load_probe.exe", scratch_.Make(L"probe"), L"load_probe.exe");
+  wchar_t current[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, current);
+  phonetest::ChildRun run = phonetest::RunCaptured(program, L"", current);
+  EXPECT_EQ(run.out, "acquired 0x00000000\n") << run.output;
+  EXPECT_EQ(run.err.find("planted library loaded:"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace phoneapi::testing
