@@ -104,11 +104,7 @@ void PhoneService::Run(HANDLE tied) {
     // instance is closed has no name, and a program connecting at that moment would be
     // told that no service runs.
     UniqueHandle next = CreateServicePipeInstance(security_, false);
-    struct Start {
-      PhoneService* service;
-      std::shared_ptr<PipeChannel> channel;
-    };
-    auto* start = new Start{this, std::make_shared<PipeChannel>(std::move(instance))};
+    auto* start = new ConnectionStart{this, std::make_shared<PipeChannel>(std::move(instance))};
     instance = std::move(next);
     ++connections_;
     HANDLE thread = ::CreateThread(nullptr, 0, &PhoneService::ConnectionMain, start, 0, nullptr);
@@ -138,11 +134,7 @@ void PhoneService::Run(HANDLE tied) {
 }
 
 DWORD WINAPI PhoneService::ConnectionMain(void* context) {
-  struct Start {
-    PhoneService* service;
-    std::shared_ptr<PipeChannel> channel;
-  };
-  std::unique_ptr<Start> start(static_cast<Start*>(context));
+  std::unique_ptr<ConnectionStart> start(static_cast<ConnectionStart*>(context));
   PhoneService* service = start->service;
   service->ServeConnection(std::move(start->channel));
   start.reset();

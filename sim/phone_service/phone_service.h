@@ -55,6 +55,11 @@ class PhoneService {
   void Stop();
 
  private:
+  // What a connection's thread is started with (it owns it).
+  struct ConnectionStart {
+    PhoneService* service;
+    std::shared_ptr<PipeChannel> channel;
+  };
   static DWORD WINAPI ConnectionMain(void* context);
   void ServeConnection(std::shared_ptr<PipeChannel> channel);
   void ServeCalls(const std::shared_ptr<Session>& session);

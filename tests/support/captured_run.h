@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "child_process.h"
 #include "simphone_loader.h"
 
 namespace phonetest {
@@ -39,10 +40,6 @@ inline DWORD WINAPI DrainPipe(void* context) {
 // Runs program with `arguments` (in `folder`, or the current one), its stdout and stderr
 // captured apart; a child that has not ended within kChildRunBoundMs is terminated and
 // the run fails.
-// A child that runs longer hangs: the bound is far above any program's run, since a Wine
-// process start alone can take seconds on a machine whose every CPU is busy.
-constexpr DWORD kChildRunBoundMs = 30000;
-
 inline ChildRun RunCaptured(const std::wstring& program, const std::wstring& arguments,
                             const wchar_t* folder = nullptr) {
   ChildRun run;

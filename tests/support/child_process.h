@@ -9,13 +9,17 @@
 
 namespace phonetest {
 
+// How long a child program may run before it counts as hung: far above any program's
+// run, since a Wine process start alone can take seconds on a machine whose every CPU is
+// busy.
+constexpr DWORD kChildRunBoundMs = 30000;
+
 // Where a child's output goes: to this program's own stdout and stderr, or nowhere (a
 // program printing a table of its own keeps the child's lines out of it).
 enum class ChildOutput { Inherited, Discarded };
 
 // Runs a program of the build's bin folder with arguments and returns its exit code
-// (or -1 when it could not be started or did not end within 30 s: a hang, as a Wine
-// process start alone can take seconds on a machine whose every CPU is busy).
+// (or -1 when it could not be started or did not end within kChildRunBoundMs).
 inline int RunProgram(const std::string& program, const std::string& arguments,
                       ChildOutput output = ChildOutput::Inherited) {
   std::string commandLine = "\"" + SimPhone::ProgramFolder() + program + "\" " + arguments;
@@ -44,7 +48,7 @@ inline int RunProgram(const std::string& program, const std::string& arguments,
   if (!started) return -1;
   ::CloseHandle(process.hThread);
   int result = -1;
-  if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(process.hProcess, kChildRunBoundMs) == WAIT_OBJECT_0) {
     DWORD exitCode = 0;
     ::GetExitCodeProcess(process.hProcess, &exitCode);
     result = static_cast<int>(exitCode);

@@ -68,19 +68,12 @@ class PhoneServiceForTest {
     return rc == SIM_OK;
   }
   // Stops it as a user would, and ends it if it does not end.
-  void Stop() {
-    if (!process_) return;
-    Resume();
-    sim_.service_stop(5000);
-    ::TerminateProcess(process_, 1);
-    ::WaitForSingleObject(process_, 5000);
-    ::CloseHandle(process_);
-    process_ = nullptr;
-  }
+  void Stop() { StopAndTellExitStatus(); }
   // Stops it as a user would and returns the exit status of its process (STILL_ACTIVE
   // when it had not ended 10 s later; it is then ended).
   DWORD StopAndTellExitStatus() {
     if (!process_) return STILL_ACTIVE;
+    Resume();
     sim_.service_stop(5000);
     DWORD status = STILL_ACTIVE;
     if (::WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) ::TerminateProcess(process_, 1);
